@@ -1,0 +1,18 @@
+// The BIOS time-of-day tick count: 1193182 / 65536 ticks a second, from the time of day.
+//
+// Unlike the real count it never restarts at midnight; the game uses its low 16 bits only.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint64_t kPitHertz = 1193182;
+constexpr uint64_t kPitDivisor = 65536;
+
+// INT 1Ah function 0: the count, as CX:DX.
+uint32_t BiosTickCount();
+
+// Waits, pumping the host and sleeping, until the tick count has moved past its value now.
+void WaitForNextTick();
+
+// Starts the count afresh from the host's time of day (start-up, and tests between cases).
+void ResetBiosClock();

@@ -1,0 +1,46 @@
+// The boundary between the emulated machine and the real one: the few calls a host provides.
+//
+// Exactly one host is linked into a program: host_sdl (the real window), host_headless (tests
+// and tools) or, later, host_web. Everything the game cannot decide by itself (time, input,
+// the time of day that seeds the random generator) enters through these calls, so a recorded
+// stream of what they answered could replay a game exactly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// Opens the host (the window and its renderer) before anything is shown. Called once by main.
+void Start();
+
+// Closes the host; the picture disappears. Safe to call more than once.
+void Stop();
+
+// Microseconds on a monotonic clock that starts at an arbitrary point and never goes back.
+uint64_t MonotonicMicros();
+
+// Local time of day in microseconds since midnight. The BIOS tick count starts from it and
+// every new simulation seeds its random generator from it.
+uint64_t TimeOfDayMicros();
+
+// Takes in window-system events (feeding the mouse and keyboard drivers) and presents a frame
+// when one is due. Cheap enough to call on every main-loop pass: it asks the window system at
+// most about once a millisecond and never blocks.
+void Pump();
+
+// Pumps until the monotonic clock reaches deadline, sleeping in between. Used by every wait
+// that must let time pass: tick delays, a playing sound, the vertical retrace.
+void WaitUntil(uint64_t deadlineMicros);
+
+// Like WaitUntil, but returns as soon as an input event has arrived. Used while the game has
+// nothing to do but wait for the player.
+void WaitForInput(uint64_t deadlineMicros);
+
+// Returns at the start of the next presented frame: the vertical retrace of the fades.
+void WaitForFrame();
+
+// Closes the host, writes output to standard output and ends the program with exitCode.
+[[noreturn]] void Exit(int exitCode, const std::string& output);
+
+}  // namespace host

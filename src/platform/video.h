@@ -1,0 +1,59 @@
+// The video adapter: BIOS video modes, the display memory, palette and colour registers.
+//
+// Display memory is kept one byte per pixel whatever the mode: a 16-colour pixel holds its
+// colour index 0..15 (the four planes are its four bits), a 256-colour pixel its index 0..255.
+// The host shows whatever mode is current through ComposeFrame.
+#pragma once
+
+#include <cstdint>
+
+// BIOS video mode numbers.
+enum VideoModeNumber : uint8_t {
+  VideoModeText80 = 0x03,      // 80 x 25 colour text
+  VideoModeCga4 = 0x04,        // 320 x 200, 4 colours
+  VideoModeCga2 = 0x06,        // 640 x 200, 2 colours
+  VideoModeEga16 = 0x10,       // 640 x 350, 16 colours
+  VideoModeVga16 = 0x12,       // 640 x 480, 16 colours
+  VideoModeVga256 = 0x13,      // 320 x 200, 256 colours
+};
+
+constexpr int kVideoMemoryWidth = 640;
+constexpr int kVideoMemoryHeight = 480;
+
+// One byte per pixel, rows of kVideoMemoryWidth; a mode uses the top-left part it needs.
+// Written directly by the graphics surface, which is the hot path of the whole game.
+inline uint8_t videoMemory[kVideoMemoryHeight][kVideoMemoryWidth];
+
+// Set by every change of what the screen shows (pixels, palette, mode, the pointer); the host
+// clears it when it presents. Cheaper than comparing frames.
+inline bool videoChanged = true;
+
+struct Rgb6 {
+  uint8_t red, green, blue;  // colour register levels, 0..63
+};
+
+// Sets a BIOS video mode: clears display memory and restores that mode's standard palette
+// registers and colour registers, as the video BIOS does.
+void SetVideoMode(uint8_t mode);
+uint8_t CurrentVideoMode();
+int VideoModeWidth();
+int VideoModeHeight();
+
+// The 16 palette registers and the overscan register (all at once, as BIOS function 1002h).
+void SetAllPaletteRegisters(const uint8_t registers[17]);
+uint8_t PaletteRegister(int index);
+
+// The 256 colour registers: a block at once (BIOS function 1012h) or one at a time.
+void SetColourRegisterBlock(int first, int count, const Rgb6* levels);
+void SetColourRegister(int index, Rgb6 levels);
+Rgb6 ColourRegister(int index);
+
+// What the monitor shows now, for the host: the pixels of the current mode with the mouse
+// pointer composed over them, and the colour of each pixel value.
+struct ComposedFrame {
+  int width = 0;
+  int height = 0;
+  uint8_t pixels[kVideoMemoryHeight][kVideoMemoryWidth];
+  uint32_t colours[256];  // 0xRRGGBB for each pixel value
+};
+void ComposeFrame(ComposedFrame& frame);
