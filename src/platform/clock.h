@@ -16,3 +16,13 @@ void WaitForNextTick();
 
 // Starts the count afresh from the host's time of day (start-up, and tests between cases).
 void ResetBiosClock();
+
+// Pumps and sleeps until an input event arrives or the tick count moves on: what the game
+// does while it only waits for the player.
+void WaitForInputOrNextTick();
+
+// INT 21h function 2Ch: the time of day, from the same clock as the tick count.
+struct DosTime {
+  uint8_t hour, minute, second, hundredths;
+};
+DosTime DosGetTime();

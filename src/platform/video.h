@@ -57,3 +57,7 @@ struct ComposedFrame {
   uint32_t colours[256];  // 0xRRGGBB for each pixel value
 };
 void ComposeFrame(ComposedFrame& frame);
+
+// The composed frame as 0xAARRGGBB pixels (alpha 255), rows of pitchPixels: what a host
+// uploads to its texture.
+void FrameToArgb(const ComposedFrame& frame, uint32_t* argb, int pitchPixels);
