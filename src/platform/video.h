@@ -61,3 +61,17 @@ void ComposeFrame(ComposedFrame& frame);
 // The composed frame as 0xAARRGGBB pixels (alpha 255), rows of pitchPixels: what a host
 // uploads to its texture.
 void FrameToArgb(const ComposedFrame& frame, uint32_t* argb, int pitchPixels);
+
+// Where the picture lands in a host's output of outputWidth x outputHeight pixels: 4:3 (as
+// the monitors of the time showed every mode), centred, a whole multiple of 640 x 480 where
+// the output allows.
+struct PictureRect {
+  int x, y, width, height;
+};
+PictureRect FitPicture(int outputWidth, int outputHeight);
+// Output pixel to screen pixel of a modeWidth x modeHeight mode (outside the picture gives
+// values outside the screen), and a screen pixel to the output pixel at its centre.
+void ScreenFromPicture(const PictureRect& picture, int modeWidth, int modeHeight, int outputX,
+                       int outputY, int& x, int& y);
+void PictureFromScreen(const PictureRect& picture, int modeWidth, int modeHeight, int x, int y,
+                       int& outputX, int& outputY);

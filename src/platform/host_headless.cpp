@@ -1,0 +1,178 @@
+// The headless host: the game on virtual time with scripted input, for tests and tools.
+#include "platform/host_headless.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/mouse.h"
+#include "platform/png_image.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr uint64_t kFrameMicros = 1000000 / 60;
+
+enum class EventKind { Move, Press, Release, Key, Close };
+
+struct ScriptEvent {
+  uint64_t at;
+  EventKind kind;
+  int a, b;
+};
+
+struct HeadlessState {
+  headless::Options options;
+  uint64_t now = 0;
+  uint64_t lastFrameAt = 0;
+  int framesPresented = 0;
+  std::vector<ScriptEvent> script;  // in time order; equal times keep their order
+  size_t nextEvent = 0;
+};
+
+HeadlessState state;
+
+void Schedule(uint64_t at, EventKind kind, int a = 0, int b = 0) {
+  const auto position = std::upper_bound(
+      state.script.begin() + static_cast<ptrdiff_t>(state.nextEvent), state.script.end(), at,
+      [](uint64_t time, const ScriptEvent& event) { return time < event.at; });
+  state.script.insert(position, ScriptEvent{at, kind, a, b});
+}
+
+void Apply(const ScriptEvent& event) {
+  switch (event.kind) {
+    case EventKind::Move: MouseHostMovedTo(event.a, event.b); break;
+    case EventKind::Press: MouseHostButton(event.a, true); break;
+    case EventKind::Release: MouseHostButton(event.a, false); break;
+    case EventKind::Key: KeyboardHostPush(static_cast<uint8_t>(event.a)); break;
+    case EventKind::Close: KeyboardHostPush(17); break;
+  }
+}
+
+bool EventDue() {
+  return state.nextEvent < state.script.size() && state.script[state.nextEvent].at <= state.now;
+}
+
+void CheckLimit(uint64_t time) {
+  if (time > state.options.virtualTimeLimitMicros) throw headless::ScriptExhausted{state.now};
+}
+
+}  // namespace
+
+namespace host {
+
+void Start() { headless::Start(); }
+void Stop() {}
+
+uint64_t MonotonicMicros() {
+  state.now += state.options.microsPerClockRead;
+  return state.now;
+}
+
+uint64_t TimeOfDayMicros() { return state.options.timeOfDayMicros + state.now; }
+
+void Pump() {
+  while (EventDue()) Apply(state.script[state.nextEvent++]);
+  int warpX, warpY;
+  MouseHostTakeWarp(warpX, warpY);  // there is no desktop pointer to move
+  if (videoChanged && state.now - state.lastFrameAt >= kFrameMicros) {
+    videoChanged = false;
+    state.lastFrameAt = state.now;
+    ++state.framesPresented;
+  }
+}
+
+void WaitUntil(uint64_t deadlineMicros) {
+  CheckLimit(deadlineMicros);
+  state.now = std::max(state.now, deadlineMicros);
+  Pump();
+}
+
+void WaitForInput(uint64_t deadlineMicros) {
+  if (state.nextEvent >= state.script.size()) throw headless::ScriptExhausted{state.now};
+  const uint64_t until = std::min(deadlineMicros, state.script[state.nextEvent].at);
+  CheckLimit(until);
+  state.now = std::max(state.now, until);
+  Pump();
+}
+
+void WaitForFrame() {
+  const uint64_t next = (state.now / kFrameMicros + 1) * kFrameMicros;
+  CheckLimit(next);
+  state.now = next;
+  Pump();
+  ++state.framesPresented;
+  state.lastFrameAt = state.now;
+}
+
+void Exit(int exitCode, const std::string& output) {
+  throw headless::ProgramEnded{exitCode, output};
+}
+
+}  // namespace host
+
+namespace headless {
+
+void Start(const Options& options) {
+  state = HeadlessState{};
+  state.options = options;
+  MouseHostSetPresent(options.mousePresent);
+  PowerOnMachine();
+}
+
+uint64_t Now() { return state.now; }
+
+void Advance(uint64_t micros) {
+  state.now += micros;
+  host::Pump();
+}
+
+void SetMicrosPerClockRead(uint64_t micros) { state.options.microsPerClockRead = micros; }
+
+void MoveMouse(uint64_t at, int x, int y) { Schedule(at, EventKind::Move, x, y); }
+void PressButton(uint64_t at, int button) { Schedule(at, EventKind::Press, button); }
+void ReleaseButton(uint64_t at, int button) { Schedule(at, EventKind::Release, button); }
+
+void Click(uint64_t at, int x, int y) {
+  MoveMouse(at, x, y);
+  PressButton(at);
+  ReleaseButton(at + 50000);
+}
+
+void TypeKey(uint64_t at, uint8_t character) { Schedule(at, EventKind::Key, character); }
+void CloseWindow(uint64_t at) { Schedule(at, EventKind::Close); }
+bool ScriptFinished() { return state.nextEvent >= state.script.size(); }
+
+Frame CaptureFrame() {
+  // A composed frame is 300 kB: keep it off the stack.
+  static auto composed = std::make_unique<ComposedFrame>();
+  ComposeFrame(*composed);
+  Frame frame;
+  frame.width = composed->width;
+  frame.height = composed->height;
+  frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
+  for (int y = 0; y < frame.height; ++y) {
+    std::copy_n(composed->pixels[y], frame.width,
+                frame.pixels.begin() + static_cast<ptrdiff_t>(y) * frame.width);
+  }
+  std::copy_n(composed->colours, 256, frame.colours);
+  return frame;
+}
+
+int FramesPresented() { return state.framesPresented; }
+
+bool WriteFramePng(const Frame& frame, const std::string& path) {
+  IndexedImage image;
+  image.width = frame.width;
+  image.height = frame.height;
+  image.pixels = frame.pixels;
+  const uint8_t highest = frame.pixels.empty()
+                              ? 0
+                              : *std::max_element(frame.pixels.begin(), frame.pixels.end());
+  image.colours.assign(frame.colours, frame.colours + std::max<int>(16, highest + 1));
+  return WriteIndexedPng(image, path);
+}
+
+}  // namespace headless

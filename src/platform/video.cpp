@@ -1,0 +1,218 @@
+// The video adapter: mode sets, palette and colour registers, and the frame the host shows.
+#include "platform/video.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/machine.h"
+#include "platform/mouse.h"
+
+namespace {
+
+struct ModeGeometry {
+  uint8_t mode;
+  int width, height;
+};
+
+constexpr ModeGeometry kModes[] = {
+    {VideoModeText80, 640, 400}, {VideoModeCga4, 320, 200},  {VideoModeCga2, 640, 200},
+    {VideoModeEga16, 640, 350},  {VideoModeVga16, 640, 480}, {VideoModeVga256, 320, 200},
+};
+
+// The palette registers a 16-colour mode starts with: colour 6 is brown, not dark yellow.
+constexpr uint8_t kStandardPaletteRegisters[16] = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                   56, 57, 58, 59, 60, 61, 62, 63};
+
+uint8_t currentMode = VideoModeText80;
+uint8_t paletteRegisters[17];
+Rgb6 colourRegisters[256];
+
+// The colour of a 6-bit EGA colour value rgbRGB: capitals two thirds, small letters one third.
+Rgb6 EgaColour(int value) {
+  auto level = [value](int high, int low) {
+    return static_cast<uint8_t>(((value >> high) & 1) * 42 + ((value >> low) & 1) * 21);
+  };
+  return {level(2, 5), level(1, 4), level(0, 3)};
+}
+
+// The 256-colour mode's standard table: the 16 EGA colours, 16 greys, then hues in three
+// saturations at three intensities, as the VGA BIOS loads it.
+void LoadStandard256() {
+  for (int i = 0; i < 16; ++i) colourRegisters[i] = EgaColour(kStandardPaletteRegisters[i]);
+  static constexpr uint8_t kGreys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  for (int i = 0; i < 16; ++i) colourRegisters[16 + i] = {kGreys[i], kGreys[i], kGreys[i]};
+  int index = 32;
+  static constexpr int kTops[3] = {63, 28, 16};
+  for (int intensity = 0; intensity < 3; ++intensity) {
+    const int top = kTops[intensity];
+    for (int saturation = 0; saturation < 3; ++saturation) {
+      // The low level of each saturation step, as a share of the top level.
+      const int low = top * (saturation == 0 ? 0 : saturation == 1 ? 2 : 3) / 4;
+      const int steps[5] = {low, low + (top - low) / 4, low + (top - low) / 2,
+                            low + 3 * (top - low) / 4, top};
+      // Around the colour wheel: blue to red to yellow to green to cyan and back to blue.
+      for (int hue = 0; hue < 24; ++hue) {
+        const int segment = hue / 4, step = hue % 4;
+        int r = low, g = low, b = low;
+        switch (segment) {
+          case 0: b = top; r = steps[step]; break;
+          case 1: r = top; b = steps[4 - step]; break;
+          case 2: r = top; g = steps[step]; break;
+          case 3: g = top; r = steps[4 - step]; break;
+          case 4: g = top; b = steps[step]; break;
+          default: b = top; g = steps[4 - step]; break;
+        }
+        if (index < 248) {
+          colourRegisters[index++] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                      static_cast<uint8_t>(b)};
+        }
+      }
+    }
+  }
+  while (index < 256) colourRegisters[index++] = {0, 0, 0};
+}
+
+void LoadStandardRegisters(uint8_t mode) {
+  if (mode == VideoModeVga256) {
+    for (int i = 0; i < 16; ++i) paletteRegisters[i] = static_cast<uint8_t>(i);
+    LoadStandard256();
+  } else {
+    std::memcpy(paletteRegisters, kStandardPaletteRegisters, 16);
+    for (int i = 0; i < 64; ++i) colourRegisters[i] = EgaColour(i);
+    for (int i = 64; i < 256; ++i) colourRegisters[i] = {0, 0, 0};
+  }
+  paletteRegisters[16] = 0;
+}
+
+const ModeGeometry& Geometry(uint8_t mode) {
+  for (const ModeGeometry& m : kModes) {
+    if (m.mode == mode) return m;
+  }
+  return kModes[0];
+}
+
+uint32_t ToRgb(Rgb6 c) {
+  auto widen = [](uint8_t v) { return static_cast<uint32_t>(((v & 63) << 2) | ((v & 63) >> 4)); };
+  return widen(c.red) << 16 | widen(c.green) << 8 | widen(c.blue);
+}
+
+}  // namespace
+
+void SetVideoMode(uint8_t mode) {
+  currentMode = Geometry(mode).mode;
+  std::memset(videoMemory, 0, sizeof videoMemory);
+  LoadStandardRegisters(currentMode);
+  videoChanged = true;
+}
+
+uint8_t CurrentVideoMode() { return currentMode; }
+int VideoModeWidth() { return Geometry(currentMode).width; }
+int VideoModeHeight() { return Geometry(currentMode).height; }
+
+void SetAllPaletteRegisters(const uint8_t registers[17]) {
+  std::memcpy(paletteRegisters, registers, 17);
+  videoChanged = true;
+}
+
+uint8_t PaletteRegister(int index) { return paletteRegisters[index & 15]; }
+
+void SetColourRegisterBlock(int first, int count, const Rgb6* levels) {
+  for (int i = 0; i < count && first + i < 256; ++i) {
+    if (first + i >= 0) SetColourRegister(first + i, levels[i]);
+  }
+}
+
+void SetColourRegister(int index, Rgb6 levels) {
+  colourRegisters[index & 255] = {static_cast<uint8_t>(levels.red & 63),
+                                  static_cast<uint8_t>(levels.green & 63),
+                                  static_cast<uint8_t>(levels.blue & 63)};
+  videoChanged = true;
+}
+
+Rgb6 ColourRegister(int index) { return colourRegisters[index & 255]; }
+
+void ComposeFrame(ComposedFrame& frame) {
+  frame.width = VideoModeWidth();
+  frame.height = VideoModeHeight();
+  const bool textMode = currentMode == VideoModeText80;
+  for (int y = 0; y < frame.height; ++y) {
+    if (textMode) {
+      std::memset(frame.pixels[y], 0, static_cast<size_t>(frame.width));
+    } else {
+      std::memcpy(frame.pixels[y], videoMemory[y], static_cast<size_t>(frame.width));
+    }
+  }
+  if (currentMode == VideoModeVga256) {
+    for (int i = 0; i < 256; ++i) frame.colours[i] = ToRgb(colourRegisters[i]);
+  } else {
+    // Planar modes: a pixel value picks a palette register, which picks a colour register.
+    for (int i = 0; i < 256; ++i) frame.colours[i] = ToRgb(colourRegisters[paletteRegisters[i & 15]]);
+  }
+
+  const MousePointerShape pointer = MousePointer();
+  if (!pointer.visible || textMode) return;
+  // The driver draws in pixel values: AND with the screen mask, XOR with the cursor mask.
+  const uint8_t allBits = currentMode == VideoModeVga256 ? 0xFF : 0x0F;
+  for (int row = 0; row < 16; ++row) {
+    const int y = pointer.y - pointer.hotY + row;
+    if (y < 0 || y >= frame.height) continue;
+    for (int column = 0; column < 16; ++column) {
+      const int x = pointer.x - pointer.hotX + column;
+      if (x < 0 || x >= frame.width) continue;
+      const uint16_t bit = static_cast<uint16_t>(0x8000u >> column);
+      uint8_t value = frame.pixels[y][x];
+      if (!(pointer.masks[row] & bit)) value = 0;
+      if (pointer.masks[16 + row] & bit) value ^= allBits;
+      frame.pixels[y][x] = value;
+    }
+  }
+}
+
+void FrameToArgb(const ComposedFrame& frame, uint32_t* argb, int pitchPixels) {
+  uint32_t lookup[256];
+  for (int i = 0; i < 256; ++i) lookup[i] = 0xFF000000u | frame.colours[i];
+  for (int y = 0; y < frame.height; ++y) {
+    const uint8_t* source = frame.pixels[y];
+    uint32_t* target = argb + static_cast<std::ptrdiff_t>(y) * pitchPixels;
+    for (int x = 0; x < frame.width; ++x) target[x] = lookup[source[x]];
+  }
+}
+
+void PowerOnVideo() { SetVideoMode(VideoModeText80); }
+
+PictureRect FitPicture(int outputWidth, int outputHeight) {
+  PictureRect picture{};
+  const int scale = std::min(outputWidth / 640, outputHeight / 480);
+  if (scale >= 1) {
+    picture.width = 640 * scale;
+    picture.height = 480 * scale;
+  } else {
+    picture.width = std::min(outputWidth, outputHeight * 4 / 3);
+    picture.height = picture.width * 3 / 4;
+  }
+  picture.x = (outputWidth - picture.width) / 2;
+  picture.y = (outputHeight - picture.height) / 2;
+  return picture;
+}
+
+namespace {
+int FloorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+}  // namespace
+
+void ScreenFromPicture(const PictureRect& picture, int modeWidth, int modeHeight, int outputX,
+                       int outputY, int& x, int& y) {
+  if (picture.width <= 0 || picture.height <= 0) {
+    x = y = 0;
+    return;
+  }
+  // The screen pixel under the centre of the output pixel, as nearest-neighbour scaling shows it.
+  x = FloorDiv(int64_t{2 * (outputX - picture.x) + 1} * modeWidth, 2 * int64_t{picture.width});
+  y = FloorDiv(int64_t{2 * (outputY - picture.y) + 1} * modeHeight, 2 * int64_t{picture.height});
+}
+
+void PictureFromScreen(const PictureRect& picture, int modeWidth, int modeHeight, int x, int y,
+                       int& outputX, int& outputY) {
+  outputX = picture.x + static_cast<int>((int64_t{2 * x + 1} * picture.width) / (2 * modeWidth));
+  outputY = picture.y + static_cast<int>((int64_t{2 * y + 1} * picture.height) / (2 * modeHeight));
+}
