@@ -1,0 +1,232 @@
+// The real-window harness: Xvfb, the game process, xdotool input and screenshots read back.
+#include "tests/e2e/real_window.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/host_headless.h"
+#include "platform/video.h"
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Capture(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  pclose(pipe);
+  return output;
+}
+
+std::string Trim(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// The 16 colours as the window shows them.
+std::vector<uint32_t> StandardColours() {
+  headless::Start();
+  SetVideoMode(VideoModeEga16);
+  const headless::Frame frame = headless::CaptureFrame();
+  return std::vector<uint32_t>(frame.colours, frame.colours + 16);
+}
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay() {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Xvfb picks a free display number and tells it on the pipe.
+    const std::string fd = std::to_string(fds[1]);
+    close(fds[0]);
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+           "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (!number.empty()) {
+    name_ = ":" + number;
+    ready_ = true;
+  }
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::string RunOnDisplay(const VirtualDisplay& display, const std::string& command) {
+  return Capture("DISPLAY=" + display.Name() + " " + command + " 2>/dev/null");
+}
+
+GameProcess::GameProcess(const VirtualDisplay& display,
+                         const std::map<std::string, std::string>& env)
+    : display_(display) {
+  char path[] = "/tmp/wildblaze-e2e-XXXXXX";
+  const int fd = mkstemp(path);
+  outputPath_ = path;
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(fd, 1);
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 2);
+    if (chdir(WILDBLAZE_DATA_DIR) != 0) _exit(126);
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("BLASTER");
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    execl(WILDBLAZE_EXECUTABLE, WILDBLAZE_EXECUTABLE, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fd);
+}
+
+GameProcess::~GameProcess() {
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::remove(outputPath_.c_str());
+}
+
+std::string GameProcess::WaitForWindow(int timeoutSeconds) {
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  while (Clock::now() < deadline && Running()) {
+    const std::string found =
+        Trim(RunOnDisplay(display_, "xdotool search --onlyvisible --name '^WILDBLAZE 2.0$'"));
+    if (!found.empty()) {
+      window_ = found.substr(0, found.find('\n'));
+      return window_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return "";
+}
+
+bool GameProcess::Running() {
+  if (exitCode_ || pid_ <= 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  return true;
+}
+
+std::optional<int> GameProcess::WaitForExit(int timeoutSeconds) {
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  while (Clock::now() < deadline) {
+    if (!Running()) return exitCode_;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid_, SIGKILL);
+  Running();
+  return std::nullopt;
+}
+
+std::string GameProcess::Output() const {
+  std::ifstream file(outputPath_, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string GameProcess::Xdotool(const std::string& arguments) {
+  return RunOnDisplay(display_, "xdotool " + arguments);
+}
+
+void GameProcess::WindowSize(int& width, int& height) {
+  width = height = 0;
+  const std::string geometry = Xdotool("getwindowgeometry " + window_);
+  const size_t at = geometry.find("Geometry: ");
+  if (at != std::string::npos) std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height);
+}
+
+void GameProcess::MovePointer(int x, int y) {
+  int width = 0, height = 0, windowX = 0, windowY = 0;
+  WindowSize(width, height);
+  PictureFromScreen(FitPicture(width, height), 640, 350, x, y, windowX, windowY);
+  Xdotool("mousemove --window " + window_ + " " + std::to_string(windowX) + " " +
+          std::to_string(windowY));
+}
+
+void GameProcess::PressButton() { Xdotool("mousedown 1"); }
+void GameProcess::ReleaseButton() { Xdotool("mouseup 1"); }
+
+void GameProcess::Click(int x, int y) {
+  MovePointer(x, y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  PressButton();
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  ReleaseButton();
+}
+
+void GameProcess::Key(const std::string& keys) {
+  // Keys sent to a window with --window are synthetic and may be ignored: focus it instead.
+  Xdotool("windowfocus --sync " + window_);
+  Xdotool("key " + keys);
+}
+
+void GameProcess::PressCloseButton() {
+  RunOnDisplay(display_, std::string(WILDBLAZE_X11_CLOSE) + " " + window_);
+}
+
+std::vector<uint8_t> GameProcess::Screenshot() {
+  const std::string ppm = Capture("DISPLAY=" + display_.Name() + " import -window " + window_ +
+                                  " -depth 8 ppm:- 2>/dev/null");
+  std::vector<uint8_t> indices;
+  int width = 0, height = 0, maximum = 0, consumed = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &consumed) != 3 ||
+      maximum != 255 || width <= 0 || height <= 0) {
+    return indices;
+  }
+  const size_t start = static_cast<size_t>(consumed) + 1;
+  if (ppm.size() < start + static_cast<size_t>(width) * height * 3) return indices;
+  static const std::vector<uint32_t> colours = StandardColours();
+  const PictureRect picture = FitPicture(width, height);
+  indices.assign(640 * 350, 255);
+  for (int y = 0; y < 350; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      int windowX = 0, windowY = 0;
+      PictureFromScreen(picture, 640, 350, x, y, windowX, windowY);
+      const auto* rgb = reinterpret_cast<const unsigned char*>(ppm.data()) + start +
+                        (static_cast<size_t>(windowY) * width + windowX) * 3;
+      const uint32_t colour = uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+      for (int i = 0; i < 16; ++i) {
+        if (colours[i] == colour) {
+          indices[static_cast<size_t>(y) * 640 + x] = static_cast<uint8_t>(i);
+          break;
+        }
+      }
+    }
+  }
+  return indices;
+}
+
+}  // namespace e2e

@@ -1,0 +1,70 @@
+// The real-window harness: an Xvfb display, the built game in it, real X input, screenshots.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A private X display for one test; ended with the test.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  bool Ready() const { return ready_; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+  bool ready_ = false;
+};
+
+// The game, started in the data folder on a display; what it writes to standard output is kept.
+class GameProcess {
+ public:
+  GameProcess(const VirtualDisplay& display, const std::map<std::string, std::string>& env = {});
+  ~GameProcess();
+  GameProcess(const GameProcess&) = delete;
+  GameProcess& operator=(const GameProcess&) = delete;
+
+  // The game's window id once it has been mapped, or "" after the timeout.
+  std::string WaitForWindow(int timeoutSeconds = 15);
+  // The exit code once the program has ended, or nothing after the timeout (it is then killed).
+  std::optional<int> WaitForExit(int timeoutSeconds = 15);
+  bool Running();
+  std::string Output() const;
+
+  // Real X input, in the game's screen pixels (the harness undoes the window's scaling).
+  void MovePointer(int x, int y);
+  void PressButton();
+  void ReleaseButton();
+  void Click(int x, int y);
+  void Key(const std::string& keys);  // xdotool key names, e.g. "ctrl+q"
+  void PressCloseButton();            // WM_DELETE_WINDOW, as a window manager sends it
+
+  // The window's picture read back into colour indices of the 16-colour palette: 640 x 350
+  // values, row by row; 255 where a pixel matches none of the 16 colours.
+  std::vector<uint8_t> Screenshot();
+  void WindowSize(int& width, int& height);
+
+ private:
+  std::string Xdotool(const std::string& arguments);
+  const VirtualDisplay& display_;
+  pid_t pid_ = -1;
+  std::string outputPath_;
+  std::string window_;
+  std::optional<int> exitCode_;
+};
+
+// Runs a shell command with DISPLAY set; its standard output.
+std::string RunOnDisplay(const VirtualDisplay& display, const std::string& command);
+
+}  // namespace e2e
