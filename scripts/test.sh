@@ -7,3 +7,4 @@ scripts/setup.sh test
 cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+scripts/fuzz.sh "${WILDBLAZE_FUZZ_SECONDS:-60}"
