@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit and scenario tests, the real-window tests under
-# Xvfb, and a short run of each fuzz target.
+# Builds everything and runs every test: a short run of each fuzz target, then the unit and
+# scenario tests and the real-window tests under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
 scripts/fuzz.sh "${WILDBLAZE_FUZZ_SECONDS:-60}"
+ctest --test-dir build --output-on-failure -j"$(nproc)"
