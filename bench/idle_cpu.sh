@@ -3,14 +3,14 @@
 # Usage: bench/idle_cpu.sh [build-dir] [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=$(realpath "${1:-build}")
 seconds=${2:-10}
 display=:$((200 + RANDOM % 400))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $game $xvfb 2>/dev/null || true' EXIT
 sleep 1
-(cd data && DISPLAY=$display SDL_AUDIODRIVER=dummy exec "../$build/wildblaze") >/dev/null 2>&1 &
+(cd data && DISPLAY=$display SDL_AUDIODRIVER=dummy exec "$build/wildblaze") >/dev/null 2>&1 &
 game=$!
 sleep 3  # past start-up
 

@@ -1,0 +1,69 @@
+// What the main loop costs: presenting a frame, pixel reads and writes, an idle pass.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/host_headless.h"
+#include "platform/video.h"
+#include "shell/game_state.h"
+#include "shell/program.h"
+
+namespace {
+
+constexpr int kPixelOps = 1000000;
+
+void StartGraphics() {
+  headless::Start();
+  ResetGameState();
+  int16_t driver = EGA, mode = EGAHi;
+  InitGraph(driver, mode, "");
+}
+
+void BM_PresentFrame(benchmark::State& state) {
+  StartGraphics();
+  auto frame = std::make_unique<ComposedFrame>();
+  std::vector<uint32_t> argb(640 * 480);
+  for (auto _ : state) {
+    ComposeFrame(*frame);
+    FrameToArgb(*frame, argb.data(), 640);
+    benchmark::DoNotOptimize(argb.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PresentFrame);
+
+void BM_GetPixelMillion(benchmark::State& state) {
+  StartGraphics();
+  for (auto _ : state) {
+    unsigned sum = 0;
+    for (int i = 0; i < kPixelOps; ++i)
+      sum += GetPixel(i % kScreenWidth, i / kScreenWidth % kScreenHeight);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_GetPixelMillion);
+
+void BM_PutPixelMillion(benchmark::State& state) {
+  StartGraphics();
+  for (auto _ : state) {
+    for (int i = 0; i < kPixelOps; ++i) {
+      PutPixel(i % kScreenWidth, i / kScreenWidth % kScreenHeight, static_cast<uint8_t>(i));
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PutPixelMillion);
+
+// With running set the pass never sleeps, so this is the pass's own cost with nothing to do.
+void BM_IdleMainLoopPass(benchmark::State& state) {
+  headless::Start();
+  ResetGameState();
+  StartUp();
+  game.running = true;
+  for (auto _ : state) MainLoopPass();
+}
+BENCHMARK(BM_IdleMainLoopPass);
+
+}  // namespace

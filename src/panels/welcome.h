@@ -1,0 +1,4 @@
+// The welcome message of every new simulation.
+#pragma once
+
+void ShowWelcome();

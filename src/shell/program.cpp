@@ -1,0 +1,88 @@
+// The program's start-up, its one main loop and its shut-down.
+#include "shell/program.h"
+
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/system.h"
+#include "shell/game_state.h"
+#include "shell/services.h"
+
+namespace {
+
+constexpr uint8_t kCtrlQ = 17;
+
+}  // namespace
+
+void StartUp() {
+  // A refusal stops at once: the registrations after it are not tried.
+  if (RegisterBGIDriver(EGAVGADriver) < 0 || RegisterBGIFont(TriplexFont) < 0 ||
+      RegisterBGIFont(SmallFont) < 0) {
+    EndProgram(1, "");
+  }
+  FlushKeyboard();
+
+  // Title: show the picture, fade it in, play "duke3", wait for a key and flush, then play
+  // "lockclik" and fade out.
+
+  // Without a mouse the message appears over the faded title; graphics never start.
+  if (!ResetMouse()) EndProgram(0, "Program terminated - No mouse detected\n");
+
+  game.graphDriver = EGA;
+  game.graphMode = EGAHi;
+  InitGraph(game.graphDriver, game.graphMode, "");
+
+  const unsigned spriteBytes = ImageSize(0, 0, 10, 8);
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    game.spriteImage[unit] = std::make_unique<uint8_t[]>(spriteBytes);
+    game.spriteUnder[unit] = std::make_unique<uint8_t[]>(spriteBytes);
+  }
+
+  game.cellWidth = 4;
+  game.cellHeight = 3;
+  game.mapOrigin = 0;
+
+  // The new simulation is prepared here: it draws the main screen or finds the map missing.
+}
+
+void MainLoopPass() {
+  if (KeyWaiting() && ReadKey() == kCtrlQ) game.exitRequested = true;
+
+  const MouseReading mouse = ReadMouse();
+  game.pointerX = mouse.x;
+  game.pointerY = mouse.y;
+
+  // The targeting line follows the pointer here.
+
+  if (mouse.buttons != 0) {
+    game.clickX = mouse.x;
+    game.clickY = mouse.y;
+    // The control-panel dispatch takes the click here.
+    WaitMouseRelease();
+  }
+
+  // While running: the fire's spread step, the status update, then the crews, the tankers and
+  // the wind display (or the pause panel once the fire is out).
+
+  // The fire-start markers blink here, with their own delays.
+
+  // Nothing else can change until the player acts, so let the host sleep rather than spin.
+  // The blink state is left out: its delays pace the loop already.
+  const bool blinking = game.firesPlaced && !game.simulationStarted;
+  const bool quitting = game.exitRequested || game.mapMissing;
+  if (!game.running && !blinking && !quitting && !KeyWaiting()) WaitForInputOrNextTick();
+}
+
+void ShutDown() {
+  CloseGraph();
+  EndProgram(0, game.mapMissing ? "Program terminated - Map file missing\n" : "");
+}
+
+void RunProgram() {
+  StartUp();
+  do {
+    MainLoopPass();
+  } while (!game.exitRequested && !game.mapMissing);
+  ShutDown();
+}

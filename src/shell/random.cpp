@@ -1,0 +1,44 @@
+// The game's random generator: PCG32 (64-bit state, 32-bit output), the same on every build.
+#include "shell/random.h"
+
+#include "platform/clock.h"
+
+namespace {
+
+constexpr uint64_t kMultiplier = 6364136223846793005ull;
+constexpr uint64_t kIncrement = 1442695040888963407ull;  // odd: any fixed stream will do
+
+uint64_t state = 0x853C49E6748FEA9Bull;
+
+uint32_t Next() {
+  const uint64_t old = state;
+  state = old * kMultiplier + kIncrement;
+  const auto xorShifted = static_cast<uint32_t>(((old >> 18) ^ old) >> 27);
+  const auto rotation = static_cast<uint32_t>(old >> 59);
+  return (xorShifted >> rotation) | (xorShifted << ((32 - rotation) & 31));
+}
+
+}  // namespace
+
+void SeedRandom(uint64_t seed) {
+  state = 0;
+  Next();
+  state += seed;
+  Next();
+}
+
+void Randomize() {
+  const DosTime time = DosGetTime();
+  SeedRandom(((static_cast<uint64_t>(time.hour) * 60 + time.minute) * 60 + time.second) * 100 +
+             time.hundredths);
+}
+
+uint16_t Random(uint16_t n) {
+  if (n == 0) return 0;
+  // Values below the threshold would make the low results more likely: draw again.
+  const uint32_t threshold = (0x100000000ull - n) % n;
+  for (;;) {
+    const uint32_t value = Next();
+    if (value >= threshold) return static_cast<uint16_t>(value % n);
+  }
+}

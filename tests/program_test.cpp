@@ -1,0 +1,189 @@
+// Start-up, the main-loop pass and shut-down, run on the headless machine.
+#include "shell/program.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/graphics.h"
+#include "platform/host_headless.h"
+#include "platform/mouse.h"
+#include "platform/video.h"
+#include "shell/game_state.h"
+
+namespace {
+
+constexpr uint64_t kSecond = 1000000;
+constexpr uint8_t kCtrlQ = 17;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Restart(); }
+
+  static void Restart(const headless::Options& options = {}) {
+    headless::Start(options);
+    ResetGameState();
+  }
+
+  // Runs the whole program; what it ended with, or nothing when it waited with no input left.
+  static std::optional<headless::ProgramEnded> Run() {
+    try {
+      RunProgram();
+    } catch (const headless::ProgramEnded& ended) {
+      return ended;
+    } catch (const headless::ScriptExhausted&) {
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_F(ProgramTest, CtrlQEndsTheProgramQuietlyWithGraphicsClosed) {
+  headless::TypeKey(2 * kSecond, 'q');
+  headless::TypeKey(3 * kSecond, kCtrlQ);
+  const auto ended = Run();
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->exitCode, 0);
+  EXPECT_EQ(ended->output, "");
+  EXPECT_GE(headless::Now(), 3 * kSecond) << "a plain q does not quit";
+  EXPECT_EQ(CurrentVideoMode(), VideoModeText80);
+}
+
+TEST_F(ProgramTest, ARefusedRegistrationEndsWithCodeOneBeforeAnythingStarts) {
+  for (int refused = 1; refused <= 3; ++refused) {
+    Restart();
+    RefuseRegistrationForTesting(refused);
+    const auto ended = Run();
+    ASSERT_TRUE(ended.has_value()) << refused;
+    EXPECT_EQ(ended->exitCode, 1) << refused;
+    EXPECT_EQ(ended->output, "") << refused;
+    EXPECT_EQ(CurrentVideoMode(), VideoModeText80) << refused;
+  }
+  Restart();
+  RefuseRegistrationForTesting(4);  // past the three registrations: nothing is refused
+  headless::TypeKey(kSecond, kCtrlQ);
+  const auto ended = Run();
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->exitCode, 0);
+}
+
+TEST_F(ProgramTest, WithoutAMouseTheProgramSaysSoAndNeverEntersGraphics) {
+  Restart(headless::Options{.mousePresent = false});
+  const auto ended = Run();
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->exitCode, 0);
+  EXPECT_EQ(ended->output, "Program terminated - No mouse detected\n");
+  EXPECT_EQ(CurrentVideoMode(), VideoModeText80);
+}
+
+TEST_F(ProgramTest, StartUpEntersGraphicsAndPreparesTheSpritesAndTheGeometry) {
+  headless::TypeKey(0, 'x');
+  headless::TypeKey(0, 'y');
+  StartUp();
+  EXPECT_EQ(game.lastKey, 'y') << "waiting keys are flushed";
+  EXPECT_EQ(CurrentVideoMode(), VideoModeEga16);
+  EXPECT_EQ(game.graphDriver, 3);
+  EXPECT_EQ(game.graphMode, 1);
+  EXPECT_EQ(game.cellWidth, 4);
+  EXPECT_EQ(game.cellHeight, 3);
+  EXPECT_EQ(game.mapOrigin, 0);
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    ASSERT_NE(game.spriteImage[unit], nullptr);
+    ASSERT_NE(game.spriteUnder[unit], nullptr);
+    // Under the sanitizers a buffer too small for the sprite's image would show here.
+    GetImage(0, 0, 10, 8, game.spriteImage[unit].get());
+    GetImage(0, 0, 10, 8, game.spriteUnder[unit].get());
+  }
+  EXPECT_NE(game.spriteImage[1].get(), game.spriteUnder[1].get());
+}
+
+TEST_F(ProgramTest, OnePassReadsAtMostOneKeyAndThePointer) {
+  StartUp();
+  headless::MoveMouse(headless::Now(), 200, 100);
+  headless::TypeKey(headless::Now(), 'a');
+  headless::TypeKey(headless::Now(), kCtrlQ);
+  MainLoopPass();
+  EXPECT_EQ(game.lastKey, 'a');
+  EXPECT_FALSE(game.exitRequested);
+  EXPECT_EQ(game.pointerX, 200);
+  EXPECT_EQ(game.pointerY, 100);
+  MainLoopPass();
+  EXPECT_TRUE(game.exitRequested);
+}
+
+TEST_F(ProgramTest, AHeldButtonFreezesTheLoopUntilItIsReleased) {
+  headless::MoveMouse(kSecond, 40, 50);
+  headless::PressButton(kSecond);
+  headless::TypeKey(2 * kSecond, kCtrlQ);
+  headless::MoveMouse(3 * kSecond, 300, 300);
+  headless::ReleaseButton(5 * kSecond);
+  headless::MoveMouse(6 * kSecond, 10, 10);  // keeps the script open past the release
+  StartUp();
+  while (headless::Now() < kSecond) MainLoopPass();
+  ASSERT_FALSE(game.exitRequested);
+  MainLoopPass();  // sees the press and holds until the release
+  EXPECT_GE(headless::Now(), 5 * kSecond);
+  EXPECT_EQ(game.clickX, 40);
+  EXPECT_EQ(game.clickY, 50);
+  EXPECT_FALSE(game.exitRequested) << "the key typed while held waits for the next pass";
+  MainLoopPass();
+  EXPECT_TRUE(game.exitRequested);
+  EXPECT_EQ(game.pointerX, 300);
+}
+
+TEST_F(ProgramTest, AQuitTakesEffectAtTheEndOfItsPass) {
+  headless::TypeKey(kSecond, kCtrlQ);
+  headless::MoveMouse(kSecond, 70, 80);
+  headless::PressButton(kSecond);
+  headless::ReleaseButton(4 * kSecond);
+  const auto ended = Run();
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->exitCode, 0);
+  EXPECT_EQ(game.clickX, 70) << "the click of the quitting pass is still taken";
+  EXPECT_GE(headless::Now(), 4 * kSecond);
+}
+
+TEST_F(ProgramTest, AnIdlePassSleepsToTheNextTickOnlyWhenNothingRuns) {
+  struct Case {
+    bool running, firesPlaced, simulationStarted, exitRequested, mapMissing;
+    bool sleeps;
+  } cases[] = {
+      {false, false, false, false, false, true}, {true, false, false, false, false, false},
+      {false, true, false, false, false, false}, {false, true, true, false, false, true},
+      {false, false, false, true, false, false}, {false, false, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    headless::MoveMouse(3600 * kSecond, 0, 0);  // something far ahead to wait for
+    StartUp();
+    game.running = c.running;
+    game.firesPlaced = c.firesPlaced;
+    game.simulationStarted = c.simulationStarted;
+    game.exitRequested = c.exitRequested;
+    game.mapMissing = c.mapMissing;
+    const uint64_t before = headless::Now();
+    MainLoopPass();
+    const uint64_t slept = headless::Now() - before;
+    if (c.sleeps) {
+      EXPECT_GT(slept, 0u) << c.running << c.firesPlaced << c.simulationStarted;
+      EXPECT_LE(slept, kSecond * 65536 / 1193182 + 1) << "no longer than one tick";
+    } else {
+      EXPECT_EQ(slept, 0u) << c.running << c.firesPlaced << c.simulationStarted << c.exitRequested
+                           << c.mapMissing;
+    }
+  }
+}
+
+TEST_F(ProgramTest, AMissingMapEndsWithItsMessageAfterGraphicsClose) {
+  StartUp();
+  game.mapMissing = true;
+  try {
+    ShutDown();
+    FAIL() << "shut-down returned";
+  } catch (const headless::ProgramEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_EQ(ended.output, "Program terminated - Map file missing\n");
+  }
+  EXPECT_EQ(CurrentVideoMode(), VideoModeText80);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The panel widgets, pixel by pixel: golden pictures and the rules the panels lean on.
+#include "display/widgets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/host_headless.h"
+#include "platform/mouse.h"
+#include "platform/png_image.h"
+#include "shell/game_state.h"
+#include "shell/services.h"
+
+namespace {
+
+constexpr uint8_t kBackground = 3;  // a colour no widget draws, so every stray pixel shows
+
+struct Region {
+  int x, y, width, height;
+};
+
+std::vector<uint8_t> Snapshot(const Region& r) {
+  std::vector<uint8_t> pixels;
+  pixels.reserve(static_cast<size_t>(r.width) * r.height);
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    for (int x = r.x; x < r.x + r.width; ++x) pixels.push_back(GetPixel(x, y));
+  }
+  return pixels;
+}
+
+IndexedImage ImageOf(const Region& r, std::vector<uint8_t> pixels) {
+  IndexedImage image;
+  image.width = r.width;
+  image.height = r.height;
+  image.pixels = std::move(pixels);
+  const headless::Frame frame = headless::CaptureFrame();
+  image.colours.assign(frame.colours, frame.colours + 16);
+  return image;
+}
+
+// Compares the screen region with tests/fixtures/<name>.png. WILDBLAZE_UPDATE_GOLDEN=1 rewrites
+// the picture instead; a mismatch leaves the actual picture and a diff in golden_failures/.
+void ExpectGolden(const std::string& name, const Region& region) {
+  const std::string path = std::string(WILDBLAZE_FIXTURES) + "/" + name + ".png";
+  const IndexedImage actual = ImageOf(region, Snapshot(region));
+  const char* update = std::getenv("WILDBLAZE_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    ASSERT_TRUE(WriteIndexedPng(actual, path)) << path;
+    std::cout << "rewrote " << path << "\n";
+    return;
+  }
+  IndexedImage expected;
+  ASSERT_TRUE(ReadIndexedPng(path, expected))
+      << path << " is missing; run with WILDBLAZE_UPDATE_GOLDEN=1 to make it";
+  ASSERT_EQ(expected.width, actual.width) << name;
+  ASSERT_EQ(expected.height, actual.height) << name;
+  if (expected.pixels == actual.pixels) return;
+
+  // The diff: matching pixels dimmed to dark grey, differing ones in light red.
+  std::vector<uint8_t> diff(actual.pixels.size());
+  size_t differing = 0, first = 0;
+  for (size_t i = 0; i < diff.size(); ++i) {
+    const bool same = expected.pixels[i] == actual.pixels[i];
+    diff[i] = same ? (actual.pixels[i] == 0 ? 0 : 8) : 12;
+    if (!same && differing++ == 0) first = i;
+  }
+  const std::filesystem::path out = std::filesystem::current_path() / "golden_failures";
+  std::filesystem::create_directories(out);
+  WriteIndexedPng(actual, (out / (name + ".actual.png")).string());
+  WriteIndexedPng(ImageOf(region, diff), (out / (name + ".diff.png")).string());
+  ADD_FAILURE() << name << ": " << differing << " pixels differ, the first at ("
+                << region.x + static_cast<int>(first % region.width) << ", "
+                << region.y + static_cast<int>(first / region.width) << "); see " << out;
+}
+
+class WidgetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Start();
+    ResetGameState();
+    int16_t driver = EGA, mode = EGAHi;
+    InitGraph(driver, mode, "");
+    SetFillStyle(SolidFill, kBackground);
+    Bar(0, 0, kScreenWidth - 1, kScreenHeight - 1);
+    ResetMouse();
+    ShowMouse();
+  }
+};
+
+TEST_F(WidgetsTest, PanelColumnMatchesItsGoldenPicture) {
+  struct Button {
+    int16_t y;
+    uint8_t face, text;
+    const char* label;
+  } column[] = {{15, 7, 0, "CREW 1"}, {37, 2, 15, "CREW 2"},  {59, 4, 14, "CREW 3"},
+                {81, 7, 0, "CREW 4"}, {103, 1, 15, "AIR  1"}, {125, 7, 0, "AIR  2"},
+                {147, 14, 0, "WIND"}, {169, 7, 0, "OPTION"},  {190, 10, 0, "START"}};
+  for (const Button& b : column) DrawPanelButton(12, b.y, b.face, b.text, b.label);
+  DrawPanelButton(12, 240, 12, 15, "STOP");
+  DrawPanelButton(12, 262, 7, 0, "");
+  DrawPanelButton(12, 284, 9, 15, "GO");
+  ExpectGolden("panel_buttons", {0, 0, 88, 312});
+}
+
+TEST_F(WidgetsTest, LabelBoxesMatchTheirGoldenPicture) {
+  DrawLabelBox(0, 212, 15, 0, "  HUMIDITY");
+  DrawLabelBox(0, 222, 7, 1, " NORMAL");  // ten rows on: they share an outline row
+  DrawLabelBox(0, 233, 2, 15, "LOW");     // eleven: they touch
+  DrawLabelBox(0, 245, 4, 14, "HIGH");    // twelve: one row of background between
+  DrawLabelBox(0, 270, 15, 4, "A LABEL LONGER THAN ITS BOX");
+  ExpectGolden("label_boxes", {0, 208, 240, 76});
+}
+
+TEST_F(WidgetsTest, SmallButtonsMatchTheirGoldenPicture) {
+  DrawSmallButton(2, 312, 10, 0, "YES");
+  DrawSmallButton(44, 312, 12, 15, " NO");
+  ExpectGolden("small_buttons", {0, 308, 90, 20});
+}
+
+TEST_F(WidgetsTest, CompassRoseMatchesItsGoldenPicture) {
+  DrawCompassRose();
+  ExpectGolden("compass_rose", {570, 274, 64, 52});
+}
+
+TEST_F(WidgetsTest, PanelLabelsAreCentredByTheirLengthAlone) {
+  struct Case {
+    const char* label;
+    int offset;
+  } cases[] = {{"W", 5},     {"OK", 21},    {"NEW", 5},    {"WIND", 13},
+               {"START", 9}, {"CREW 1", 5}, {"MMMMMMM", 5}};
+  const Region button{12, 15, 57, 19};
+  for (const Case& c : cases) {
+    DrawPanelButton(12, 15, 7, 0, "");
+    SetColor(0);
+    OutTextXY(12 + c.offset, 15 + 6, c.label);
+    const std::vector<uint8_t> expected = Snapshot(button);
+    DrawPanelButton(12, 15, 7, 0, c.label);
+    EXPECT_EQ(Snapshot(button), expected) << c.label;
+  }
+}
+
+TEST_F(WidgetsTest, EachWidgetCoversExactlyItsBox) {
+  struct Case {
+    const char* name;
+    void (*draw)(int16_t, int16_t, uint8_t, uint8_t, std::string_view);
+    int width, height;
+  } cases[] = {{"panel button", DrawPanelButton, 57, 19},
+               {"label box", DrawLabelBox, 87, 11},
+               {"small button", DrawSmallButton, 41, 13}};
+  const int x = 200, y = 100;
+  for (const Case& c : cases) {
+    SetFillStyle(SolidFill, kBackground);
+    Bar(0, 0, kScreenWidth - 1, kScreenHeight - 1);
+    c.draw(x, y, 0, 0, "");
+    for (int py = y - 1; py <= y + c.height; ++py) {
+      for (int px = x - 1; px <= x + c.width; ++px) {
+        const bool inside = px >= x && px < x + c.width && py >= y && py < y + c.height;
+        ASSERT_EQ(GetPixel(px, py) != kBackground, inside) << c.name << " at " << px << "," << py;
+      }
+    }
+  }
+}
+
+TEST_F(WidgetsTest, OutlinesFacesAndTheColoursLeftBehind) {
+  DrawPanelButton(12, 15, 4, 14, "");
+  EXPECT_EQ(GetPixel(12 + 3, 15 + 3), 7) << "face outline";
+  EXPECT_EQ(GetPixel(12 + 53, 15 + 15), 7);
+  EXPECT_EQ(GetPixel(12 + 20, 15 + 9), 4) << "face";
+  EXPECT_EQ(GetPixel(12 + 1, 15 + 9), 15) << "light bevel on the left";
+  EXPECT_EQ(GetPixel(12 + 20, 15 + 1), 15) << "light bevel on top";
+  EXPECT_EQ(GetPixel(12 + 55, 15 + 9), 8) << "dark bevel on the right";
+  EXPECT_EQ(GetPixel(12 + 20, 15 + 17), 8) << "dark bevel at the bottom";
+  EXPECT_EQ(GetColor(), 14);
+
+  DrawLabelBox(0, 212, 15, 0, "");
+  DrawLabelBox(0, 212, 2, 14, "");
+  EXPECT_EQ(GetPixel(40, 217), 2) << "only the second face stays";
+  for (const auto& [px, py] : {std::pair{0, 212}, {86, 222}, {40, 212}, {0, 217}}) {
+    EXPECT_EQ(GetPixel(px, py), 8) << "dark outline at " << px << "," << py;
+  }
+  EXPECT_EQ(GetColor(), 14);
+
+  DrawSmallButton(2, 312, 12, 9, "");
+  EXPECT_EQ(GetPixel(2, 312), 8);
+  EXPECT_EQ(GetPixel(20, 318), 12);
+  EXPECT_EQ(GetColor(), 9);
+
+  DrawCompassRose();
+  EXPECT_EQ(GetColor(), 10);
+  EXPECT_EQ(MouseVisibilityLevel(), 0) << "every hide is matched by a show";
+}
+
+}  // namespace
