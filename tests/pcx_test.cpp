@@ -283,4 +283,22 @@ TEST_F(PictureTest, DataThatRunsOutEndsThePictureWithoutHanging) {
   }
 }
 
+TEST_F(PictureTest, TheTitleShowsInTheEgaModeInTheColoursOfItsHeader) {
+  const std::string path = std::string(WILDBLAZE_SOURCE_DIR) + "/data/wb2ksw.pcx";
+  const headless::Frame frame = Show(path);
+  ASSERT_EQ(CurrentVideoMode(), VideoModeEga16);
+  ASSERT_EQ(frame.width * frame.height, 640 * 350);
+  std::ifstream in(path, std::ios::binary);
+  uint8_t header[128] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  EXPECT_EQ(header[1], 5) << "the palette is part of the picture";
+  bool used[16] = {};
+  for (uint8_t value : frame.pixels) used[value & 15] = true;
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_TRUE(used[i]) << "colour " << i << " is never painted";
+    const uint32_t wanted = header[16 + 3 * i] << 16 | header[17 + 3 * i] << 8 | header[18 + 3 * i];
+    EXPECT_EQ(frame.colours[i], wanted) << i;
+  }
+}
+
 }  // namespace

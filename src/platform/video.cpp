@@ -30,6 +30,18 @@ constexpr uint8_t kStandardPaletteRegisters[16] = {0,  1,  2,  3,  4,  5,  20, 7
 constexpr uint8_t kCga4PaletteRegisters[4] = {0, 59, 61, 63};
 constexpr uint8_t kCga2PaletteRegisters[2] = {0, 63};
 
+// Each byte as the eight pixels it covers, leftmost first: 1 where its bit is set.
+constexpr auto kBitsToPixels = [] {
+  struct Table {
+    uint8_t pixels[256][8];
+    constexpr const uint8_t* operator[](int byte) const { return pixels[byte]; }
+  } table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    for (int bit = 0; bit < 8; ++bit) table.pixels[byte][bit] = (byte >> (7 - bit)) & 1;
+  }
+  return table;
+}();
+
 uint8_t currentMode = VideoModeText80;
 uint8_t paletteRegisters[17];
 Rgb6 colourRegisters[256];
@@ -293,11 +305,13 @@ void WriteDisplayMemory(uint16_t segment, uint32_t offset, const uint8_t* bytes,
     if (planar) {
       const uint64_t y = address / 80;
       if (y >= static_cast<uint64_t>(rows) || !writeModeZero) continue;
-      uint8_t* pixel = &videoMemory[y][address % 80 * 8];
-      for (int bit = 0; bit < 8; ++bit) {
-        const uint8_t set = (byte >> (7 - bit)) & 1 ? planes : 0;
-        pixel[bit] = static_cast<uint8_t>((pixel[bit] & ~planes) | set);
-      }
+      // All eight pixels of the byte at once: bit p of each, for every plane p written.
+      uint64_t eight, spread;
+      std::memcpy(&eight, &videoMemory[y][address % 80 * 8], 8);
+      std::memcpy(&spread, kBitsToPixels[byte], 8);
+      const uint64_t planeMask = planes * 0x0101010101010101ull;
+      eight = (eight & ~planeMask) | (spread * planes);
+      std::memcpy(&videoMemory[y][address % 80 * 8], &eight, 8);
     } else if (cga) {
       // Bit 13 of the address picks the bank; 80 bytes a row within it, 8000 bytes shown.
       if (address >= 0x4000) continue;
