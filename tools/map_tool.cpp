@@ -2,8 +2,8 @@
 // as the game does into a PNG, and checks a map against what the game expects of it.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,8 +24,9 @@ constexpr char kUsage[] =
     "usage: map_tool build SOURCE.txt MAP.dat      the map file from its readable form\n"
     "       map_tool decompile MAP.dat SOURCE.txt  the readable form of a map file\n"
     "       map_tool render MAP OUT.png [--4:3] [--seed N]\n"
-    "                                      the map as the game draws it, 640 x 350, or\n"
-    "                                      640 x 480 as a monitor of the time showed it\n"
+    "                                              the map as the game draws it, 640 x 350,\n"
+    "                                              or 640 x 480 as a monitor of the time\n"
+    "                                              showed it; N seeds the forest specks\n"
     "       map_tool validate MAP                  size, crews' homes, airports, furniture\n"
     "MAP is a map file, or its readable form when the name ends in .txt.\n";
 
@@ -34,6 +35,8 @@ bool EndsWith(const std::string& s, const std::string& end) {
 }
 
 bool ReadWhole(const std::string& path, std::string& bytes) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream all;
@@ -158,8 +161,11 @@ int Validate(const std::string& mapPath) {
     riverCells += (map[i + 1] & kRiverBits) != 0;
   }
   std::printf("%s: 160 x 116 cells\n ", mapPath.c_str());
+  const char* separator = " ";
   for (int t = 0; t < 16; ++t) {
-    if (terrain[t] != 0) std::printf(" %s (%d) %d,", kNames[t], t, terrain[t]);
+    if (terrain[t] == 0) continue;
+    std::printf("%s%s (%d) %d", separator, kNames[t], t, terrain[t]);
+    separator = ", ";
   }
   std::printf("\n  roads in %d cells, river edges on %d cells\n", roadCells, riverCells);
 

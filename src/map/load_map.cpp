@@ -12,8 +12,8 @@
 
 namespace {
 
-// Fill colour of each terrain value: the odd values 6, 15 (grass) and 9 (lake) look like their
-// plain twins; forest and structure cells start from grass.
+// Fill colour of each terrain value: the spare values 6 and 15 look like grass, 9 like a lake;
+// forest and structure cells start from grass.
 constexpr uint8_t kFillColour[16] = {
     0, Lake, Grass, 3, 4, 5, Grass, 7, 8, Lake, Grass, 11, 12, 13, Grass, Grass,
 };
