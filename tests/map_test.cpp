@@ -64,9 +64,13 @@ std::vector<std::string> Picture(int x, int y, int width, int height) {
   return rows;
 }
 
-// The 9 x 8 block from two pixels left of and above the test cell.
-std::vector<std::string> AroundTestCell() {
-  return Picture(kX0 - 2, kY0 - 2, 9, 8);
+// The 9 x 8 block from two pixels left of and above the test cell, its rows apart by spaces.
+std::string AroundTestCell() {
+  std::string joined;
+  for (const std::string& row : Picture(kX0 - 2, kY0 - 2, 9, 8)) {
+    joined += (joined.empty() ? "" : " ") + row;
+  }
+  return joined;
 }
 
 std::vector<uint8_t> Screen() {
@@ -125,36 +129,18 @@ using CellDrawingTest = MapTest;
 TEST_F(CellDrawingTest, EachRecordDrawsItsPictureOnePixelPastItsPitch) {
   struct Case {
     uint16_t word;
-    std::vector<std::string> picture;
+    const char* picture;
   } cases[] = {
-      {0x0002,
-       {"000000000", "000000000", "002222200", "002222200", "002222200", "002222200", "000000000",
-        "000000000"}},
-      {0x0006,
-       {"000000000", "000000000", "002222200", "002222200", "002222200", "002222200", "000000000",
-        "000000000"}},
-      {0x000F,
-       {"000000000", "000000000", "002222200", "002222200", "002222200", "002222200", "000000000",
-        "000000000"}},
-      {0x0009,
-       {"000000000", "000000000", "001111100", "001111100", "001111100", "001111100", "000000000",
-        "000000000"}},
-      {0x000D,
-       {"000000000", "000000000", "00ddddd00", "00ddddd00", "00ddddd00", "00ddddd00", "000000000",
-        "000000000"}},
-      {0x000E,
-       {"000000000", "000000000", "002222200", "002656200", "002666200", "002222200", "000000000",
-        "000000000"}},
+      {0x0002, "000000000 000000000 002222200 002222200 002222200 002222200 000000000 000000000"},
+      {0x0006, "000000000 000000000 002222200 002222200 002222200 002222200 000000000 000000000"},
+      {0x000F, "000000000 000000000 002222200 002222200 002222200 002222200 000000000 000000000"},
+      {0x0009, "000000000 000000000 001111100 001111100 001111100 001111100 000000000 000000000"},
+      {0x000D, "000000000 000000000 00ddddd00 00ddddd00 00ddddd00 00ddddd00 000000000 000000000"},
+      {0x000E, "000000000 000000000 002222200 002656200 002666200 002222200 000000000 000000000"},
       // Thick edges: 3 pixels across, centred on the cell's border rows and columns.
-      {0x00F2,
-       {"000000000", "009999900", "099999990", "099999990", "099999990", "099999990", "009999900",
-        "000000000"}},
-      {0x00A2,
-       {"000000000", "009999900", "009999900", "009999900", "009999900", "009999900", "009999900",
-        "000000000"}},
-      {0x0052,
-       {"000000000", "000000000", "099929990", "099929990", "099929990", "099929990", "000000000",
-        "000000000"}},
+      {0x00F2, "000000000 009999900 099999990 099999990 099999990 099999990 009999900 000000000"},
+      {0x00A2, "000000000 009999900 009999900 009999900 009999900 009999900 009999900 000000000"},
+      {0x0052, "000000000 000000000 099929990 099929990 099929990 099929990 000000000 000000000"},
   };
   for (const Case& c : cases) {
     ClearDevice();
@@ -232,15 +218,13 @@ TEST_F(MapDrawingTest, RiverEdgesReachingLaterCellsAreCoveredEarlierOnesStay) {
   SetCell(map, kColumn, kRow, 0x00F2);
   WriteMap(map);
   ASSERT_EQ(LoadMap(), MapLoad::Drawn);
-  const std::vector<std::string> picture = {
-      "222222222", "229999922", "299999222", "299999222",
-      "299999222", "222222222", "222222222", "222222222",
-  };
+  const std::string picture =
+      "222222222 229999922 299999222 299999222 299999222 222222222 222222222 222222222";
   EXPECT_EQ(AroundTestCell(), picture);
 }
 
 TEST_F(MapDrawingTest, RoadsOfNeighboursMeetAndCrossRiversAsBridges) {
-  // A road east through three cells, the middle one edged by rivers above and below.
+  // A road east through three cells, the middle one between two river edges.
   Map map = FilledMap(0x0002);
   SetCell(map, kColumn - 1, kRow, kRoadE | 0x0002);
   SetCell(map, kColumn, kRow, kRoadE | kRoadW | kRiverLeft | kRiverRight | 0x0002);
