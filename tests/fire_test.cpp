@@ -458,6 +458,11 @@ TEST(SimulationClockTest, ReadsTheShiftedLowWordAgainstTheBase) {
     EXPECT_EQ(game.elapsedClock, c.clock);
     EXPECT_EQ(game.crewClock, c.crewClock);
     EXPECT_EQ(game.airClock, c.airClock);
+    game.crewClock = 1234;
+    game.airClock = 4321;
+    ReadClock();
+    EXPECT_EQ(game.crewClock, c.crewClock) << "refreshed by every read, also within a tick";
+    EXPECT_EQ(game.airClock, c.airClock);
   }
 }
 
