@@ -1,7 +1,10 @@
 // The fire's rules: the clock, the delay tables, the neighbour classes and thresholds, the list.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -356,6 +359,38 @@ TEST_F(FireTest, AStructureCountsWhenItsMarkerCatchesFire) {
     SpreadFire(1);
   }
   EXPECT_EQ(game.structuresLost, 1);
+}
+
+TEST_F(FireTest, StructuresSpritesAndLostUnitsAreHeardAsTheyCatchFire) {
+  const std::filesystem::path saved = std::filesystem::current_path();
+  const std::string blaster = std::getenv("BLASTER") ? std::getenv("BLASTER") : "";
+  std::filesystem::current_path(std::filesystem::path(WILDBLAZE_SOURCE_DIR) / "data");
+  setenv("BLASTER", "A220 I5 D1 T4", 1);
+  game.unitX[1] = kX + 1, game.unitY[1] = kY;
+  game.unitX[6] = kX + 1, game.unitY[6] = kY;
+  struct Case {
+    uint8_t colour;
+    bool unitsThere;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {5, false, {"sbeep.wav"}},           {6, false, {}}, {4, false, {"sclik.wav"}},
+      {11, false, {"sclik.wav"}},          {2, false, {}}, {3, false, {}},
+      {3, true, {"taps.wav", "taps.wav"}},
+  };
+  for (const Case& c : cases) {
+    headless::Start();
+    SetVideoMode(VideoModeEga16);
+    now = ReadClock();
+    game.unitY[1] = game.unitY[6] = c.unitsThere ? kY : kY + 2;
+    Scene(6, c.colour, 20);
+    SpreadFire(1);
+    std::vector<std::string> heard;
+    for (const headless::SoundRequest& sound : headless::SoundLog())
+      heard.push_back(sound.fileName);
+    EXPECT_EQ(heard, c.heard) << "colour " << int{c.colour};
+  }
+  unsetenv("BLASTER");
+  std::filesystem::current_path(saved);
 }
 
 TEST_F(FireTest, FreeSlotIsTheLowestAndRaisesTheHighWaterMark) {

@@ -42,6 +42,9 @@ The figures go to standard output: minutes, acres on fire, acres burned, structu
 the most cells burning at once, the passes at which every list entry was live, passes, virtual
 and wall time.
 
+Sounds take their time, as in the game, when BLASTER is set and the WAV files are in the
+current directory; otherwise none is played.
+
 What does not exist yet: the status bar and the automatic wind. The runner counts a minute for
 each new clock value the spread has seen, as the status bar will, and never changes the wind.
 The screen's furniture (status bar, control column, compass rose) is not drawn either, so the
