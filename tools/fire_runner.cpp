@@ -3,14 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fire/simulation_clock.h"
 #include "fire/spread.h"
+#include "map/load_map.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "shell/game_state.h"
@@ -151,92 +150,8 @@ Settings ParseArguments(int argc, char** argv) {
   return settings;
 }
 
-// Until the game's map reader is merged: the map file drawn by the same rules, from memory.
-constexpr int kMapColumns = 160;
-constexpr int kMapRows = 116;
-constexpr size_t kMapBytes = kMapColumns * kMapRows * 2;
-
-void DrawTerrain(int x0, int y0, uint16_t word) {
-  const int terrain = word & 0x000F;
-  SetLineStyle(SolidLn, 0xFFFF, NormWidth);
-  uint8_t fill = static_cast<uint8_t>(terrain);
-  if (terrain == 6 || terrain == 15 || terrain == 10 || terrain == 14) fill = 2;
-  if (terrain == 9) fill = 1;
-  if (terrain == 10) {
-    const int specks = 12 + Random(5);
-    SetFillStyle(SolidFill, 2);
-    Bar(x0, y0, x0 + 4, y0 + 3);
-    for (int i = 0; i < specks; ++i) {
-      const int dx = Random(5);
-      const int dy = Random(4);
-      PutPixel(x0 + dx, y0 + dy, 10);
-    }
-  } else {
-    SetFillStyle(SolidFill, fill);
-    Bar(x0, y0, x0 + 4, y0 + 3);
-  }
-  if (terrain == 14) {
-    SetFillStyle(SolidFill, 6);
-    Bar(x0 + 1, y0 + 1, x0 + 3, y0 + 2);
-    PutPixel(x0 + 2, y0 + 1, 5);
-  }
-  if ((word & 0x00F0) == 0) return;
-  SetLineStyle(SolidLn, 0xFFFF, ThickWidth);
-  SetColor(9);
-  if (word & 0x80) Line(x0, y0, x0 + 4, y0);
-  if (word & 0x40) Line(x0 + 4, y0, x0 + 4, y0 + 3);
-  if (word & 0x20) Line(x0, y0 + 3, x0 + 4, y0 + 3);
-  if (word & 0x10) Line(x0, y0, x0, y0 + 3);
-  SetLineStyle(SolidLn, 0xFFFF, NormWidth);
-}
-
-void DrawRoads(int x0, int y0, uint16_t word) {
-  if ((word & 0xFF00) == 0) return;
-  SetLineStyle(SolidLn, 0xFFFF, NormWidth);
-  SetColor(15);
-  const int mx = x0 + 2;
-  const int my = y0 + 1;
-  if (word & 0x8000) Line(mx, my, mx, y0);
-  if (word & 0x4000) Line(mx, my, x0 + 4, my);
-  if (word & 0x2000) Line(mx, my, mx, y0 + 3);
-  if (word & 0x1000) Line(mx, my, x0, my);
-  if (word & 0x0800) Line(mx, my, x0 + 4, y0);
-  if (word & 0x0400) Line(mx, my + 1, x0 + 4, y0 + 3);
-  if (word & 0x0200) Line(mx, my, x0, y0 + 3);
-  if (word & 0x0100) Line(mx, my + 1, x0, y0);
-}
-
-void DrawMapFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) Fail("cannot open the map " + path);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
-  if (file.bad() || bytes.size() != kMapBytes) {
-    Fail("the map " + path + " is not " + std::to_string(kMapBytes) + " bytes of map");
-  }
-  ClearDevice();
-  SetBkColor(0);
-  for (const bool roads : {false, true}) {
-    for (size_t cell = 0; cell < kMapBytes / 2; ++cell) {
-      const auto word = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * cell]) << 8 |
-                                              static_cast<uint8_t>(bytes[2 * cell + 1]));
-      const int x0 = static_cast<int>(cell % kMapColumns) * 4;
-      const int y0 = static_cast<int>(cell / kMapColumns) * 3;
-      if (roads) {
-        DrawRoads(x0, y0, word);
-      } else {
-        DrawTerrain(x0, y0, word);
-      }
-    }
-  }
-}
-
 // The state of a fresh simulation, as far as the fire reads it.
 void NewFire(const Settings& settings) {
-  ResetGameState();
-  game.cellWidth = 4;
-  game.cellHeight = 3;
-  game.mapOrigin = 0;
   game.windDirection = static_cast<uint8_t>(settings.direction);
   game.windSpeed = static_cast<int8_t>(settings.knots);
   game.pendingBurnOutColour = 8;
@@ -291,7 +206,18 @@ int main(int argc, char** argv) {
   int16_t driver = EGA;
   int16_t mode = EGAHi;
   InitGraph(driver, mode, "");
-  DrawMapFile(settings.mapPath);
+  ResetGameState();
+  game.cellWidth = 4;
+  game.cellHeight = 3;
+  game.mapOrigin = 0;
+  switch (LoadMapFile(settings.mapPath.c_str())) {
+    case MapLoad::Drawn:
+      break;
+    case MapLoad::Missing:
+      Fail("cannot open the map " + settings.mapPath);
+    case MapLoad::Damaged:
+      Fail("the map " + settings.mapPath + " is not a whole map");
+  }
   NewFire(settings);
   StartFires(settings);
   headless::SetMicrosPerClockRead(settings.microsPerRead);
