@@ -1,0 +1,126 @@
+// A plain field with the six units at home, for the air tanker tests: drops entered by hand or
+// by clicks, air ticks on demand, and the retardant read back off the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "crews/sprites.h"
+#include "platform/graphics.h"
+#include "platform/host_headless.h"
+#include "shell/game_state.h"
+#include "shell/services.h"
+#include "tankers/air_tanker.h"
+#include "tankers/tanker_panel.h"
+
+namespace tanker_world {
+
+constexpr uint8_t kGrass = 2;
+constexpr uint8_t kRetardant = 13;
+constexpr int kAir1 = 5;
+constexpr int kAir2 = 6;
+
+using Point = std::pair<int, int>;
+
+class TankerWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Start();
+    ResetGameState();
+    int16_t driver = EGA, mode = EGAHi;
+    InitGraph(driver, mode, "");
+    Fill(0, 0, kScreenWidth - 1, kScreenHeight - 1, kGrass);
+    ResetMouse();
+    const unsigned bytes = ImageSize(0, 0, 10, 8);
+    for (int u = 1; u <= kUnitCount; ++u) {
+      game.spriteImage[u] = std::make_unique<uint8_t[]>(bytes);
+      game.spriteUnder[u] = std::make_unique<uint8_t[]>(bytes);
+    }
+    PlaceUnits();
+    game.airSpeed = 2;
+    game.dropTime = 65;
+    game.fuelTime = 15;
+    game.running = true;
+    game.simulationStarted = true;
+  }
+
+  static void Fill(int x1, int y1, int x2, int y2, uint8_t colour) {
+    SetFillStyle(SolidFill, colour);
+    Bar(x1, y1, x2, y2);
+  }
+
+  // The drop as the two clicks leave it, then the launch; the panel shown is then `shown`.
+  static void Launch(int u, Point start, Point end, uint8_t shown = 0) {
+    game.selectedPanel = static_cast<uint8_t>(u);
+    game.dropStartX[u] = static_cast<int16_t>(start.first);
+    game.dropStartY[u] = static_cast<int16_t>(start.second);
+    game.dropEndX[u] = static_cast<int16_t>(end.first);
+    game.dropEndY[u] = static_cast<int16_t>(end.second);
+    game.flightLeg[u] = 0;
+    LaunchTanker();
+    game.selectedPanel = shown;
+  }
+
+  // One change of the air clock, so one air tick.
+  static void Tick() {
+    ++game.airClock;
+    AirTick();
+  }
+
+  // Ticks until done() holds, at most limit of them; whether it came.
+  static bool TickUntil(const std::function<bool()>& done, int limit = 5000) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      Tick();
+    }
+    return done();
+  }
+
+  static bool FlyHome(int u) {
+    return TickUntil([u] { return !game.tankerFlying[u]; });
+  }
+
+  static std::set<Point> PixelsOf(uint8_t colour) {
+    std::set<Point> found;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        if (GetPixel(x, y) == colour) found.insert({x, y});
+      }
+    }
+    return found;
+  }
+
+  // The pixels marked by footprints with these centres: the centre, its right and below.
+  static std::set<Point> Footprints(const std::vector<Point>& centres) {
+    std::set<Point> marked;
+    for (const auto& [x, y] : centres) {
+      marked.insert({x, y});
+      marked.insert({x + 1, y});
+      marked.insert({x, y + 1});
+    }
+    return marked;
+  }
+
+  // The centres start, start + d, ... : n of them.
+  static std::vector<Point> Track(Point start, Point d, int n) {
+    std::vector<Point> centres;
+    for (int k = 0; k < n; ++k) {
+      centres.push_back({start.first + k * d.first, start.second + k * d.second});
+    }
+    return centres;
+  }
+
+  static std::vector<std::string> SoundsPlayed() {
+    std::vector<std::string> names;
+    for (const headless::SoundRequest& r : headless::SoundLog()) names.push_back(r.fileName);
+    return names;
+  }
+};
+
+}  // namespace tanker_world
