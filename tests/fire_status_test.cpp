@@ -14,6 +14,7 @@
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "shell/services.h"
+#include "sound_card.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ class FireStatusTest : public ::testing::Test {
 };
 
 TEST_F(FireStatusTest, StatusBarAndFireOut) {
+  const SoundCardAnnounced soundCard(true);
   struct Case {
     int16_t onFire;
     int32_t burned;
@@ -60,6 +62,7 @@ TEST_F(FireStatusTest, StatusBarAndFireOut) {
     EXPECT_EQ(ReadText(2, 2, static_cast<int>(text.size()), 4), text);
     EXPECT_FALSE(game.fireOut);
   }
+  EXPECT_TRUE(headless::SoundLog().empty());
   EXPECT_EQ(GetPixel(0, 0), 12) << "light red outline";
   EXPECT_EQ(GetPixel(639, 10), 12);
   EXPECT_EQ(GetPixel(1, 1), 14) << "yellow bar";
@@ -85,6 +88,11 @@ TEST_F(FireStatusTest, StatusBarAndFireOut) {
   }
   EXPECT_EQ(ReadText(2 + 17 * 8, 2, 35, 4), "ACRES BURNED:950  STRUCTURES LOST:2");
   EXPECT_EQ(DayAndTime(), "DAY: 1 TIME 00:03") << "the minute still passes";
+  ASSERT_EQ(headless::SoundLog().size(), 1u);
+  EXPECT_EQ(headless::SoundLog()[0].fileName, "rave.wav");
+  // The spread stops once the fire is out, so its clock value stays: no second "rave".
+  UpdateFireStatus();
+  EXPECT_EQ(headless::SoundLog().size(), 1u);
   EXPECT_EQ(MouseVisibilityLevel(), 0);
 }
 

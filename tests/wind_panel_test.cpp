@@ -13,6 +13,7 @@
 #include "screen_text.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "sound_card.h"
 
 namespace {
 
@@ -146,6 +147,43 @@ TEST_F(WindPanelTest, AnotherPanelShownGetsTheStatusBoxOnly) {
   EXPECT_EQ(ReadText(545, 330, 5, 1), "WS:27");
   EXPECT_EQ(game.shownWindSpeed, 27);
   EXPECT_EQ(game.shownWindDirection, 3);
+}
+
+TEST_F(WindPanelTest, EveryRedrawIsAnnounced) {
+  const SoundCardAnnounced soundCard(true);
+  struct Step {
+    const char* what;
+    void (*change)();
+    size_t beeps;  // heard so far
+  } steps[] = {
+      {"first display", [] {}, 1},
+      {"no change", [] {}, 1},
+      {"new speed", [] { game.windSpeed = 40; }, 2},
+      {"new direction", [] { game.windDirection = 1; }, 3},
+      {"another panel shown",
+       [] {
+         game.selectedPanel = 7;
+         game.windSpeed = 41;
+       },
+       4},
+      {"the panel selected again",
+       [] {
+         game.selectedPanel = 0;
+         ForceRedraw();
+       },
+       5},
+      {"no change", [] {}, 5},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    UpdateWindPanel();
+    size_t beeps = 0;
+    for (const headless::SoundRequest& r : headless::SoundLog()) {
+      EXPECT_EQ(r.fileName, "fbeep.wav");
+      ++beeps;
+    }
+    EXPECT_EQ(beeps, s.beeps) << s.what;
+  }
 }
 
 TEST_F(WindPanelTest, StatusBoxTellsTheWindOrWhyTheSimulationIsHalted) {
