@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "map/colours.h"
 #include "platform/graphics.h"
 #include "shell/game_state.h"
 
@@ -21,8 +22,6 @@ namespace {
 // surface is needed.
 constexpr int kScratchX = 300;
 constexpr int kScratchY = 300;
-
-constexpr uint8_t kUnitMarker = 3;
 
 bool IsUnit(int unit) {
   return unit >= 1 && unit <= kUnitCount;
@@ -45,7 +44,7 @@ void DrawLook(int cx, int cy, uint8_t outline, uint8_t fill, uint8_t digitColour
   Bar3D(cx - 5, cy - 4, cx + 5, cy + 4, 0, true);
   SetColor(digitColour);
   OutTextXY(cx - 3, cy - 3, digit);
-  if (marker) PutPixel(cx, cy, kUnitMarker);
+  if (marker) PutPixel(cx, cy, UnitMarker);
 }
 
 void SaveBox(int cx, int cy, uint8_t* buffer) {
