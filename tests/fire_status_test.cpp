@@ -96,6 +96,16 @@ TEST_F(FireStatusTest, StatusBarAndFireOut) {
   EXPECT_EQ(MouseVisibilityLevel(), 0);
 }
 
+TEST_F(FireStatusTest, TheLastCellsBurningOutInAShownMinuteStillEndTheFire) {
+  NextMinute();
+  ASSERT_FALSE(game.fireOut);
+  // Later in the same minute the last cells burn out; the spread reads no clock after that.
+  game.acresOnFire = 0;
+  UpdateFireStatus();
+  EXPECT_TRUE(game.fireOut);
+  EXPECT_EQ(ReadText(2, 2, 12, 8), "    FIRE OUT");
+}
+
 TEST_F(FireStatusTest, OneMinutePerNewClockValue) {
   game.autoWind = false;
   NextMinute();

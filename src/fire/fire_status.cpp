@@ -75,7 +75,10 @@ void AnnounceFireOut() {
 
 void UpdateFireStatus() {
   // One simulated minute per clock value the spread has seen, however long it took to come.
-  if (game.spreadClock == game.lastStatusClock) return;
+  // The last cells can burn out in a minute that has already been shown: the spread then never
+  // reads the clock again, so the end of the fire must be announced without waiting for it.
+  const bool outButNotAnnounced = game.acresOnFire < 1 && !game.fireOut;
+  if (game.spreadClock == game.lastStatusClock && !outButNotAnnounced) return;
 
   // The counter runs in manual wind too, so switching back to AUTO may change the wind at once.
   ++game.windChangeCounter;
