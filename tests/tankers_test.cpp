@@ -66,23 +66,38 @@ TEST_F(TankersTest, EachDropMarksItsFootprintsAndTurnsHomeWhereTheLoadOrTheTrack
     int east, south, diagonal;
   } reaches[] = {{45, 22, 14, 8}, {65, 32, 21, 12}, {85, 42, 28, 16}};
   for (const Reach& r : reaches) {
-    cases.push_back({"east", r.dropTime, {200, 150}, {600, 150},
-                     Track({200, 150}, {1, 0}, r.east), {200 + r.east + 1, 150}});
-    cases.push_back({"south", r.dropTime, {200, 100}, {200, 340},
-                     Track({200, 100}, {0, 1}, r.south), {200, 100 + r.south + 1}});
-    cases.push_back({"south-east", r.dropTime, {200, 100}, {420, 320},
+    cases.push_back({"east",
+                     r.dropTime,
+                     {200, 150},
+                     {600, 150},
+                     Track({200, 150}, {1, 0}, r.east),
+                     {200 + r.east + 1, 150}});
+    cases.push_back({"south",
+                     r.dropTime,
+                     {200, 100},
+                     {200, 340},
+                     Track({200, 100}, {0, 1}, r.south),
+                     {200, 100 + r.south + 1}});
+    cases.push_back({"south-east",
+                     r.dropTime,
+                     {200, 100},
+                     {420, 320},
                      Track({200, 100}, {1, 1}, r.diagonal),
                      {200 + r.diagonal + 1, 100 + r.diagonal + 1}});
   }
   // The drop end comes first: the step that brings the tanker within a pixel of it is the
   // last, and the move onto the end marks the footprint it leaves.
-  cases.push_back({"short east", 65, {200, 150}, {210, 150}, Track({200, 150}, {1, 0}, 10),
-                   {210, 150}});
-  cases.push_back({"short west", 85, {300, 150}, {296, 152}, {{300, 150}, {299, 150}, {298, 151},
-                   {297, 151}}, {296, 152}});
+  cases.push_back(
+      {"short east", 65, {200, 150}, {210, 150}, Track({200, 150}, {1, 0}, 10), {210, 150}});
+  cases.push_back({"short west",
+                   85,
+                   {300, 150},
+                   {296, 152},
+                   {{300, 150}, {299, 150}, {298, 151}, {297, 151}},
+                   {296, 152}});
   // Start and end the same: one step to the north-west, put back, and home in the same tick.
-  cases.push_back({"on the spot", 65, {300, 200}, {300, 200}, {{300, 200}, {299, 199}},
-                   {300, 200}});
+  cases.push_back(
+      {"on the spot", 65, {300, 200}, {300, 200}, {{300, 200}, {299, 199}}, {300, 200}});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ", drop time " + std::to_string(c.dropTime));
@@ -111,8 +126,8 @@ TEST_F(TankersTest, TheEastwardDropFrom200By150) {
 TEST_F(TankersTest, RetardantLeavesRoadsBlackWaterBlueAndEverythingElseLightMagenta) {
   struct Ground {
     uint8_t colour, becomes;
-  } grounds[] = {{15, 0}, {0, 0},   {1, 1},   {9, 1},   {12, 13}, {14, 13}, {2, 13},
-                 {10, 13}, {6, 13}, {5, 13}, {7, 13}, {8, 13}, {4, 13}, {3, 13}};
+  } grounds[] = {{15, 0},  {0, 0},  {1, 1},  {9, 1},  {12, 13}, {14, 13}, {2, 13},
+                 {10, 13}, {6, 13}, {5, 13}, {7, 13}, {8, 13},  {4, 13},  {3, 13}};
   // Two-pixel stripes across the drop, which marks rows 150 and 151 from x 200 to 231.
   int x = 202;
   for (const Ground& g : grounds) {

@@ -8,6 +8,7 @@
 #include "shell/random.h"
 #include "shell/services.h"
 #include "sound/sound.h"
+#include "tankers/air_tanker.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ void UpdateFireStatus() {
   if (game.acresOnFire < 1) AnnounceFireOut();
 
   ++game.simMinute;
-  // Each air tanker's refuelling countdown takes its simulated minute here, 5 before 6.
+  RefuelMinute(5);
+  RefuelMinute(6);
   ShowMouse();
   if (game.simMinute > 59) {
     game.simMinute = 0;

@@ -1,0 +1,302 @@
+// The tanker panel of each leg with its sounds, the two drop prompts, entering a drop by clicks
+// and the states in which "  ENTER" is refused.
+#include "tankers/tanker_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "crews/targeting.h"
+#include "golden.h"
+#include "platform/graphics.h"
+#include "platform/host_headless.h"
+#include "platform/mouse.h"
+#include "screen_text.h"
+#include "shell/dispatch.h"
+#include "shell/game_state.h"
+#include "shell/services.h"
+#include "sound_card.h"
+#include "tanker_world.h"
+
+namespace {
+
+using tanker_world::kAir1;
+using tanker_world::kAir2;
+using tanker_world::Point;
+using Sounds = std::vector<std::string>;
+
+constexpr golden::Region kPanel = {0, 212, 87, 115};
+
+class TankerPanelTest : public tanker_world::TankerWorld {
+ protected:
+  void SetUp() override {
+    TankerWorld::SetUp();
+    ShowMouse();
+  }
+
+  static Sounds SoundsSince(size_t first) {
+    const Sounds all = SoundsPlayed();
+    return Sounds(all.begin() + static_cast<long>(std::min(first, all.size())), all.end());
+  }
+
+  // A press at (x, y) as the main loop hands it over.
+  static void Press(int x, int y) {
+    game.clickX = static_cast<int16_t>(x);
+    game.clickY = static_cast<int16_t>(y);
+    DispatchClick();
+  }
+
+  // The pointer moved to (x, y) and seen by the main loop's band tracking.
+  static void PointAt(int x, int y) {
+    game.pointerX = static_cast<int16_t>(x);
+    game.pointerY = static_cast<int16_t>(y);
+    TrackRubberBand();
+  }
+
+  static void PressEnter() { Press(40, 230); }
+};
+
+TEST_F(TankerPanelTest, EachStateShowsItsTextsAndSoundsAsItsGoldenPicture) {
+  const SoundCardAnnounced soundCard(true);
+  struct Case {
+    const char* picture;
+    int unit;
+    std::function<void(int)> state;
+    Sounds sounds;
+  } cases[] = {
+      {"tanker_panel_ready", kAir1, [](int) {}, {"clik.wav"}},
+      {"tanker_panel_to_drop_start",
+       kAir1,
+       [](int u) {
+         game.tankerFlying[u] = true;
+         game.flightLeg[u] = 0;
+         game.dropStartX[u] = 412;
+         game.dropStartY[u] = 87;
+       },
+       {"clik.wav", "ding.wav"}},
+      {"tanker_panel_dropping",
+       kAir1,
+       [](int u) {
+         game.tankerFlying[u] = true;
+         game.flightLeg[u] = 1;
+       },
+       {"clik.wav", "beep.wav"}},
+      {"tanker_panel_returning",
+       kAir2,
+       [](int u) {
+         game.tankerFlying[u] = true;
+         game.flightLeg[u] = 2;
+       },
+       {"clik.wav", "beep.wav"}},
+      {"tanker_panel_refuelling",
+       kAir1,
+       [](int u) {
+         game.flightLeg[u] = 3;
+         game.refuelMinutes[u] = 15;
+       },
+       {"clik.wav", "beep.wav"}},
+      {"tanker_panel_lost",
+       kAir2,
+       [](int u) {
+         game.flightLeg[u] = 3;
+         game.refuelMinutes[u] = 15;
+         game.unitLost[u] = true;
+       },
+       {"clik.wav"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    SetUp();
+    c.state(c.unit);
+    game.selectedPanel = static_cast<uint8_t>(c.unit);
+    DrawAirPanel(c.unit);
+    golden::ExpectGolden(c.picture, kPanel);
+    EXPECT_EQ(SoundsPlayed(), c.sounds);
+    EXPECT_EQ(MouseVisibilityLevel(), 0) << "the pointer is shown again";
+  }
+}
+
+TEST_F(TankerPanelTest, APanelNotSelectedDrawsNothingAndPlaysNothing) {
+  const SoundCardAnnounced soundCard(true);
+  const std::vector<uint8_t> before = golden::Snapshot({0, 0, kScreenWidth, kScreenHeight});
+  for (uint8_t shown : {0, 1, 6, 7, 8, 9}) {
+    game.selectedPanel = shown;
+    DrawAirPanel(kAir1);
+  }
+  game.selectedPanel = kAir1;
+  DrawAirPanel(kAir2);
+  EXPECT_EQ(golden::Snapshot({0, 0, kScreenWidth, kScreenHeight}), before);
+  EXPECT_TRUE(SoundsPlayed().empty());
+}
+
+TEST_F(TankerPanelTest, TheTwoPromptsAskForTheStartThenTheEndWithABeep) {
+  const SoundCardAnnounced soundCard(true);
+  game.selectedPanel = kAir1;
+  CommandEnterDrop();
+  EXPECT_TRUE(game.dropStartPending);
+  EXPECT_TRUE(game.awaitingTarget);
+  EXPECT_TRUE(game.bandFirstDraw);
+  golden::ExpectGolden("tanker_prompt_start", kPanel);
+  EXPECT_TRUE(SoundsPlayed().empty());
+
+  const MousePointerShape pointer = MousePointer();
+  EXPECT_TRUE(pointer.visible);
+  EXPECT_EQ(Point(pointer.x, pointer.y), Point(102, 309)) << "on the airport";
+  EXPECT_EQ(pointer.hotX, crossCursor.hotX);
+  EXPECT_EQ(pointer.masks[16 + 7], crossCursor.cursorMask[7]);
+  MouseHostMovedTo(0, 0);
+  EXPECT_EQ(Point(MouseGetStatus().x, MouseGetStatus().y), Point(85, 11)) << "held on the map";
+  MouseHostMovedTo(700, 400);
+  EXPECT_EQ(Point(MouseGetStatus().x, MouseGetStatus().y), Point(634, 348));
+
+  // The drop start taken, the position is there: the second prompt puts the pointer on it.
+  game.unitX[kAir1] = 250;
+  game.unitY[kAir1] = 120;
+  game.dropStartPending = false;
+  PromptDropPoint();
+  golden::ExpectGolden("tanker_prompt_end", kPanel);
+  EXPECT_EQ(SoundsPlayed(), Sounds{"beep.wav"});
+  EXPECT_EQ(Point(MousePointer().x, MousePointer().y), Point(250, 120));
+}
+
+// A whole flight with the panel in view: every leg redraws it with its click and its sound,
+// the countdown rewrites its line each minute, and the ready panel comes back at the end.
+TEST_F(TankerPanelTest, TheFlightIsShownLegByLegUntilTheTankerIsReadyAgain) {
+  const SoundCardAnnounced soundCard(true);
+  for (uint8_t fuel : {0, 10}) {
+    SCOPED_TRACE("fuel time " + std::to_string(fuel));
+    SetUp();
+    game.fuelTime = fuel;
+    Launch(kAir1, {300, 200}, {340, 200}, kAir1);
+    EXPECT_EQ(ReadText(2, 245, 7, 8), "300-200");
+    ASSERT_TRUE(FlyHome(kAir1));
+    Sounds flight = {"clik.wav", "ding.wav", "clik.wav", "beep.wav", "clik.wav", "beep.wav"};
+    if (fuel == 0) {
+      flight.push_back("clik.wav");  // straight to the ready panel
+      EXPECT_EQ(SoundsPlayed(), flight);
+      golden::ExpectGolden("tanker_panel_ready", kPanel);
+      continue;
+    }
+    flight.insert(flight.end(), {"clik.wav", "beep.wav"});
+    EXPECT_EQ(SoundsPlayed(), flight);
+    EXPECT_EQ(ReadText(2, 222, 9, 8), "REFUELING");
+    EXPECT_EQ(ReadText(2, 242, 8, 8), "GO IN 10");
+    const size_t landed = SoundsPlayed().size();
+    RefuelMinute(kAir1);
+    EXPECT_EQ(ReadText(2, 242, 8, 8), "GO IN 9 ") << "the old count is cleared";
+    for (int minute = 9; minute > 1; --minute) RefuelMinute(kAir1);
+    EXPECT_EQ(ReadText(2, 242, 8, 8), "GO IN 1 ");
+    EXPECT_TRUE(SoundsSince(landed).empty()) << "the countdown is written without a sound";
+    RefuelMinute(kAir1);
+    EXPECT_EQ(SoundsSince(landed), (Sounds{"ding.wav", "clik.wav"}));
+    golden::ExpectGolden("tanker_panel_ready", kPanel);
+  }
+}
+
+TEST_F(TankerPanelTest, EnterIsRefusedWhileTheTankerFliesRefuelsIsLostOrNothingRuns) {
+  struct Case {
+    const char* name;
+    std::function<void()> state;
+  } cases[] = {
+      {"flying",
+       [] {
+         Launch(kAir1, {300, 200}, {340, 200});
+       }},
+      {"refuelling",
+       [] {
+         game.flightLeg[kAir1] = 3;
+         game.refuelMinutes[kAir1] = 4;
+       }},
+      {"lost", [] { game.unitLost[kAir1] = true; }},
+      {"paused", [] { game.running = false; }},
+      {"not started",
+       [] {
+         game.running = false;
+         game.simulationStarted = false;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.state();
+    game.selectedPanel = kAir1;
+    PressEnter();
+    EXPECT_FALSE(game.awaitingTarget);
+    EXPECT_FALSE(game.dropStartPending);
+    EXPECT_NE(ReadText(2, 270, 5, 0), "START") << "no prompt";
+  }
+  SetUp();
+  game.selectedPanel = kAir1;
+  PressEnter();
+  EXPECT_TRUE(game.awaitingTarget) << "a ready tanker takes the order";
+  EXPECT_TRUE(game.dropStartPending);
+}
+
+// Two clicks, the first on a lake: the band from the airport stays while the second band
+// follows the pointer from the drop start; after the second click both are gone and the
+// tanker is on its way.
+TEST_F(TankerPanelTest, ADropIsEnteredWithTwoClicksAndItsBandsAreTakenOff) {
+  Fill(240, 100, 300, 160, 1);
+  const golden::Region map = {87, 0, kScreenWidth - 87, kScreenHeight};
+  const std::vector<uint8_t> ground = golden::Snapshot(map);
+  game.selectedPanel = kAir1;
+  const Point home = {unitHome[kAir1].homeX, unitHome[kAir1].homeY};
+
+  PressEnter();
+  ASSERT_TRUE(game.awaitingTarget);
+  PointAt(270, 130);
+  Press(270, 130);
+  EXPECT_TRUE(game.awaitingTarget) << "the drop end is wanted next";
+  EXPECT_FALSE(game.dropStartPending);
+  EXPECT_EQ(Point(game.dropStartX[kAir1], game.dropStartY[kAir1]), Point(270, 130));
+  EXPECT_EQ(Point(game.unitX[kAir1], game.unitY[kAir1]), Point(270, 130));
+  EXPECT_EQ(GetPixel(home.first, home.second), 3) << "the tanker stays parked";
+  EXPECT_EQ(ReadText(2, 270, 3, 0), "END");
+
+  const std::vector<uint8_t> withFixedBand = golden::Snapshot(map);
+  EXPECT_NE(withFixedBand, ground);
+  PointAt(400, 80);
+  const std::vector<uint8_t> withBothBands = golden::Snapshot(map);
+  // Each band XORed again by hand must give back what was under it.
+  HideMouse();
+  BeginXorLines();
+  SetColor(14);
+  Line(270, 130, 400, 80);
+  EXPECT_EQ(golden::Snapshot(map), withFixedBand) << "the second band runs from the drop start";
+  Line(home.first, home.second, 270, 130);
+  EXPECT_EQ(golden::Snapshot(map), ground) << "the first from the airport to the drop start";
+  Line(home.first, home.second, 270, 130);
+  Line(270, 130, 400, 80);
+  EndXorLines();
+  ShowMouse();
+  ASSERT_EQ(golden::Snapshot(map), withBothBands);
+
+  Press(400, 80);
+  EXPECT_FALSE(game.awaitingTarget);
+  EXPECT_TRUE(game.tankerFlying[kAir1]);
+  EXPECT_EQ(game.flightLeg[kAir1], 0);
+  EXPECT_EQ(Point(game.dropEndX[kAir1], game.dropEndY[kAir1]), Point(400, 80));
+  EXPECT_EQ(Point(game.unitX[kAir1], game.unitY[kAir1]), home) << "the route starts at home";
+  EXPECT_EQ(ReadText(2, 225, 10, 8), "PROCEEDING");
+  EXPECT_EQ(ReadText(2, 245, 7, 8), "270-130");
+
+  // Only the tanker's own box has changed: it now wears the flying look.
+  const std::vector<uint8_t> after = golden::Snapshot(map);
+  for (int y = 0; y < map.height; ++y) {
+    for (int x = 0; x < map.width; ++x) {
+      const int sx = map.x + x;
+      if (std::abs(sx - home.first) <= 5 && std::abs(y - home.second) <= 4) continue;
+      const size_t i = static_cast<size_t>(y) * map.width + x;
+      ASSERT_EQ(after[i], ground[i]) << "at (" << sx << ", " << y << ")";
+    }
+  }
+  EXPECT_EQ(GetPixel(home.first - 5, home.second), 8) << "dark grey outline";
+  MouseHostMovedTo(300, 300);
+  EXPECT_EQ(MouseGetStatus().x, 84) << "the pointer is back in the panel column";
+}
+
+}  // namespace
