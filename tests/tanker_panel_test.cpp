@@ -136,12 +136,14 @@ TEST_F(TankerPanelTest, APanelNotSelectedDrawsNothingAndPlaysNothing) {
 TEST_F(TankerPanelTest, TheTwoPromptsAskForTheStartThenTheEndWithABeep) {
   const SoundCardAnnounced soundCard(true);
   game.selectedPanel = kAir1;
+  DrawAirPanel(kAir1);
+  const size_t shown = SoundsPlayed().size();
   CommandEnterDrop();
   EXPECT_TRUE(game.dropStartPending);
   EXPECT_TRUE(game.awaitingTarget);
   EXPECT_TRUE(game.bandFirstDraw);
   golden::ExpectGolden("tanker_prompt_start", kPanel);
-  EXPECT_TRUE(SoundsPlayed().empty());
+  EXPECT_TRUE(SoundsSince(shown).empty());
 
   const MousePointerShape pointer = MousePointer();
   EXPECT_TRUE(pointer.visible);
@@ -159,7 +161,7 @@ TEST_F(TankerPanelTest, TheTwoPromptsAskForTheStartThenTheEndWithABeep) {
   game.dropStartPending = false;
   PromptDropPoint();
   golden::ExpectGolden("tanker_prompt_end", kPanel);
-  EXPECT_EQ(SoundsPlayed(), Sounds{"beep.wav"});
+  EXPECT_EQ(SoundsSince(shown), Sounds{"beep.wav"});
   EXPECT_EQ(Point(MousePointer().x, MousePointer().y), Point(250, 120));
 }
 
@@ -241,9 +243,10 @@ TEST_F(TankerPanelTest, EnterIsRefusedWhileTheTankerFliesRefuelsIsLostOrNothingR
 // tanker is on its way.
 TEST_F(TankerPanelTest, ADropIsEnteredWithTwoClicksAndItsBandsAreTakenOff) {
   Fill(240, 100, 300, 160, 1);
+  game.selectedPanel = kAir1;
+  DrawAirPanel(kAir1);
   const golden::Region map = {87, 0, kScreenWidth - 87, kScreenHeight};
   const std::vector<uint8_t> ground = golden::Snapshot(map);
-  game.selectedPanel = kAir1;
   const Point home = {unitHome[kAir1].homeX, unitHome[kAir1].homeY};
 
   PressEnter();

@@ -43,6 +43,7 @@ class TankerWorld : public ::testing::Test {
       game.spriteUnder[u] = std::make_unique<uint8_t[]>(bytes);
     }
     PlaceUnits();
+    for (int u = kAir1; u <= kAir2; ++u) DrawTankerButtonReady(u);
     game.airSpeed = 2;
     game.dropTime = 65;
     game.fuelTime = 15;

@@ -41,7 +41,11 @@ class TankersTest : public tanker_world::TankerWorld {
       if (game.flightLeg[u] == leg) continue;
       leg = game.flightLeg[u];
       flight.legStarts.push_back({game.unitX[u], game.unitY[u]});
-      if (leg == 2) flight.dropped = PixelsOf(kRetardant);
+      if (leg != 2) continue;
+      // The tanker's own box hides the end of the drop.
+      EraseSprite(u);
+      flight.dropped = PixelsOf(kRetardant);
+      ShowSprite(u);
     }
     flight.landed = !game.tankerFlying[u];
     return flight;
@@ -121,6 +125,16 @@ TEST_F(TankersTest, TheEastwardDropFrom200By150) {
   for (int x = 200; x <= 231; ++x) expected.insert({x, 151});
   EXPECT_EQ(flight.dropped, expected);
   EXPECT_EQ(flight.legStarts.at(1), Point(233, 150));
+}
+
+TEST_F(TankersTest, EveryDropCarriesAFullLoad) {
+  game.fuelTime = 0;
+  Fly(kAir1, {200, 150}, {600, 150});
+  const std::set<Point> first = PixelsOf(kRetardant);
+  Fly(kAir1, {200, 250}, {600, 250});
+  std::set<Point> second = PixelsOf(kRetardant);
+  for (const Point& p : first) second.erase(p);
+  EXPECT_EQ(second, Footprints(Track({200, 250}, {1, 0}, 32)));
 }
 
 TEST_F(TankersTest, RetardantLeavesRoadsBlackWaterBlueAndEverythingElseLightMagenta) {
