@@ -7,6 +7,7 @@
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "sound/sound.h"
+#include "tankers/tanker_panel.h"
 
 namespace {
 
@@ -67,9 +68,10 @@ void LoseUnitsAt(int16_t x, int16_t y) {
     if (game.unitX[k] != x || game.unitY[k] != y) continue;
     game.unitLost[k] = true;
     game.stopRequested[k] = true;
-    // Still to come with the units: the unit's sprite is erased here (its save-under put back),
-    // and after the sound its panel is redrawn, the crew panel or the air-tanker panel.
+    // Still to come with the crews: the unit's sprite is erased here (its save-under put back),
+    // and after the sound a crew's panel is redrawn.
     PlaySound("taps");
+    if (k >= kFirstTanker) DrawAirPanel(k);
   }
 }
 

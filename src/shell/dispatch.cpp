@@ -11,6 +11,7 @@
 #include "shell/game_state.h"
 #include "shell/new_simulation.h"
 #include "shell/services.h"
+#include "tankers/tanker_panel.h"
 
 namespace {
 
@@ -308,9 +309,7 @@ void RunRow(int row) {
       ClickSound();
       break;
     case 50:
-      // CommandEnterDrop: PromptDropPoint, asking for the start or the end of the drop as
-      // dropStartPending now says, comes with the air tanker commands.
-      game.dropStartPending = !game.dropStartPending;
+      CommandEnterDrop();
       ClickSound();
       break;
     default:
@@ -337,7 +336,7 @@ void TankerTargetClick(uint8_t p) {
     game.unitX[p] = game.clickX;
     game.unitY[p] = game.clickY;
     game.dropStartPending = false;
-    // PromptDropPoint, now asking for the drop end, comes with the air tanker commands.
+    PromptDropPoint();
   } else {
     game.dropEndX[p] = game.clickX;
     game.dropEndY[p] = game.clickY;
@@ -413,7 +412,7 @@ void SelectPanel(uint8_t panel) {
       break;
     case 5:
     case 6:
-      // DrawAirPanel comes with the air tanker panel.
+      DrawAirPanel(panel);
       break;
     case kOptionsPanel:
       game.optionsSubPanel = 0;

@@ -15,6 +15,7 @@
 #include "shell/new_simulation.h"
 #include "shell/services.h"
 #include "sound/sound.h"
+#include "tankers/air_tanker.h"
 #include "title/palette_fades.h"
 #include "title/pcx_reader.h"
 
@@ -86,8 +87,8 @@ void MainLoopPass() {
     if (game.fireOut) {
       SelectPanel(8);
     } else {
-      // The crews' step (CrewTick) and then the air tankers' (AirTick) come here, before the
-      // wind display, with the crew and tanker work.
+      // The crews' step (CrewTick) comes here, before the air tankers', with the crew work.
+      AirTick();
       UpdateWindPanel();
     }
   }
