@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -455,7 +456,20 @@ TEST_F(DispatchTest, ATankerTargetIsTakenAnywhereAndItsGuideLineRemoved) {
   Enter(State::Tanker);
   SetFillStyle(SolidFill, 1);  // water: no colour test for a tanker
   Bar(300, 100, 400, 200);
-  const std::vector<uint8_t> before = Screen();
+  // The map, but not the control column with its prompts, the status box or AIR 2's own box,
+  // which takes the flying look at the launch.
+  const auto map = [] {
+    std::vector<uint8_t> pixels = Screen();
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const bool home =
+            std::abs(x - unitHome[6].homeX) <= 5 && std::abs(y - unitHome[6].homeY) <= 4;
+        if (x <= 86 || (x >= 543 && y >= 328) || home) pixels[y * kScreenWidth + x] = 0;
+      }
+    }
+    return pixels;
+  };
+  const std::vector<uint8_t> before = map();
   game.awaitingTarget = true;
   game.dropStartPending = true;
   Press(350, 150);
@@ -464,24 +478,23 @@ TEST_F(DispatchTest, ATankerTargetIsTakenAnywhereAndItsGuideLineRemoved) {
   EXPECT_EQ(game.unitX[6], 350);
   EXPECT_EQ(game.unitY[6], 150);
   EXPECT_FALSE(game.dropStartPending);
-  EXPECT_FALSE(game.awaitingTarget);
-  EXPECT_EQ(PointerReach(), (Reach{2, 84, 10, 330}));
-  EXPECT_EQ(Screen(), before);
+  EXPECT_TRUE(game.awaitingTarget) << "the drop end is asked for";
+  EXPECT_EQ(PointerReach(), (Reach{85, 634, 11, 348}));
+  EXPECT_EQ(map(), before);
 
   // The guide line from home to the drop start stays until the drop end is chosen.
   BeginXorLines();
   SetColor(14);
   Line(unitHome[6].homeX, unitHome[6].homeY, 350, 150);
   EndXorLines();
-  ASSERT_NE(Screen(), before);
-  game.awaitingTarget = true;
+  ASSERT_NE(map(), before);
   game.flightLeg[6] = 3;
   Press(380, 120);
   EXPECT_EQ(game.dropEndX[6], 380);
   EXPECT_EQ(game.dropEndY[6], 120);
   EXPECT_EQ(game.flightLeg[6], 0);
   EXPECT_FALSE(game.awaitingTarget);
-  EXPECT_EQ(Screen(), before);
+  EXPECT_EQ(map(), before);
 }
 
 TEST_F(DispatchTest, AMapPressPlacesAFireOnlyOnGreenInTheFireStartPanel) {

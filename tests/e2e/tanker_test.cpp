@@ -2,106 +2,132 @@
 // map, then seen flying, laying its retardant and landing again.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "crews/crew_movement.h"
+#include "tests/e2e/picture_text.h"
 #include "tests/e2e/real_window.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr int kHomeX = 102, kHomeY = 309;  // AIR 1's airport
 constexpr int kDropY = 280, kDropStartX = 170, kDropEndX = 300;
 constexpr int kFootprints = 32;  // at the normal drop time
 
-uint8_t At(const std::vector<uint8_t>& screen, int x, int y) {
-  return screen[static_cast<size_t>(y) * 640 + x];
-}
-
-// Polls the window until done holds for its picture, for up to `seconds`.
-bool WaitFor(e2e::GameProcess& game, const std::function<bool(const std::vector<uint8_t>&)>& done,
-             int seconds = 10) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < giveUp) {
-    const std::vector<uint8_t> screen = game.Screenshot();
-    if (screen.size() == 640u * 350u && done(screen)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+struct Picture {
+  std::vector<uint8_t> pixels;
+  uint8_t operator()(int x, int y) const {
+    if (x < 0 || x >= 640 || y < 0 || y >= 350 || pixels.size() != 640u * 350u) return 255;
+    return pixels[static_cast<size_t>(y) * 640 + x];
   }
-  return false;
+};
+
+// Polls the window until done holds for its picture, for up to `seconds`; the last picture.
+std::optional<Picture> WaitFor(e2e::GameProcess& game,
+                               const std::function<bool(const Picture&)>& done, int seconds) {
+  const auto giveUp = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < giveUp && game.Running()) {
+    Picture screen{game.Screenshot()};
+    if (done(screen)) return screen;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  return std::nullopt;
 }
 
-TEST(TankerWindow, AfterGoAir1FliesToTheDropLaysRetardantAndLandsAgain) {
+TEST(TankerWindow, AfterGoAir1FliesToItsDropLaysRetardantAndLandsAgain) {
   e2e::VirtualDisplay display;
   if (!display.Ready()) GTEST_SKIP() << "Xvfb could not be started";
   e2e::GameProcess game(display);
   ASSERT_FALSE(game.WaitForWindow().empty());
 
-  // Keys until the title has gone and the control column is up: START's light red face.
+  // A key ends the title; the main screen shows START, red, over the blue control area.
   ASSERT_TRUE(WaitFor(
       game,
-      [&](const std::vector<uint8_t>& s) {
-        if (At(s, 16, 194) == 12) return true;
+      [&](const Picture& s) {
+        if (s(16, 194) == 12 && s(2, 210) == 1) return true;
         game.Key("space");
         return false;
       },
       30));
 
-  const auto clickAndWait = [&](int x, int y, int px, int py, uint8_t colour) {
+  // The pointer is taken off the panel before each look, so that it hides nothing read.
+  const auto clickThenSee = [&](int x, int y, const std::function<bool(const Picture&)>& done) {
     game.Click(x, y);
-    return WaitFor(game, [&](const std::vector<uint8_t>& s) { return At(s, px, py) == colour; });
+    game.MovePointer(80, 100);
+    return WaitFor(game, done, 15).has_value();
   };
-  // START, one fire, RANDOM, GO: the button then reads STOP on red.
-  ASSERT_TRUE(clickAndWait(40, 199, 80, 316, 14)) << "the fire start panel";
-  game.Click(40, 315);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  game.Click(40, 291);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(clickAndWait(40, 279, 16, 194, 4)) << "GO: the simulation runs";
+  ASSERT_TRUE(clickThenSee(40, 199, [](const Picture& s) { return s(80, 316) == 13; }))
+      << "START: the fire start panel with its # FIRES= box";
+  ASSERT_TRUE(clickThenSee(
+      40, 315, [](const Picture& s) { return ReadText(s, 4, 312, 9, 8) == "# FIRES=1"; }));
+  ASSERT_TRUE(clickThenSee(40, 291, [](const Picture& s) {
+    return ReadText(s, 4, 276, 6, 4) == "    GO";
+  })) << "RANDOM places the fire and offers GO";
+  ASSERT_TRUE(clickThenSee(40, 279, [](const Picture& s) { return s(16, 194) == 4; }))
+      << "GO: the button reads STOP on red";
 
-  // AIR 1: the ready panel with its light green ENTER, then the prompt.
-  ASSERT_TRUE(clickAndWait(40, 112, 82, 227, 10));
-  ASSERT_TRUE(clickAndWait(40, 230, 80, 320, 11)) << "the drop start is asked for";
-  const std::vector<uint8_t> before = game.Screenshot();
-  ASSERT_EQ(before.size(), 640u * 350u);
+  ASSERT_TRUE(clickThenSee(40, 112, [](const Picture& s) {
+    return ReadText(s, 4, 227, 7, 4) == "  ENTER" && s(16, 107) == 11;
+  })) << "AIR 1 ready, offering a drop";
+  game.Click(40, 230);
+  const std::optional<Picture> before = WaitFor(
+      game, [](const Picture& s) { return ReadText(s, 2, 270, 5, 0) == "START"; }, 15);
+  ASSERT_TRUE(before.has_value()) << "the drop start is asked for";
   game.Click(kDropStartX, kDropY);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitFor(
+      game, [](const Picture& s) { return ReadText(s, 2, 270, 3, 0) == "END"; }, 15));
   game.Click(kDropEndX, kDropY);
+  game.MovePointer(40, 100);
 
-  EXPECT_TRUE(WaitFor(game, [](const std::vector<uint8_t>& s) {
-    return At(s, 16, 107) == 3 && At(s, kHomeX, kHomeY) != 3;
-  })) << "AIR 1's button turns cyan and the tanker leaves its airport";
+  EXPECT_TRUE(WaitFor(
+      game,
+      [](const Picture& s) {
+        return ReadText(s, 2, 225, 10, 8) == "PROCEEDING" && s(16, 107) == 3 &&
+               s(kHomeX, kHomeY) != 3;
+      },
+      15))
+      << "AIR 1's button turns cyan and the tanker leaves its airport for the drop start";
 
-  // The track is marked as the retardant marks the ground it finds.
-  const auto marked = [&](const std::vector<uint8_t>& s) {
+  // The track is marked as retardant marks whatever ground it finds.
+  const auto marked = [&](const Picture& s) {
     int count = 0;
     for (int x = kDropStartX; x < kDropStartX + kFootprints; ++x) {
       for (int y = kDropY; y <= kDropY + 1; ++y) {
-        count += At(s, x, y) == LineColour(At(before, x, y), true);
+        count += s(x, y) == LineColour((*before)(x, y), true);
       }
     }
     return count;
   };
   EXPECT_TRUE(WaitFor(
-      game, [&](const std::vector<uint8_t>& s) { return marked(s) >= 2 * kFootprints - 4; }, 30))
-      << "the drop";
-  EXPECT_EQ(At(game.Screenshot(), kDropStartX + kFootprints + 4, kDropY + 1),
-            At(before, kDropStartX + kFootprints + 4, kDropY + 1))
-      << "the load spent, nothing beyond";
-
-  EXPECT_TRUE(WaitFor(
       game,
-      [](const std::vector<uint8_t>& s) {
-        return At(s, kHomeX, kHomeY) == 3 && At(s, kHomeX - 5, kHomeY) == 11;
+      [&](const Picture& s) {
+        return ReadText(s, 2, 222, 9, 8) == "RETURNING" && marked(s) == 2 * kFootprints;
       },
       30))
-      << "parked at its airport again";
+      << "the drop laid, the tanker turns home";
 
-  const std::optional<int> code = game.RepeatUntilExit([&] { game.Key("ctrl+q"); });
-  ASSERT_TRUE(code.has_value());
-  EXPECT_EQ(*code, 0);
+  const std::optional<Picture> landed = WaitFor(
+      game,
+      [](const Picture& s) {
+        return s(kHomeX, kHomeY) == 3 && s(kHomeX - 5, kHomeY) == 11 &&
+               ReadText(s, 2, 222, 9, 8) == "REFUELING";
+      },
+      30);
+  EXPECT_TRUE(landed.has_value()) << "parked at its airport again, refuelling";
+  if (landed) {
+    const int beyond = kDropStartX + kFootprints + 3;
+    EXPECT_EQ((*landed)(beyond, kDropY + 1), (*before)(beyond, kDropY + 1))
+        << "the load spent, nothing marked beyond";
+  }
+
+  EXPECT_EQ(game.RepeatUntilExit([&] { game.Key("ctrl+q"); }), 0);
 }
 
 }  // namespace
