@@ -1,5 +1,4 @@
-// The tanker panel of each leg with its sounds, the two drop prompts, entering a drop by clicks
-// and the states in which "  ENTER" is refused.
+// The tanker panel of each leg with its sounds, the drop prompts, and entering a drop by clicks.
 #include "tankers/tanker_panel.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-// A plain field with the six units at home, for the air tanker tests: drops entered by hand or
-// by clicks, air ticks on demand, and the retardant read back off the screen.
+// A plain field with the six units at home for the tanker tests, air ticks on demand.
 #pragma once
 
 #include <gtest/gtest.h>

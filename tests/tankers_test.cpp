@@ -1,5 +1,4 @@
-// Air tankers in flight: the legs, the length and colours of a drop, the landing, refuelling,
-// the fire against flying and parked tankers, and a drop that stops a fire.
+// Air tankers in flight: drop lengths and colours, landing, refuelling, the fire, a stopped fire.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// Air tankers in flight: the three legs, the retardant load counted step by step, the landing
-// and the refuelling countdown.
+// Air tankers in flight: the three legs, the load counted step by step, landing, refuelling.
 #include "tankers/air_tanker.h"
 
 #include <cstdlib>

@@ -1,5 +1,4 @@
-// An air tanker in the real window: a fire started, AIR 1 given a drop by two clicks on the
-// map, then seen flying, laying its retardant and landing again.
+// AIR 1 in the real window: a drop entered with two clicks, flown, laid and landed from.
 #include <gtest/gtest.h>
 
 #include <chrono>
