@@ -177,13 +177,26 @@ TEST_F(CrewPanelTest, TheOrderButtonsOfferWhatTheDispatchWouldTake) {
   }
 }
 
+TEST_F(CrewPanelTest, EveryDrawClicksAndAMovingCrewsPanelAlsoRings) {
+  HearSounds();
+  DrawCrewPanel(2);
+  game.crewMoving[2] = true;
+  DrawCrewPanel(2);
+  game.stopAtRoad[2] = true;
+  DrawCrewPanel(2);
+  EXPECT_EQ(SoundsPlayed(),
+            (std::vector<std::string>{"clik.wav", "clik.wav", "ding.wav", "clik.wav"}));
+}
+
 TEST_F(CrewPanelTest, APanelThatIsNotShownIsNotDrawn) {
+  HearSounds();
   game.selectedPanel = 1;
   game.crewOnRoad = true;
   const std::vector<uint8_t> before = PanelPixels();
   for (int unit : {2, 0, 5, -1, 99}) DrawCrewPanel(unit);
   EXPECT_EQ(PanelPixels(), before);
   EXPECT_TRUE(game.crewOnRoad);
+  EXPECT_TRUE(SoundsPlayed().empty());
 }
 
 TEST_F(CrewPanelTest, ASectorIsXThenY) {

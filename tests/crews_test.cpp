@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -249,6 +250,7 @@ TEST_F(CrewsTest, TheArrivalBlinksTheButtonThreeTimesAndLeavesItLightRed) {
   Tick();
   ASSERT_FALSE(game.crewMoving[1]);
   ASSERT_TRUE(game.crewActive[1]);
+  HearSounds();
   const auto caption = [] {
     for (int y = 21; y < 29; ++y) {
       for (int x = 17; x < 65; ++x) {
@@ -266,6 +268,7 @@ TEST_F(CrewsTest, TheArrivalBlinksTheButtonThreeTimesAndLeavesItLightRed) {
     shown.push_back(caption());
   }
   EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true, false, true, true, true}));
+  EXPECT_EQ(SoundsPlayed(), (std::vector<std::string>{"ding.wav", "ding.wav", "ding.wav"}));
   EXPECT_EQ(game.blinkCount[1], 0);
   EXPECT_TRUE(game.crewActive[1]) << "the signal stays until the crew gets an order";
 }

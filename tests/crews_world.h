@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "crews/crew_movement.h"
 #include "crews/sprites.h"
@@ -37,6 +42,33 @@ class CrewsWorld : public ::testing::Test {
     }
     game.crewSpeed = 8;
     game.dropTime = 65;
+  }
+
+  void TearDown() override {
+    if (!soundsFrom) return;
+    std::filesystem::current_path(*soundsFrom);
+    if (savedBlaster) {
+      setenv("BLASTER", savedBlaster->c_str(), 1);
+    } else {
+      unsetenv("BLASTER");
+    }
+  }
+
+  // The sound card announced and the game's own sounds at hand, so that the log records them.
+  void HearSounds() {
+    if (!soundsFrom) {
+      soundsFrom = std::filesystem::current_path();
+      if (const char* blaster = std::getenv("BLASTER")) savedBlaster = blaster;
+    }
+    setenv("BLASTER", "A220 I5 D1 T4", 1);
+    std::filesystem::current_path(std::string(WILDBLAZE_SOURCE_DIR) + "/data");
+  }
+
+  // The names of the sounds played since the machine started.
+  static std::vector<std::string> SoundsPlayed() {
+    std::vector<std::string> names;
+    for (const headless::SoundRequest& r : headless::SoundLog()) names.push_back(r.fileName);
+    return names;
   }
 
   static void Fill(int x1, int y1, int x2, int y2, uint8_t colour) {
@@ -81,6 +113,10 @@ class CrewsWorld : public ::testing::Test {
     }
     return steps;
   }
+
+ private:
+  std::optional<std::filesystem::path> soundsFrom;
+  std::optional<std::string> savedBlaster;
 };
 
 }  // namespace crews_world
