@@ -8,14 +8,13 @@
 #include "crews/road_following.h"
 #include "crews/sprites.h"
 #include "display/widgets.h"
+#include "map/colours.h"
 #include "platform/graphics.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "sound/sound.h"
 
 namespace {
-
-constexpr uint8_t kWater = 1;
 
 bool IsUnit(int unit) {
   return unit >= 1 && unit <= kUnitCount;
@@ -26,7 +25,7 @@ bool IsCrew(int unit) {
 }
 
 bool IsRoad(uint8_t colour) {
-  return colour == 0 || colour == 15;
+  return colour == BurntRoad || colour == Road;
 }
 
 std::string CrewCaption(int unit) {
@@ -58,7 +57,7 @@ void CrossCountryStep(int u) {
     game.targetX[u] = game.stepX[u];
     game.targetY[u] = game.stepY[u];
   }
-  if (ahead == kWater) {
+  if (ahead == Lake) {
     game.stepX[u] = game.targetX[u] = game.unitX[u];
     game.stepY[u] = game.targetY[u] = game.unitY[u];
   }
@@ -202,14 +201,14 @@ bool SpritesOverlap(int a, int b) {
 
 uint8_t LineColour(uint8_t colour, bool retardant) {
   switch (colour) {
-    case 0:
-    case 15:
-      return 0;  // a crossed road stays a road, burnt black, which the fire cannot jump
-    case 1:
-    case 9:
-      return 1;
+    case BurntRoad:
+    case Road:
+      return BurntRoad;  // still a road for the crews, but one the fire can no longer jump
+    case Lake:
+    case River:
+      return Lake;
     default:
-      return retardant ? 13 : 7;
+      return retardant ? Retardant : FireLine;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "crews/crew_movement.h"
 #include "crews/sprites.h"
+#include "map/colours.h"
 #include "platform/graphics.h"
 #include "shell/game_state.h"
 
@@ -39,7 +40,7 @@ void FindRoadPixels(int unit) {
       // A road that runs off the screen ends at its edge.
       if (!OnScreen(px, py)) continue;
       const uint8_t colour = GetPixel(px, py);
-      if (colour != 15 && colour != 0) continue;
+      if (colour != Road && colour != BurntRoad) continue;
       ++roadCandidateCount;
       roadCandidateX[roadCandidateCount] = static_cast<int16_t>(px);
       roadCandidateY[roadCandidateCount] = static_cast<int16_t>(py);

@@ -7,6 +7,7 @@
 #include "crews/crew_panel.h"
 #include "crews/road_following.h"
 #include "display/widgets.h"
+#include "map/colours.h"
 #include "platform/graphics.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
@@ -174,7 +175,7 @@ void ToggleRubberBand() {
 }
 
 bool IsCrewTarget(uint8_t colour) {
-  return colour == 2 || colour == 7 || colour == 8 || colour == 10;
+  return colour == Grass || colour == BurntGround || colour == BurntForest || colour == ForestSpeck;
 }
 
 void AcceptTarget() {
