@@ -5,8 +5,10 @@
 
 #include <utility>
 
+#include "crews/sprites.h"
 #include "crews/targeting.h"
 #include "crews_world.h"
+#include "map/load_map.h"
 #include "platform/graphics.h"
 #include "shell/game_state.h"
 
@@ -157,6 +159,30 @@ TEST_F(RoadFollowingTest, TheSearchListsRoadAroundTheCrewButNotWhereItCameFrom) 
   PutCrew(2, 639, 200, 638, 200);
   FindRoadPixels(2);
   EXPECT_EQ(roadCandidateCount, 0);
+}
+
+TEST_F(RoadFollowingTest, EveryCrewSentNorthFromHomeWalksNorthAlongItsRoad) {
+  game.cellWidth = 4;
+  game.cellHeight = 3;
+  ASSERT_EQ(LoadMapFile(WILDBLAZE_SOURCE_DIR "/data/fmap.dat"), MapLoad::Drawn);
+  for (int u = 1; u <= kCrewCount; ++u) {
+    const UnitHome& home = unitHome[u];
+    PutCrew(u, home.homeX, home.homeY, home.homePrevX, home.homePrevY);
+  }
+  game.running = true;
+  for (int u = 1; u <= kCrewCount; ++u) {
+    game.selectedPanel = static_cast<uint8_t>(u);
+    CommandRoadDirection(RoadN);
+    for (int tick = 1; tick <= 8; ++tick) {
+      Tick();
+      EXPECT_EQ(Point(game.unitX[u], game.unitY[u]),
+                Point(unitHome[u].homeX, unitHome[u].homeY - tick))
+          << "crew " << u;
+    }
+    for (int tick = 0; tick < 1000 && game.roadHeading[u] != 0; ++tick) Tick();
+    EXPECT_EQ(game.roadHeading[u], 0) << "crew " << u << " stops at a junction or a road's end";
+    EXPECT_EQ(GetPixel(game.unitX[u], game.unitY[u]), 3) << "crew " << u;
+  }
 }
 
 }  // namespace
