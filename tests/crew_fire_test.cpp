@@ -27,6 +27,7 @@ class CrewFireTest : public crews_world::CrewsWorld {
     CrewsWorld::SetUp();
     Fill(0, 0, kScreenWidth - 1, kScreenHeight - 1, 7);
     Fill(kFieldLeft, kFieldTop, kFieldRight, kFieldBottom, 2);
+    Fill(0, 205, 88, 330, 2);  // the ground the panel pictures were taken on, out of the fire's way
     SeedRandom(7);
     game.pendingBurnOutColour = 8;
     StartClock();
@@ -88,23 +89,34 @@ TEST_F(CrewFireTest, ALineCutAcrossTheFiresPathStopsIt) {
   EXPECT_EQ(BurntIn(252, kFieldRight), 0) << "and not a pixel beyond it";
 }
 
-TEST_F(CrewFireTest, ACrewTheFireReachesIsLostAndMovesNoMore) {
+TEST_F(CrewFireTest, ACrewTheFireReachesIsLostWithItsSpriteAndPanelAndMovesNoMore) {
   HearSounds();
-  PutCrew(1, 200, kFireY);
-  game.selectedPanel = 1;
+  PutCrew(2, 200, kFireY);
+  game.selectedPanel = 2;
   Light();
-  RunPasses(50'000'000);
-  ASSERT_EQ(game.acresOnFire, 0);
-  ASSERT_TRUE(game.unitLost[1]);
-  EXPECT_TRUE(game.stopRequested[1]);
+  for (long pass = 0; pass < 50'000'000 && !game.unitLost[2] && game.acresOnFire > 0; ++pass) {
+    RunPasses(1);
+  }
+  ASSERT_TRUE(game.unitLost[2]);
+  EXPECT_TRUE(game.stopRequested[2]);
+  // The sprite is taken off at once, burning or not, and the ground it kept comes back.
+  for (int y = kFireY - 4; y <= kFireY + 4; ++y) {
+    for (int x = 195; x <= 205; ++x) {
+      const uint8_t c = GetPixel(x, y);
+      ASSERT_TRUE(c != 3 && c != 4 && c != 11) << "sprite left at " << x << "," << y;
+    }
+  }
   const std::vector<std::string> sounds = SoundsPlayed();
-  EXPECT_NE(std::find(sounds.begin(), sounds.end(), "taps.wav"), sounds.end());
+  ASSERT_GE(sounds.size(), 2u);
+  EXPECT_EQ(sounds.back(), "clik.wav") << "the panel is drawn after the taps";
+  EXPECT_EQ(sounds.end()[-2], "taps.wav");
+  crews_world::ExpectGoldenPanel("crew_panel_lost");
 
   // Whatever it was doing, a lost crew takes no further step.
-  SendCrew(1, 300, kFireY);
-  game.roadHeading[1] = RoadE;
+  SendCrew(2, 300, kFireY);
+  game.roadHeading[2] = RoadE;
   for (int tick = 0; tick < 20; ++tick) Tick();
-  EXPECT_EQ(game.unitX[1], 200);
+  EXPECT_EQ(game.unitX[2], 200);
 }
 
 }  // namespace

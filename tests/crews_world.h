@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,12 +15,70 @@
 #include "crews/sprites.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
+#include "platform/png_image.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 
 namespace crews_world {
 
 constexpr uint8_t kGrass = 2;
+
+// Where the tests were started: some of them go to the sound files' folder for a while.
+inline const std::filesystem::path startFolder = std::filesystem::current_path();
+
+// The panel box and one pixel of map around it.
+constexpr int kLeft = 0, kTop = 211, kWidth = 88, kHeight = 117;
+
+inline std::vector<uint8_t> PanelPixels() {
+  std::vector<uint8_t> pixels;
+  for (int y = kTop; y < kTop + kHeight; ++y) {
+    for (int x = kLeft; x < kLeft + kWidth; ++x) pixels.push_back(GetPixel(x, y));
+  }
+  return pixels;
+}
+
+inline IndexedImage PanelImage(std::vector<uint8_t> pixels) {
+  IndexedImage image;
+  image.width = kWidth;
+  image.height = kHeight;
+  image.pixels = std::move(pixels);
+  const headless::Frame frame = headless::CaptureFrame();
+  image.colours.assign(frame.colours, frame.colours + 16);
+  return image;
+}
+
+// Compares the panel with tests/fixtures/<name>.png. WILDBLAZE_UPDATE_GOLDEN=1 rewrites the
+// picture instead; a mismatch leaves the actual picture and a diff in golden_failures/.
+inline void ExpectGoldenPanel(const std::string& name) {
+  const std::string path = std::string(WILDBLAZE_FIXTURES) + "/" + name + ".png";
+  const IndexedImage actual = PanelImage(PanelPixels());
+  const char* update = std::getenv("WILDBLAZE_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    ASSERT_TRUE(WriteIndexedPng(actual, path)) << path;
+    std::cout << "rewrote " << path << "\n";
+    return;
+  }
+  IndexedImage expected;
+  ASSERT_TRUE(ReadIndexedPng(path, expected))
+      << path << " is missing; run with WILDBLAZE_UPDATE_GOLDEN=1 to make it";
+  ASSERT_EQ(expected.width, actual.width) << name;
+  ASSERT_EQ(expected.height, actual.height) << name;
+  if (expected.pixels == actual.pixels) return;
+  std::vector<uint8_t> diff(actual.pixels.size());
+  size_t differing = 0, first = 0;
+  for (size_t i = 0; i < diff.size(); ++i) {
+    const bool same = expected.pixels[i] == actual.pixels[i];
+    diff[i] = same ? (actual.pixels[i] == 0 ? 0 : 8) : 12;
+    if (!same && differing++ == 0) first = i;
+  }
+  const std::filesystem::path out = startFolder / "golden_failures";
+  std::filesystem::create_directories(out);
+  WriteIndexedPng(actual, (out / (name + ".actual.png")).string());
+  WriteIndexedPng(PanelImage(diff), (out / (name + ".diff.png")).string());
+  ADD_FAILURE() << name << ": " << differing << " pixels differ, the first at ("
+                << kLeft + static_cast<int>(first % kWidth) << ", "
+                << kTop + static_cast<int>(first / kWidth) << "); see " << out;
+}
 
 class CrewsWorld : public ::testing::Test {
  protected:
