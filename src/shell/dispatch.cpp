@@ -2,7 +2,10 @@
 // selection.
 #include "shell/dispatch.h"
 
+#include "crews/crew_panel.h"
+#include "crews/road_following.h"
 #include "crews/sprites.h"
+#include "crews/targeting.h"
 #include "display/widgets.h"
 #include "fire/fire_start.h"
 #include "fire/spread.h"
@@ -190,7 +193,6 @@ void ShowStopButton() {
 }
 
 void RunRow(int row) {
-  const uint8_t p = game.selectedPanel;
   if (row >= 2 && row <= 7) {
     SelectOptionsSubPanel(static_cast<uint8_t>(row - 1));
     return;
@@ -285,26 +287,31 @@ void RunRow(int row) {
       SelectPanel(kOptionsPanel);
       break;
     case 42:
+      CommandRoadDirection(RoadN);
+      break;
     case 43:
+      CommandRoadDirection(RoadS);
+      break;
     case 44:
+      CommandRoadDirection(RoadW);
+      break;
     case 45:
-      // CommandRoadDirection with the road direction 4, 3, 2 or 1 comes with the crew commands.
+      CommandRoadDirection(RoadE);
       break;
     case 46:
-      // The whole of CommandCrewStop; the crew commands will take these two steps over.
-      game.stopRequested[p] = true;
+      CommandCrewStop();
       ClickSound();
       break;
     case 47:
-      // CommandGoSector comes with the crew commands.
+      CommandGoSector();
       ClickSound();
       break;
     case 48:
-      // CommandFireLine comes with the crew commands.
+      CommandFireLine();
       ClickSound();
       break;
     case 49:
-      // CommandReturn comes with the crew commands.
+      CommandReturn();
       ClickSound();
       break;
     case 50:
@@ -320,8 +327,8 @@ void RunRow(int row) {
 
 void TankerTargetClick(uint8_t p) {
   if (!game.dropStartPending) {
-    // ToggleRubberBand erases the targeting line here once it exists. Drawing the guide line
-    // from home to the drop start a second time removes it.
+    ToggleRubberBand();
+    // Drawing the guide line from home to the drop start a second time removes it.
     HideMouse();
     BeginXorLines();
     SetColor(14);
@@ -342,7 +349,7 @@ void TankerTargetClick(uint8_t p) {
     game.dropEndX[p] = game.clickX;
     game.dropEndY[p] = game.clickY;
     game.flightLeg[p] = 0;
-    // AcceptTarget, which launches the tanker, comes with the targeting commands.
+    AcceptTarget();
   }
 }
 
@@ -352,15 +359,18 @@ void MapClick() {
     TankerTargetClick(p);
     return;
   }
-  // The pointer and the targeting line are off the screen while the pixel is read; the line
-  // (ToggleRubberBand) is taken away here once the targeting commands exist.
+  // The pointer and the targeting line are off the screen while the pixel is read.
   HideMouse();
+  if (game.awaitingTarget) ToggleRubberBand();
   game.clickColour = GetPixel(game.clickX, game.clickY);
   ShowMouse();
   const uint8_t c = game.clickColour;
   if (game.awaitingTarget) {
-    // AcceptTarget takes a crew target of colour 2, 7, 8 or 10; any other colour draws the
-    // targeting line back (ToggleRubberBand). Both come with the targeting commands.
+    if (IsCrewTarget(c)) {
+      AcceptTarget();
+    } else {
+      ToggleRubberBand();
+    }
     return;
   }
   if ((c == 2 || c == 10) && p == kFireStartPanel && !game.firesPlaced && game.fireCount >= 1) {
@@ -405,7 +415,7 @@ void SelectPanel(uint8_t panel) {
     case 2:
     case 3:
     case 4:
-      // DrawCrewPanel comes with the crew panel.
+      DrawCrewPanel(panel);
       HideMouse();
       DrawPanelButton(12, static_cast<int16_t>((panel - 1) * 22 + 15), 4, 11,
                       "CREW " + IntToText(panel));

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "crews/crew_movement.h"
+#include "crews/targeting.h"
 #include "fire/fire_start.h"
 #include "fire/fire_status.h"
 #include "fire/spread.h"
@@ -70,7 +72,7 @@ void MainLoopPass() {
   game.pointerX = mouse.x;
   game.pointerY = mouse.y;
 
-  // The targeting line follows the pointer here.
+  TrackRubberBand();
 
   if (mouse.buttons != 0) {
     game.clickX = mouse.x;
@@ -86,8 +88,8 @@ void MainLoopPass() {
     if (game.fireOut) {
       SelectPanel(8);
     } else {
-      // The crews' step (CrewTick) and then the air tankers' (AirTick) come here, before the
-      // wind display, with the crew and tanker work.
+      CrewTick();
+      // The air tankers' step (AirTick) comes here, before the wind display, with the tankers.
       UpdateWindPanel();
     }
   }
