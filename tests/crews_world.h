@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,11 +11,12 @@
 
 #include "crews/crew_movement.h"
 #include "crews/sprites.h"
+#include "golden.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
-#include "platform/png_image.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "sound_card.h"
 
 namespace crews_world {
 
@@ -27,57 +26,18 @@ constexpr uint8_t kGrass = 2;
 inline const std::filesystem::path startFolder = std::filesystem::current_path();
 
 // The panel box and one pixel of map around it.
-constexpr int kLeft = 0, kTop = 211, kWidth = 88, kHeight = 117;
+constexpr golden::Region kPanelRegion{0, 211, 88, 117};
 
 inline std::vector<uint8_t> PanelPixels() {
-  std::vector<uint8_t> pixels;
-  for (int y = kTop; y < kTop + kHeight; ++y) {
-    for (int x = kLeft; x < kLeft + kWidth; ++x) pixels.push_back(GetPixel(x, y));
-  }
-  return pixels;
+  return golden::Snapshot(kPanelRegion);
 }
 
-inline IndexedImage PanelImage(std::vector<uint8_t> pixels) {
-  IndexedImage image;
-  image.width = kWidth;
-  image.height = kHeight;
-  image.pixels = std::move(pixels);
-  const headless::Frame frame = headless::CaptureFrame();
-  image.colours.assign(frame.colours, frame.colours + 16);
-  return image;
-}
-
-// Compares the panel with tests/fixtures/<name>.png. WILDBLAZE_UPDATE_GOLDEN=1 rewrites the
-// picture instead; a mismatch leaves the actual picture and a diff in golden_failures/.
+// The panel against tests/fixtures/<name>.png, a failure's pictures left where the tests run.
 inline void ExpectGoldenPanel(const std::string& name) {
-  const std::string path = std::string(WILDBLAZE_FIXTURES) + "/" + name + ".png";
-  const IndexedImage actual = PanelImage(PanelPixels());
-  const char* update = std::getenv("WILDBLAZE_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    ASSERT_TRUE(WriteIndexedPng(actual, path)) << path;
-    std::cout << "rewrote " << path << "\n";
-    return;
-  }
-  IndexedImage expected;
-  ASSERT_TRUE(ReadIndexedPng(path, expected))
-      << path << " is missing; run with WILDBLAZE_UPDATE_GOLDEN=1 to make it";
-  ASSERT_EQ(expected.width, actual.width) << name;
-  ASSERT_EQ(expected.height, actual.height) << name;
-  if (expected.pixels == actual.pixels) return;
-  std::vector<uint8_t> diff(actual.pixels.size());
-  size_t differing = 0, first = 0;
-  for (size_t i = 0; i < diff.size(); ++i) {
-    const bool same = expected.pixels[i] == actual.pixels[i];
-    diff[i] = same ? (actual.pixels[i] == 0 ? 0 : 8) : 12;
-    if (!same && differing++ == 0) first = i;
-  }
-  const std::filesystem::path out = startFolder / "golden_failures";
-  std::filesystem::create_directories(out);
-  WriteIndexedPng(actual, (out / (name + ".actual.png")).string());
-  WriteIndexedPng(PanelImage(diff), (out / (name + ".diff.png")).string());
-  ADD_FAILURE() << name << ": " << differing << " pixels differ, the first at ("
-                << kLeft + static_cast<int>(first % kWidth) << ", "
-                << kTop + static_cast<int>(first / kWidth) << "); see " << out;
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(startFolder);
+  golden::ExpectGolden(name, kPanelRegion);
+  std::filesystem::current_path(here);
 }
 
 class CrewsWorld : public ::testing::Test {
@@ -103,24 +63,9 @@ class CrewsWorld : public ::testing::Test {
     game.dropTime = 65;
   }
 
-  void TearDown() override {
-    if (!soundsFrom) return;
-    std::filesystem::current_path(*soundsFrom);
-    if (savedBlaster) {
-      setenv("BLASTER", savedBlaster->c_str(), 1);
-    } else {
-      unsetenv("BLASTER");
-    }
-  }
-
   // The sound card announced and the game's own sounds at hand, so that the log records them.
   void HearSounds() {
-    if (!soundsFrom) {
-      soundsFrom = std::filesystem::current_path();
-      if (const char* blaster = std::getenv("BLASTER")) savedBlaster = blaster;
-    }
-    setenv("BLASTER", "A220 I5 D1 T4", 1);
-    std::filesystem::current_path(std::string(WILDBLAZE_SOURCE_DIR) + "/data");
+    if (!soundCard) soundCard.emplace(true);
   }
 
   // The names of the sounds played since the machine started.
@@ -174,8 +119,7 @@ class CrewsWorld : public ::testing::Test {
   }
 
  private:
-  std::optional<std::filesystem::path> soundsFrom;
-  std::optional<std::string> savedBlaster;
+  std::optional<SoundCardAnnounced> soundCard;
 };
 
 }  // namespace crews_world
