@@ -6,6 +6,7 @@
 // stream of what they answered could replay a game exactly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +40,17 @@ void WaitForInput(uint64_t deadlineMicros);
 
 // Returns at the start of the next presented frame: the vertical retrace of the fades.
 void WaitForFrame();
+
+// Sound. wav is a complete WAV file that the platform has already checked and rewritten with
+// exact sizes; fileName and lengthMicros (as the platform computed it) are for the record.
+// Starts it at once, ending whatever still played; false when nothing can be heard (no audio
+// device, or the host cannot convert it), and then nothing plays.
+bool StartSound(const std::string& fileName, const uint8_t* wav, size_t size,
+                uint64_t lengthMicros);
+// True while the sound started last has not been heard to its end.
+bool SoundPlaying();
+// Silences the sound at once (a sound that overstays its length).
+void StopSound();
 
 // Closes the host, writes output to standard output and ends the program with exitCode.
 [[noreturn]] void Exit(int exitCode, const std::string& output);

@@ -30,6 +30,8 @@ struct HeadlessState {
   int framesPresented = 0;
   std::vector<ScriptEvent> script;  // in time order; equal times keep their order
   size_t nextEvent = 0;
+  std::vector<headless::SoundRequest> soundLog;
+  uint64_t soundEndsAt = 0;
 };
 
 HeadlessState state;
@@ -107,6 +109,17 @@ void WaitForFrame() {
   state.lastFrameAt = state.now;
 }
 
+bool StartSound(const std::string& fileName, const uint8_t*, size_t, uint64_t lengthMicros) {
+  if (!state.options.audioDevicePresent) return false;
+  state.soundLog.push_back({fileName, lengthMicros, state.now});
+  state.soundEndsAt = state.now + lengthMicros;
+  return true;
+}
+
+bool SoundPlaying() { return state.now < state.soundEndsAt; }
+
+void StopSound() { state.soundEndsAt = state.now; }
+
 void Exit(int exitCode, const std::string& output) {
   throw headless::ProgramEnded{exitCode, output};
 }
@@ -160,6 +173,8 @@ Frame CaptureFrame() {
   std::copy_n(composed->colours, 256, frame.colours);
   return frame;
 }
+
+const std::vector<SoundRequest>& SoundLog() { return state.soundLog; }
 
 int FramesPresented() { return state.framesPresented; }
 

@@ -15,6 +15,7 @@ struct Options {
   uint64_t timeOfDayMicros = 8ull * 3600 * 1000000;  // 08:00:00
   uint64_t microsPerClockRead = 0;                   // virtual time each clock read costs
   bool mousePresent = true;
+  bool audioDevicePresent = true;  // false: every sound is refused, as with no sound device
   // A wait that would pass this much virtual time from Start ends the run (a hang in a test).
   uint64_t virtualTimeLimitMicros = 24ull * 3600 * 1000000;
 };
@@ -47,6 +48,15 @@ struct ProgramEnded {
   int exitCode;
   std::string output;
 };
+
+// Sounds the game had played, in order: the file and the length the player computed. Each
+// lets that much virtual time pass before the game goes on.
+struct SoundRequest {
+  std::string fileName;
+  uint64_t lengthMicros;
+  uint64_t startedAt;
+};
+const std::vector<SoundRequest>& SoundLog();
 
 // Frames: what the monitor would show (pointer composed) as colour values 0..255.
 struct Frame {

@@ -36,6 +36,22 @@ struct SdlHost {
 
 SdlHost sdl;
 
+// The sound device, opened at the first sound. A device that cannot be opened is not asked
+// for again: the game is silent from then on.
+struct SdlAudio {
+  SDL_AudioDeviceID device = 0;
+  SDL_AudioSpec deviceFormat{};
+  bool unavailable = false;
+  bool playing = false;
+  uint64_t drainedAt = 0;     // when the queue was first seen empty, 0 before
+  uint64_t bufferMicros = 0;  // what the device holds beyond the queue
+};
+
+SdlAudio audio;
+
+// A converted sound larger than this is not queued (about six minutes at 48 kHz stereo).
+constexpr uint64_t kMaxQueuedBytes = 64u << 20;
+
 uint64_t Now() {
   static const uint64_t frequency = SDL_GetPerformanceFrequency();
   const uint64_t counter = SDL_GetPerformanceCounter();
@@ -241,6 +257,62 @@ void Wait(uint64_t deadline, bool untilInput) {
   }
 }
 
+bool OpenAudio() {
+  if (audio.device != 0) return true;
+  if (audio.unavailable) return false;
+  audio.unavailable = true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec wanted{};
+  wanted.freq = 22050;  // the rate of our own sounds: most play without conversion
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 512;
+  audio.device = SDL_OpenAudioDevice(
+      nullptr, 0, &wanted, &audio.deviceFormat,
+      SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  if (audio.device == 0 || audio.deviceFormat.freq <= 0) {
+    if (audio.device != 0) SDL_CloseAudioDevice(audio.device);
+    audio.device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  audio.unavailable = false;
+  audio.bufferMicros = uint64_t{audio.deviceFormat.samples} * 1000000 / audio.deviceFormat.freq;
+  SDL_PauseAudioDevice(audio.device, 0);
+  return true;
+}
+
+void CloseAudio() {
+  if (audio.device != 0) SDL_CloseAudioDevice(audio.device);
+  audio = SdlAudio{};
+}
+
+// Queues a WAV file in the device's format; false when SDL cannot read or convert it.
+bool QueueWav(const uint8_t* wav, size_t size) {
+  SDL_RWops* source = SDL_RWFromConstMem(wav, static_cast<int>(size));
+  if (source == nullptr) return false;
+  SDL_AudioSpec format{};
+  Uint8* samples = nullptr;
+  Uint32 length = 0;
+  if (SDL_LoadWAV_RW(source, 1, &format, &samples, &length) == nullptr) return false;
+  SDL_AudioCVT cvt;
+  const int needed = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq,
+                                       audio.deviceFormat.format, audio.deviceFormat.channels, audio.deviceFormat.freq);
+  bool queued = false;
+  if (needed == 0) {
+    queued = SDL_QueueAudio(audio.device, samples, length) == 0;
+  } else if (needed > 0 && uint64_t{length} * cvt.len_mult <= kMaxQueuedBytes) {
+    std::vector<Uint8> work(static_cast<size_t>(length) * cvt.len_mult);
+    std::copy_n(samples, length, work.begin());
+    cvt.buf = work.data();
+    cvt.len = static_cast<int>(length);
+    queued = SDL_ConvertAudio(&cvt) == 0 &&
+             SDL_QueueAudio(audio.device, work.data(), static_cast<Uint32>(cvt.len_cvt)) == 0;
+  }
+  SDL_FreeWAV(samples);
+  return queued;
+}
+
 // The window starts at the largest whole multiple of 640 x 480 that fits the desktop well.
 void InitialWindowSize(int& width, int& height) {
   int scale = 1;
@@ -292,6 +364,7 @@ void Start() {
 void Stop() {
   if (!sdl.started) return;
   sdl.started = false;
+  CloseAudio();
   if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
   SDL_DestroyRenderer(sdl.renderer);
   SDL_DestroyWindow(sdl.window);
@@ -332,6 +405,31 @@ void WaitForFrame() {
   Wait(sdl.lastPresentAt + sdl.refreshMicros, false);
   const uint64_t now = Now();
   Present(now);
+}
+
+bool StartSound(const std::string&, const uint8_t* wav, size_t size, uint64_t) {
+  if (!sdl.started || !OpenAudio()) return false;
+  StopSound();
+  if (!QueueWav(wav, size)) return false;
+  audio.playing = true;
+  audio.drainedAt = 0;
+  return true;
+}
+
+bool SoundPlaying() {
+  if (!audio.playing) return false;
+  if (SDL_GetQueuedAudioSize(audio.device) > 0) return true;
+  // An empty queue means the device has taken the last samples, not that it has played them.
+  const uint64_t now = Now();
+  if (audio.drainedAt == 0) audio.drainedAt = now;
+  if (now - audio.drainedAt < audio.bufferMicros) return true;
+  audio.playing = false;
+  return false;
+}
+
+void StopSound() {
+  if (audio.device != 0) SDL_ClearQueuedAudio(audio.device);
+  audio.playing = false;
 }
 
 void Exit(int exitCode, const std::string& output) {

@@ -3,13 +3,17 @@
 
 #include <cstdlib>
 
+#include "platform/audio.h"
+
 bool SoundCardPresent() {
   const char* blaster = std::getenv("BLASTER");
   return blaster != nullptr && blaster[0] != '\0';
 }
 
+// The game once ran a separate player program for each sound; playing the file ourselves
+// behaves the same for the player (the named file, played to its end) and never starts a
+// program found in the current directory.
 void PlaySound(std::string_view name) {
-  (void)name;
   if (!SoundCardPresent()) return;
-  // Playback of the WAV files through the host's audio arrives with the sound set.
+  PlayWavFile(name);
 }
