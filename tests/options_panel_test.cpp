@@ -13,6 +13,7 @@
 #include "platform/mouse.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "sound_card.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ class OptionsPanelTest : public ::testing::Test {
   static std::vector<uint8_t> DrawnLine(int y) { return golden::Snapshot({1, y, 85, 8}); }
 };
 
-TEST_F(OptionsPanelTest, EachViewMatchesItsGoldenPicture) {
+TEST_F(OptionsPanelTest, EachViewMatchesItsGoldenPictureAndIsHeardAsOneClick) {
+  SoundCardInData sound;
   struct View {
     const char* picture;
     bool started, help;
@@ -95,6 +97,7 @@ TEST_F(OptionsPanelTest, EachViewMatchesItsGoldenPicture) {
     DrawOptionsPanel();
     golden::ExpectGolden(v.picture, kPanelArea);
     EXPECT_EQ(MouseVisibilityLevel(), 0) << "the pointer is shown again";
+    EXPECT_EQ(sound.TakeHeard(), std::vector<std::string>{"clik.wav"});
   }
 }
 

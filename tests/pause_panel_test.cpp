@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "display/widgets.h"
 #include "golden_picture.h"
 #include "platform/graphics.h"
@@ -10,6 +13,7 @@
 #include "platform/mouse.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "sound_card.h"
 
 namespace {
 
@@ -57,7 +61,8 @@ constexpr State kStates[] = {
     {"pause_fire_out", true, false, false, kActionBoxes},
 };
 
-TEST_F(PausePanelTest, EachStateMatchesItsGoldenPictureAndHoldsThePointerToItsChoices) {
+TEST_F(PausePanelTest, EachStateMatchesItsGoldenPictureHoldsThePointerAndIsHeard) {
+  SoundCardInData sound;
   for (const State& s : kStates) {
     SCOPED_TRACE(s.picture);
     SetFillStyle(SolidFill, kBackground);
@@ -70,6 +75,10 @@ TEST_F(PausePanelTest, EachStateMatchesItsGoldenPictureAndHoldsThePointerToItsCh
     golden::ExpectGolden(s.picture, kPauseArea);
     EXPECT_EQ(PointerReach(), s.reach);
     EXPECT_EQ(MouseVisibilityLevel(), 0) << "the pointer is shown again";
+    // A question rings after the click of the drawing.
+    std::vector<std::string> heard{"clik.wav"};
+    if (s.newPending || s.exitPending) heard.push_back("ding.wav");
+    EXPECT_EQ(sound.TakeHeard(), heard);
   }
 }
 
