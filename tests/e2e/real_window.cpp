@@ -150,6 +150,18 @@ std::optional<int> GameProcess::WaitForExit(int timeoutSeconds) {
   return std::nullopt;
 }
 
+std::optional<int> GameProcess::RepeatUntilExit(const std::function<void()>& action,
+                                                int timeoutSeconds) {
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  while (Clock::now() < deadline && Running()) {
+    action();
+    for (int i = 0; i < 10 && Running(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  return WaitForExit(1);
+}
+
 std::string GameProcess::Output() const {
   std::ifstream file(outputPath_, std::ios::binary);
   std::stringstream text;

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ class GameProcess {
   // The exit code once the program has ended, or nothing after the timeout (it is then killed).
   std::optional<int> WaitForExit(int timeoutSeconds = 15);
   bool Running();
+  // Repeats action every half second until the program ends; its exit code, or nothing after
+  // the timeout. Start-up flushes the keys that arrive before the game reads them, as the
+  // title's key wait and every new simulation do, so one key alone can be lost.
+  std::optional<int> RepeatUntilExit(const std::function<void()>& action, int timeoutSeconds = 15);
   std::string Output() const;
 
   // Real X input, in the game's screen pixels (the harness undoes the window's scaling).

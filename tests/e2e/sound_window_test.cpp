@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/real_window.h"
 
@@ -28,11 +26,7 @@ TEST(SoundWindow, WithBlasterSetTheGameStartsAndEndsCleanlyOnEveryAudioDriver) {
     // A key for the title picture, if it is up; then Ctrl-Q until the game ends, since the
     // title's key wait flushes whatever arrived while its sounds played.
     game.Key("space");
-    for (int tries = 0; tries < 20 && game.Running(); ++tries) {
-      game.Key("ctrl+q");
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    const std::optional<int> code = game.WaitForExit();
+    const std::optional<int> code = game.RepeatUntilExit([&] { game.Key("ctrl+q"); });
     ASSERT_TRUE(code.has_value()) << "still running after Ctrl-Q";
     EXPECT_EQ(*code, 0);
     EXPECT_EQ(game.Output(), "");

@@ -30,8 +30,7 @@ TEST_F(RealWindow, OpensAtFourByThreeWithTheGraphicsScreen) {
 TEST_F(RealWindow, CtrlQEndsTheProgramWithCodeZeroAndNoOutput) {
   e2e::GameProcess game(display);
   ASSERT_FALSE(game.WaitForWindow().empty());
-  game.Key("ctrl+q");
-  const std::optional<int> code = game.WaitForExit();
+  const std::optional<int> code = game.RepeatUntilExit([&] { game.Key("ctrl+q"); });
   ASSERT_TRUE(code.has_value()) << "still running after Ctrl-Q";
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(game.Output(), "");
@@ -40,8 +39,7 @@ TEST_F(RealWindow, CtrlQEndsTheProgramWithCodeZeroAndNoOutput) {
 TEST_F(RealWindow, TheCloseButtonEndsTheProgram) {
   e2e::GameProcess game(display);
   ASSERT_FALSE(game.WaitForWindow().empty());
-  game.PressCloseButton();
-  const std::optional<int> code = game.WaitForExit();
+  const std::optional<int> code = game.RepeatUntilExit([&] { game.PressCloseButton(); });
   ASSERT_TRUE(code.has_value()) << "still running after the close button";
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(game.Output(), "");
