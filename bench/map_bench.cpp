@@ -1,0 +1,56 @@
+// How long the map takes to read and draw: the whole of our map, at every new simulation.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "map/load_map.h"
+#include "platform/graphics.h"
+#include "platform/host_headless.h"
+#include "shell/game_state.h"
+#include "shell/random.h"
+
+namespace {
+
+const std::string kOurMap =
+    (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "fmap.dat").string();
+
+void StartScreen() {
+  headless::Start();
+  ResetGameState();
+  int16_t driver = EGA, mode = EGAHi;
+  InitGraph(driver, mode, "");
+  game.cellWidth = 4;
+  game.cellHeight = 3;
+  game.mapOrigin = 0;
+  SeedRandom(1);
+}
+
+// Reading the file, checking it, and both drawing passes: what a new simulation waits for.
+void LoadOurMap(benchmark::State& state) {
+  StartScreen();
+  for (auto _ : state) {
+    if (LoadMapFile(kOurMap.c_str()) != MapLoad::Drawn) {
+      state.SkipWithError("data/fmap.dat cannot be loaded");
+      break;
+    }
+  }
+}
+BENCHMARK(LoadOurMap)->Unit(benchmark::kMillisecond);
+
+// The two passes alone, from the bytes in memory.
+void DrawOurMap(benchmark::State& state) {
+  StartScreen();
+  std::ifstream in(kOurMap, std::ios::binary);
+  const std::vector<uint8_t> map((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+  for (auto _ : state) {
+    DrawMapRecords(map.data(), map.size());
+    benchmark::DoNotOptimize(videoMemory[348][639]);
+  }
+}
+BENCHMARK(DrawOurMap)->Unit(benchmark::kMillisecond);
+
+}  // namespace
