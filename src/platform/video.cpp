@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/mouse.h"
 
@@ -24,9 +25,41 @@ constexpr ModeGeometry kModes[] = {
 constexpr uint8_t kStandardPaletteRegisters[16] = {0,  1,  2,  3,  4,  5,  20, 7,
                                                    56, 57, 58, 59, 60, 61, 62, 63};
 
+// The CGA modes start with their own colours, as rgbRGB values: mode 4 shows palette 1 at
+// high intensity (light cyan, light magenta, white), mode 6 white on black.
+constexpr uint8_t kCga4PaletteRegisters[4] = {0, 59, 61, 63};
+constexpr uint8_t kCga2PaletteRegisters[2] = {0, 63};
+
+// Each byte as the eight pixels it covers, leftmost first: 1 where its bit is set.
+constexpr auto kBitsToPixels = [] {
+  struct Table {
+    uint8_t pixels[256][8];
+    constexpr const uint8_t* operator[](int byte) const { return pixels[byte]; }
+  } table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    for (int bit = 0; bit < 8; ++bit) table.pixels[byte][bit] = (byte >> (7 - bit)) & 1;
+  }
+  return table;
+}();
+
 uint8_t currentMode = VideoModeText80;
 uint8_t paletteRegisters[17];
 Rgb6 colourRegisters[256];
+
+struct PortState {
+  uint8_t sequencerIndex = 0;
+  uint8_t sequencer[8] = {};
+  uint8_t graphicsIndex = 0;
+  uint8_t graphics[16] = {};
+  // The colour registers' ports: which register and which of red, green, blue comes next.
+  uint8_t dacReadIndex = 0, dacReadStep = 0;
+  uint8_t dacWriteIndex = 0, dacWriteStep = 0;
+  uint8_t dacPending[3] = {};
+  // A retrace lasts until it has been seen once; the display period that follows, until it
+  // has been seen once too. Polling on past it waits for the host's next frame.
+  enum class Beam : uint8_t { Retrace, Display, DisplaySeen } beam = Beam::Retrace;
+};
+PortState ports;
 
 // The colour of a 6-bit EGA colour value rgbRGB: capitals two thirds, small letters one third.
 Rgb6 EgaColour(int value) {
@@ -40,7 +73,8 @@ Rgb6 EgaColour(int value) {
 // saturations at three intensities, as the VGA BIOS loads it.
 void LoadStandard256() {
   for (int i = 0; i < 16; ++i) colourRegisters[i] = EgaColour(kStandardPaletteRegisters[i]);
-  static constexpr uint8_t kGreys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  static constexpr uint8_t kGreys[16] = {0,  5,  8,  11, 14, 17, 20, 24,
+                                         28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) colourRegisters[16 + i] = {kGreys[i], kGreys[i], kGreys[i]};
   int index = 32;
   static constexpr int kTops[3] = {63, 28, 16};
@@ -56,12 +90,30 @@ void LoadStandard256() {
         const int segment = hue / 4, step = hue % 4;
         int r = low, g = low, b = low;
         switch (segment) {
-          case 0: b = top; r = steps[step]; break;
-          case 1: r = top; b = steps[4 - step]; break;
-          case 2: r = top; g = steps[step]; break;
-          case 3: g = top; r = steps[4 - step]; break;
-          case 4: g = top; b = steps[step]; break;
-          default: b = top; g = steps[4 - step]; break;
+          case 0:
+            b = top;
+            r = steps[step];
+            break;
+          case 1:
+            r = top;
+            b = steps[4 - step];
+            break;
+          case 2:
+            r = top;
+            g = steps[step];
+            break;
+          case 3:
+            g = top;
+            r = steps[4 - step];
+            break;
+          case 4:
+            g = top;
+            b = steps[step];
+            break;
+          default:
+            b = top;
+            g = steps[4 - step];
+            break;
         }
         if (index < 248) {
           colourRegisters[index++] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g),
@@ -79,10 +131,20 @@ void LoadStandardRegisters(uint8_t mode) {
     LoadStandard256();
   } else {
     std::memcpy(paletteRegisters, kStandardPaletteRegisters, 16);
+    if (mode == VideoModeCga4) std::memcpy(paletteRegisters, kCga4PaletteRegisters, 4);
+    if (mode == VideoModeCga2) std::memcpy(paletteRegisters, kCga2PaletteRegisters, 2);
     for (int i = 0; i < 64; ++i) colourRegisters[i] = EgaColour(i);
     for (int i = 64; i < 256; ++i) colourRegisters[i] = {0, 0, 0};
   }
   paletteRegisters[16] = 0;
+}
+
+void ResetPorts() {
+  const PortState::Beam beam = ports.beam;
+  ports = PortState{};
+  ports.beam = beam;  // the beam runs on through a mode set
+  ports.sequencer[kSequencerMapMask] = 0x0F;
+  ports.graphics[8] = 0xFF;  // bit mask: every pixel of a byte
 }
 
 const ModeGeometry& Geometry(uint8_t mode) {
@@ -103,19 +165,32 @@ void SetVideoMode(uint8_t mode) {
   currentMode = Geometry(mode).mode;
   std::memset(videoMemory, 0, sizeof videoMemory);
   LoadStandardRegisters(currentMode);
+  ResetPorts();
   videoChanged = true;
 }
 
-uint8_t CurrentVideoMode() { return currentMode; }
-int VideoModeWidth() { return Geometry(currentMode).width; }
-int VideoModeHeight() { return Geometry(currentMode).height; }
+uint8_t CurrentVideoMode() {
+  return currentMode;
+}
+int VideoModeWidth() {
+  return Geometry(currentMode).width;
+}
+int VideoModeHeight() {
+  return Geometry(currentMode).height;
+}
 
 void SetAllPaletteRegisters(const uint8_t registers[17]) {
-  std::memcpy(paletteRegisters, registers, 17);
+  for (int i = 0; i < 16; ++i) paletteRegisters[i] = registers[i] & 0x3F;
+  paletteRegisters[16] = registers[16];
   videoChanged = true;
 }
 
-uint8_t PaletteRegister(int index) { return paletteRegisters[index & 15]; }
+uint8_t PaletteRegister(int index) {
+  return paletteRegisters[index & 15];
+}
+uint8_t OverscanRegister() {
+  return paletteRegisters[16];
+}
 
 void SetColourRegisterBlock(int first, int count, const Rgb6* levels) {
   for (int i = 0; i < count && first + i < 256; ++i) {
@@ -130,7 +205,133 @@ void SetColourRegister(int index, Rgb6 levels) {
   videoChanged = true;
 }
 
-Rgb6 ColourRegister(int index) { return colourRegisters[index & 255]; }
+Rgb6 ColourRegister(int index) {
+  return colourRegisters[index & 255];
+}
+
+void OutPortByte(uint16_t port, uint8_t value) {
+  switch (port) {
+    case PortSequencerIndex:
+      ports.sequencerIndex = value;
+      break;
+    case PortSequencerData:
+      ports.sequencer[ports.sequencerIndex & 7] = value;
+      break;
+    case PortGraphicsIndex:
+      ports.graphicsIndex = value;
+      break;
+    case PortGraphicsData:
+      ports.graphics[ports.graphicsIndex & 15] = value;
+      break;
+    case PortDacReadIndex:
+      ports.dacReadIndex = value;
+      ports.dacReadStep = 0;
+      break;
+    case PortDacWriteIndex:
+      ports.dacWriteIndex = value;
+      ports.dacWriteStep = 0;
+      break;
+    case PortDacData:
+      // The DAC takes a register only when its blue level has arrived.
+      ports.dacPending[ports.dacWriteStep++] = value;
+      if (ports.dacWriteStep == 3) {
+        SetColourRegister(ports.dacWriteIndex++,
+                          {ports.dacPending[0], ports.dacPending[1], ports.dacPending[2]});
+        ports.dacWriteStep = 0;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void OutPortWord(uint16_t port, uint16_t value) {
+  OutPortByte(port, static_cast<uint8_t>(value & 0xFF));
+  OutPortByte(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+uint8_t InPortByte(uint16_t port) {
+  switch (port) {
+    case PortSequencerData:
+      return ports.sequencer[ports.sequencerIndex & 7];
+    case PortGraphicsData:
+      return ports.graphics[ports.graphicsIndex & 15];
+    case PortDacWriteIndex:
+      return ports.dacWriteIndex;
+    case PortDacData: {
+      const Rgb6 levels = colourRegisters[ports.dacReadIndex];
+      const uint8_t value = ports.dacReadStep == 0   ? levels.red
+                            : ports.dacReadStep == 1 ? levels.green
+                                                     : levels.blue;
+      if (++ports.dacReadStep == 3) {
+        ports.dacReadStep = 0;
+        ++ports.dacReadIndex;
+      }
+      return value;
+    }
+    case PortInputStatus:
+      switch (ports.beam) {
+        case PortState::Beam::Retrace:
+          ports.beam = PortState::Beam::Display;
+          return kInputStatusRetrace;
+        case PortState::Beam::Display:
+          ports.beam = PortState::Beam::DisplaySeen;
+          return 0;
+        case PortState::Beam::DisplaySeen:
+          host::WaitForFrame();
+          ports.beam = PortState::Beam::Display;
+          return kInputStatusRetrace;
+      }
+      return 0;
+    default:
+      return 0xFF;  // nothing answers: the bus floats high
+  }
+}
+
+void WriteDisplayMemory(uint16_t segment, uint32_t offset, const uint8_t* bytes, size_t count) {
+  const uint32_t base = segment == kSegmentGraphics ? 0xA0000u
+                        : segment == kSegmentCga    ? 0xB8000u
+                                                    : uint32_t{segment} << 4;
+  const bool planar = currentMode == VideoModeEga16 || currentMode == VideoModeVga16;
+  const bool cga = currentMode == VideoModeCga4 || currentMode == VideoModeCga2;
+  const uint32_t window = planar || currentMode == VideoModeVga256 ? 0xA0000u : cga ? 0xB8000u : 0;
+  if (window == 0 || base != window) return;
+  const int rows = VideoModeHeight();
+  const uint8_t planes = ports.sequencer[kSequencerMapMask] & 0x0F;
+  const bool writeModeZero = (ports.graphics[kGraphicsModeRegister] & 3) == 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t address = uint64_t{offset} + i;
+    const uint8_t byte = bytes[i];
+    if (planar) {
+      const uint64_t y = address / 80;
+      if (y >= static_cast<uint64_t>(rows) || !writeModeZero) continue;
+      // All eight pixels of the byte at once: bit p of each, for every plane p written.
+      uint64_t eight, spread;
+      std::memcpy(&eight, &videoMemory[y][address % 80 * 8], 8);
+      std::memcpy(&spread, kBitsToPixels[byte], 8);
+      const uint64_t planeMask = planes * 0x0101010101010101ull;
+      eight = (eight & ~planeMask) | (spread * planes);
+      std::memcpy(&videoMemory[y][address % 80 * 8], &eight, 8);
+    } else if (cga) {
+      // Bit 13 of the address picks the bank; 80 bytes a row within it, 8000 bytes shown.
+      if (address >= 0x4000) continue;
+      const uint64_t inBank = address & 0x1FFF;
+      const uint64_t y = inBank / 80 * 2 + (address >> 13);
+      if (inBank >= 8000 || y >= static_cast<uint64_t>(rows)) continue;
+      const int bitsPerPixel = currentMode == VideoModeCga4 ? 2 : 1;
+      const int perByte = 8 / bitsPerPixel;
+      uint8_t* pixel = &videoMemory[y][inBank % 80 * static_cast<uint64_t>(perByte)];
+      const int valueMask = (1 << bitsPerPixel) - 1;
+      for (int k = 0; k < perByte; ++k) {
+        pixel[k] = static_cast<uint8_t>((byte >> (8 - bitsPerPixel * (k + 1))) & valueMask);
+      }
+    } else {
+      if (address >= 320u * 200u) continue;
+      videoMemory[address / 320][address % 320] = byte;
+    }
+  }
+  videoChanged = true;
+}
 
 void ComposeFrame(ComposedFrame& frame) {
   frame.width = VideoModeWidth();
@@ -146,14 +347,18 @@ void ComposeFrame(ComposedFrame& frame) {
   if (currentMode == VideoModeVga256) {
     for (int i = 0; i < 256; ++i) frame.colours[i] = ToRgb(colourRegisters[i]);
   } else {
-    // Planar modes: a pixel value picks a palette register, which picks a colour register.
-    for (int i = 0; i < 256; ++i) frame.colours[i] = ToRgb(colourRegisters[paletteRegisters[i & 15]]);
+    // Planar and CGA modes: a pixel value picks a palette register, which picks a colour register.
+    for (int i = 0; i < 256; ++i)
+      frame.colours[i] = ToRgb(colourRegisters[paletteRegisters[i & 15]]);
   }
 
   const MousePointerShape pointer = MousePointer();
   if (!pointer.visible || textMode) return;
   // The driver draws in pixel values: AND with the screen mask, XOR with the cursor mask.
-  const uint8_t allBits = currentMode == VideoModeVga256 ? 0xFF : 0x0F;
+  const uint8_t allBits = currentMode == VideoModeVga256 ? 0xFF
+                          : currentMode == VideoModeCga4 ? 0x03
+                          : currentMode == VideoModeCga2 ? 0x01
+                                                         : 0x0F;
   for (int row = 0; row < 16; ++row) {
     const int y = pointer.y - pointer.hotY + row;
     if (y < 0 || y >= frame.height) continue;
@@ -179,7 +384,9 @@ void FrameToArgb(const ComposedFrame& frame, uint32_t* argb, int pitchPixels) {
   }
 }
 
-void PowerOnVideo() { SetVideoMode(VideoModeText80); }
+void PowerOnVideo() {
+  SetVideoMode(VideoModeText80);
+}
 
 PictureRect FitPicture(int outputWidth, int outputHeight) {
   PictureRect picture{};
@@ -197,7 +404,9 @@ PictureRect FitPicture(int outputWidth, int outputHeight) {
 }
 
 namespace {
-int FloorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+int FloorDiv(int64_t a, int64_t b) {
+  return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b));
+}
 }  // namespace
 
 void ScreenFromPicture(const PictureRect& picture, int modeWidth, int modeHeight, int outputX,
