@@ -7,10 +7,11 @@
 #include <tuple>
 #include <vector>
 
-#include "golden_picture.h"
+#include "golden.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "platform/mouse.h"
+#include "screen_text.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "sound_card.h"
@@ -24,6 +25,14 @@ struct Reach {
   int xMin, xMax, yMin, yMax;
   bool operator==(const Reach&) const = default;
 };
+
+// The files played since `seen` sounds had been heard; `seen` moves on past them.
+std::vector<std::string> SoundsSince(size_t& seen) {
+  std::vector<std::string> files;
+  const std::vector<headless::SoundRequest>& log = headless::SoundLog();
+  for (; seen < log.size(); ++seen) files.push_back(log[seen].fileName);
+  return files;
+}
 
 // Where the pointer can go: the driver clamps every position into its range.
 Reach PointerReach() {
@@ -59,19 +68,14 @@ class OptionsPanelTest : public ::testing::Test {
     game.proMode = false;
   }
 
-  // What a listing line must read: the text in yellow on the panel's light blue.
-  static std::vector<uint8_t> ExpectedLine(int y, const std::string& text) {
-    SetFillStyle(SolidFill, 9);
-    Bar(1, y, 85, y + 7);
-    SetColor(14);
-    OutTextXY(2, y, text);
-    return golden::Snapshot({1, y, 85, 8});
-  }
-  static std::vector<uint8_t> DrawnLine(int y) { return golden::Snapshot({1, y, 85, 8}); }
+  // A listing line in yellow, padded to the ten characters the panel is wide.
+  static std::string Listed(int y) { return ReadText(2, y, 10, 14); }
+  static std::string Padded(std::string text) { return text.append(10 - text.size(), ' '); }
 };
 
 TEST_F(OptionsPanelTest, EachViewMatchesItsGoldenPictureAndIsHeardAsOneClick) {
-  SoundCardInData sound;
+  const SoundCardAnnounced soundCard(true);
+  size_t heard = 0;
   struct View {
     const char* picture;
     bool started, help;
@@ -97,7 +101,7 @@ TEST_F(OptionsPanelTest, EachViewMatchesItsGoldenPictureAndIsHeardAsOneClick) {
     DrawOptionsPanel();
     golden::ExpectGolden(v.picture, kPanelArea);
     EXPECT_EQ(MouseVisibilityLevel(), 0) << "the pointer is shown again";
-    EXPECT_EQ(sound.TakeHeard(), std::vector<std::string>{"clik.wav"});
+    EXPECT_EQ(SoundsSince(heard), std::vector<std::string>{"clik.wav"});
   }
 }
 
@@ -133,12 +137,10 @@ TEST_F(OptionsPanelTest, ListingsReadEverySettingAsItsText) {
     game.*c.variable = c.value;
     game.simulationStarted = false;
     DrawOptionsPanel();
-    const std::vector<uint8_t> shortLine = DrawnLine(c.shortY);
-    EXPECT_EQ(shortLine, ExpectedLine(c.shortY, c.shortText)) << "short list";
+    EXPECT_EQ(Listed(c.shortY), Padded(c.shortText)) << "short list";
     game.simulationStarted = true;
     DrawOptionsPanel();
-    const std::vector<uint8_t> fullLine = DrawnLine(c.fullY);
-    EXPECT_EQ(fullLine, ExpectedLine(c.fullY, c.fullText)) << "full list";
+    EXPECT_EQ(Listed(c.fullY), Padded(c.fullText)) << "full list";
     SetUpDefaults();
   }
   for (const auto& [mode, shortText, fullText] :
@@ -146,12 +148,10 @@ TEST_F(OptionsPanelTest, ListingsReadEverySettingAsItsText) {
     game.proMode = mode;
     game.simulationStarted = false;
     DrawOptionsPanel();
-    const std::vector<uint8_t> shortLine = DrawnLine(324);
-    EXPECT_EQ(shortLine, ExpectedLine(324, shortText));
+    EXPECT_EQ(Listed(324), Padded(shortText));
     game.simulationStarted = true;
     DrawOptionsPanel();
-    const std::vector<uint8_t> fullLine = DrawnLine(312);
-    EXPECT_EQ(fullLine, ExpectedLine(312, fullText));
+    EXPECT_EQ(Listed(312), Padded(fullText));
   }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/widgets.h"
-#include "golden_picture.h"
+#include "golden.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "platform/mouse.h"
@@ -25,6 +25,13 @@ struct Reach {
   int xMin, xMax, yMin, yMax;
   bool operator==(const Reach&) const = default;
 };
+
+std::vector<std::string> SoundsSince(size_t& seen) {
+  std::vector<std::string> files;
+  const std::vector<headless::SoundRequest>& log = headless::SoundLog();
+  for (; seen < log.size(); ++seen) files.push_back(log[seen].fileName);
+  return files;
+}
 
 Reach PointerReach() {
   SetMousePosition(-1000, -1000);
@@ -62,7 +69,8 @@ constexpr State kStates[] = {
 };
 
 TEST_F(PausePanelTest, EachStateMatchesItsGoldenPictureHoldsThePointerAndIsHeard) {
-  SoundCardInData sound;
+  const SoundCardAnnounced soundCard(true);
+  size_t heardSoFar = 0;
   for (const State& s : kStates) {
     SCOPED_TRACE(s.picture);
     SetFillStyle(SolidFill, kBackground);
@@ -78,7 +86,7 @@ TEST_F(PausePanelTest, EachStateMatchesItsGoldenPictureHoldsThePointerAndIsHeard
     // A question rings after the click of the drawing.
     std::vector<std::string> heard{"clik.wav"};
     if (s.newPending || s.exitPending) heard.push_back("ding.wav");
-    EXPECT_EQ(sound.TakeHeard(), heard);
+    EXPECT_EQ(SoundsSince(heardSoFar), heard);
   }
 }
 

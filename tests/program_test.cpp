@@ -10,6 +10,7 @@
 #include "platform/mouse.h"
 #include "platform/video.h"
 #include "shell/game_state.h"
+#include "tests/run_in_folder.h"
 
 namespace {
 
@@ -18,12 +19,18 @@ constexpr uint8_t kCtrlQ = 17;
 
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override { Restart(); }
+  void SetUp() override {
+    ASSERT_TRUE(folder.Ok());
+    Restart();
+  }
 
   static void Restart(const headless::Options& options = {}) {
     headless::Start(options);
     ResetGameState();
+    testing_support::PassTheTitle();
   }
+
+  testing_support::RunInFolder folder{testing_support::DataFolder()};
 
   // Runs the whole program; what it ended with, or nothing when it waited with no input left.
   static std::optional<headless::ProgramEnded> Run() {
@@ -38,14 +45,14 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, CtrlQEndsTheProgramQuietlyWithGraphicsClosed) {
-  headless::TypeKey(2 * kSecond, 'q');
-  headless::TypeKey(3 * kSecond, kCtrlQ);
+  headless::TypeKey(4 * kSecond, 'q');
+  headless::TypeKey(5 * kSecond, kCtrlQ);
   const auto ended = Run();
   ASSERT_TRUE(ended.has_value());
   EXPECT_EQ(ended->exitCode, 0);
   EXPECT_EQ(ended->output, "");
-  EXPECT_GE(headless::Now(), 3 * kSecond) << "a plain q does not quit";
-  EXPECT_EQ(CurrentVideoMode(), VideoModeText80);
+  EXPECT_GE(headless::Now(), 5 * kSecond) << "a plain q does not quit";
+  EXPECT_EQ(CurrentVideoMode(), VideoModeEga16) << "back in the title picture's mode";
 }
 
 TEST_F(ProgramTest, ARefusedRegistrationEndsWithCodeOneBeforeAnythingStarts) {
@@ -60,7 +67,7 @@ TEST_F(ProgramTest, ARefusedRegistrationEndsWithCodeOneBeforeAnythingStarts) {
   }
   Restart();
   RefuseRegistrationForTesting(4);  // past the three registrations: nothing is refused
-  headless::TypeKey(kSecond, kCtrlQ);
+  headless::TypeKey(4 * kSecond, kCtrlQ);
   const auto ended = Run();
   ASSERT_TRUE(ended.has_value());
   EXPECT_EQ(ended->exitCode, 0);
@@ -72,14 +79,16 @@ TEST_F(ProgramTest, WithoutAMouseTheProgramSaysSoAndNeverEntersGraphics) {
   ASSERT_TRUE(ended.has_value());
   EXPECT_EQ(ended->exitCode, 0);
   EXPECT_EQ(ended->output, "Program terminated - No mouse detected\n");
-  EXPECT_EQ(CurrentVideoMode(), VideoModeText80);
+  EXPECT_EQ(game.graphDriver, 0) << "graphics never started";
+  EXPECT_EQ(ColourRegister(15).red, 0) << "the message comes over the title faded to black";
 }
 
 TEST_F(ProgramTest, StartUpEntersGraphicsAndPreparesTheSpritesAndTheGeometry) {
   headless::TypeKey(0, 'x');
   headless::TypeKey(0, 'y');
   StartUp();
-  EXPECT_EQ(game.lastKey, 'y') << "waiting keys are flushed";
+  EXPECT_EQ(game.lastKey, ' ') << "keys waiting before the title are flushed, not taken for it";
+  EXPECT_GT(headless::Now(), testing_support::kTitleKeyAt);
   EXPECT_EQ(CurrentVideoMode(), VideoModeEga16);
   EXPECT_EQ(game.graphDriver, 3);
   EXPECT_EQ(game.graphMode, 1);
@@ -111,17 +120,18 @@ TEST_F(ProgramTest, OnePassReadsAtMostOneKeyAndThePointer) {
 }
 
 TEST_F(ProgramTest, AHeldButtonFreezesTheLoopUntilItIsReleased) {
-  headless::MoveMouse(kSecond, 40, 50);
-  headless::PressButton(kSecond);
-  headless::TypeKey(2 * kSecond, kCtrlQ);
-  headless::MoveMouse(3 * kSecond, 300, 300);
-  headless::ReleaseButton(5 * kSecond);
-  headless::MoveMouse(6 * kSecond, 10, 10);  // keeps the script open past the release
   StartUp();
-  while (headless::Now() < kSecond) MainLoopPass();
+  const uint64_t t = headless::Now();
+  headless::MoveMouse(t + kSecond, 40, 50);
+  headless::PressButton(t + kSecond);
+  headless::TypeKey(t + 2 * kSecond, kCtrlQ);
+  headless::MoveMouse(t + 3 * kSecond, 300, 300);
+  headless::ReleaseButton(t + 5 * kSecond);
+  headless::MoveMouse(t + 6 * kSecond, 10, 10);  // keeps the script open past the release
+  while (headless::Now() < t + kSecond) MainLoopPass();
   ASSERT_FALSE(game.exitRequested);
   MainLoopPass();  // sees the press and holds until the release
-  EXPECT_GE(headless::Now(), 5 * kSecond);
+  EXPECT_GE(headless::Now(), t + 5 * kSecond);
   EXPECT_EQ(game.clickX, 40);
   EXPECT_EQ(game.clickY, 50);
   EXPECT_FALSE(game.exitRequested) << "the key typed while held waits for the next pass";
@@ -131,15 +141,15 @@ TEST_F(ProgramTest, AHeldButtonFreezesTheLoopUntilItIsReleased) {
 }
 
 TEST_F(ProgramTest, AQuitTakesEffectAtTheEndOfItsPass) {
-  headless::TypeKey(kSecond, kCtrlQ);
-  headless::MoveMouse(kSecond, 70, 80);
-  headless::PressButton(kSecond);
-  headless::ReleaseButton(4 * kSecond);
+  headless::TypeKey(5 * kSecond, kCtrlQ);
+  headless::MoveMouse(5 * kSecond, 70, 80);
+  headless::PressButton(5 * kSecond);
+  headless::ReleaseButton(8 * kSecond);
   const auto ended = Run();
   ASSERT_TRUE(ended.has_value());
   EXPECT_EQ(ended->exitCode, 0);
   EXPECT_EQ(game.clickX, 70) << "the click of the quitting pass is still taken";
-  EXPECT_GE(headless::Now(), 4 * kSecond);
+  EXPECT_GE(headless::Now(), 8 * kSecond);
 }
 
 TEST_F(ProgramTest, AnIdlePassSleepsToTheNextTickOnlyWhenNothingRuns) {
@@ -183,7 +193,7 @@ TEST_F(ProgramTest, AMissingMapEndsWithItsMessageAfterGraphicsClose) {
     EXPECT_EQ(ended.exitCode, 0);
     EXPECT_EQ(ended.output, "Program terminated - Map file missing\n");
   }
-  EXPECT_EQ(CurrentVideoMode(), VideoModeText80);
+  EXPECT_EQ(CurrentVideoMode(), VideoModeEga16) << "back in the title picture's mode";
 }
 
 }  // namespace

@@ -1,44 +1,35 @@
-// A sound card announced and the game's own sounds at hand, for tests that listen to the game.
+// Announcing a sound card for one test: BLASTER set and, if asked, the game's sound files at
+// hand in the current directory; both put back as they were afterwards.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "platform/host_headless.h"
-
-// While it lives: BLASTER is set and the current directory is the data folder.
-class SoundCardInData {
+class SoundCardAnnounced {
  public:
-  SoundCardInData() : savedDirectory_(std::filesystem::current_path()) {
-    if (const char* blaster = std::getenv("BLASTER")) savedBlaster_ = blaster;
+  // With inDataFolder the test runs in data/, where the game's WAV files are.
+  explicit SoundCardAnnounced(bool inDataFolder) {
+    if (const char* blaster = std::getenv("BLASTER")) savedBlaster = blaster;
     setenv("BLASTER", "A220 I5 D1 T4", 1);
-    std::filesystem::current_path(std::filesystem::path(WILDBLAZE_SOURCE_DIR) / "data");
+    if (inDataFolder) {
+      savedFolder = std::filesystem::current_path();
+      std::filesystem::current_path(std::string(WILDBLAZE_SOURCE_DIR) + "/data");
+    }
   }
-  ~SoundCardInData() {
-    std::filesystem::current_path(savedDirectory_);
-    if (savedBlaster_) {
-      setenv("BLASTER", savedBlaster_->c_str(), 1);
+  ~SoundCardAnnounced() {
+    if (savedFolder) std::filesystem::current_path(*savedFolder);
+    if (savedBlaster) {
+      setenv("BLASTER", savedBlaster->c_str(), 1);
     } else {
       unsetenv("BLASTER");
     }
   }
-  SoundCardInData(const SoundCardInData&) = delete;
-  SoundCardInData& operator=(const SoundCardInData&) = delete;
-
-  // The files played since the last call, in order.
-  std::vector<std::string> TakeHeard() {
-    std::vector<std::string> heard;
-    const std::vector<headless::SoundRequest>& log = headless::SoundLog();
-    for (size_t i = seen_; i < log.size(); ++i) heard.push_back(log[i].fileName);
-    seen_ = log.size();
-    return heard;
-  }
+  SoundCardAnnounced(const SoundCardAnnounced&) = delete;
+  SoundCardAnnounced& operator=(const SoundCardAnnounced&) = delete;
 
  private:
-  std::filesystem::path savedDirectory_;
-  std::optional<std::string> savedBlaster_;
-  size_t seen_ = 0;
+  std::optional<std::string> savedBlaster;
+  std::optional<std::filesystem::path> savedFolder;
 };

@@ -104,7 +104,9 @@ void WaitForFrame() {
   const uint64_t next = (state.now / kFrameMicros + 1) * kFrameMicros;
   CheckLimit(next);
   state.now = next;
-  Pump();
+  while (EventDue()) Apply(state.script[state.nextEvent++]);
+  // The retrace starts a frame whether or not anything changed.
+  videoChanged = false;
   ++state.framesPresented;
   state.lastFrameAt = state.now;
 }

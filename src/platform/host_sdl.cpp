@@ -335,6 +335,9 @@ void Start() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Ctrl-C in the terminal or a kill ends the program at once, as for any other program;
+  // SDL would turn them into a close request, which the title screen takes for a key.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "wildblaze: cannot open the display: %s\n", SDL_GetError());
     std::exit(1);

@@ -8,6 +8,9 @@
 #include "platform/system.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "sound/sound.h"
+#include "title/palette_fades.h"
+#include "title/pcx_reader.h"
 
 namespace {
 
@@ -23,8 +26,16 @@ void StartUp() {
   }
   FlushKeyboard();
 
-  // Title: show the picture, fade it in, play "duke3", wait for a key and flush, then play
-  // "lockclik" and fade out.
+  ShowPicture("wb2ksw.pcx");
+  SavePalette();
+  BlackOutPalette();
+  FadeIn();
+  PlaySound("duke3");
+  // Any key ends the title, Ctrl-Q included: it is read and dropped here like the rest.
+  while (!KeyWaiting()) WaitForInputOrNextTick();
+  FlushKeyboard();
+  PlaySound("lockclik");
+  FadeOut();
 
   // Without a mouse the message appears over the faded title; graphics never start.
   if (!ResetMouse()) EndProgram(0, "Program terminated - No mouse detected\n");

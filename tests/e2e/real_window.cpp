@@ -86,7 +86,7 @@ std::string RunOnDisplay(const VirtualDisplay& display, const std::string& comma
 }
 
 GameProcess::GameProcess(const VirtualDisplay& display,
-                         const std::map<std::string, std::string>& env)
+                         const std::map<std::string, std::string>& env, const std::string& folder)
     : display_(display) {
   char path[] = "/tmp/wildblaze-e2e-XXXXXX";
   const int fd = mkstemp(path);
@@ -96,7 +96,7 @@ GameProcess::GameProcess(const VirtualDisplay& display,
     dup2(fd, 1);
     const int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 2);
-    if (chdir(WILDBLAZE_DATA_DIR) != 0) _exit(126);
+    if (chdir(folder.c_str()) != 0) _exit(126);
     setenv("DISPLAY", display.Name().c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("BLASTER");
@@ -209,32 +209,50 @@ void GameProcess::PressCloseButton() {
   RunOnDisplay(display_, std::string(WILDBLAZE_X11_CLOSE) + " " + window_);
 }
 
-std::vector<uint8_t> GameProcess::Screenshot() {
-  const std::string ppm = Capture("DISPLAY=" + display_.Name() + " import -window " + window_ +
-                                  " -depth 8 ppm:- 2>/dev/null");
-  std::vector<uint8_t> indices;
+std::vector<uint32_t> GameProcess::ScreenshotColours() {
+  // The window's own image can come back black when SDL renders through OpenGL: read the
+  // screen under the window instead (Xvfb runs no compositor, so that is what a person sees).
+  int left = 0, top = 0, windowWidth = 0, windowHeight = 0;
+  const std::string geometry = Xdotool("getwindowgeometry " + window_);
+  const size_t at = geometry.find("Position: ");
+  if (at != std::string::npos) std::sscanf(geometry.c_str() + at, "Position: %d,%d", &left, &top);
+  WindowSize(windowWidth, windowHeight);
+  const std::string crop = std::to_string(windowWidth) + "x" + std::to_string(windowHeight) + "+" +
+                           std::to_string(left) + "+" + std::to_string(top);
+  const std::string ppm = Capture("DISPLAY=" + display_.Name() + " import -window root -crop " +
+                                  crop + " +repage -depth 8 ppm:- 2>/dev/null");
+  std::vector<uint32_t> colours;
   int width = 0, height = 0, maximum = 0, consumed = 0;
   if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &consumed) != 3 ||
       maximum != 255 || width <= 0 || height <= 0) {
-    return indices;
+    return colours;
   }
   const size_t start = static_cast<size_t>(consumed) + 1;
-  if (ppm.size() < start + static_cast<size_t>(width) * height * 3) return indices;
-  static const std::vector<uint32_t> colours = StandardColours();
+  if (ppm.size() < start + static_cast<size_t>(width) * height * 3) return colours;
   const PictureRect picture = FitPicture(width, height);
-  indices.assign(640 * 350, 255);
+  colours.resize(640 * 350);
   for (int y = 0; y < 350; ++y) {
     for (int x = 0; x < 640; ++x) {
       int windowX = 0, windowY = 0;
       PictureFromScreen(picture, 640, 350, x, y, windowX, windowY);
       const auto* rgb = reinterpret_cast<const unsigned char*>(ppm.data()) + start +
                         (static_cast<size_t>(windowY) * width + windowX) * 3;
-      const uint32_t colour = uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
-      for (int i = 0; i < 16; ++i) {
-        if (colours[i] == colour) {
-          indices[static_cast<size_t>(y) * 640 + x] = static_cast<uint8_t>(i);
-          break;
-        }
+      colours[static_cast<size_t>(y) * 640 + x] =
+          uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+    }
+  }
+  return colours;
+}
+
+std::vector<uint8_t> GameProcess::Screenshot() {
+  static const std::vector<uint32_t> palette = StandardColours();
+  const std::vector<uint32_t> colours = ScreenshotColours();
+  std::vector<uint8_t> indices(colours.size(), 255);
+  for (size_t i = 0; i < colours.size(); ++i) {
+    for (int c = 0; c < 16; ++c) {
+      if (palette[c] == colours[i]) {
+        indices[i] = static_cast<uint8_t>(c);
+        break;
       }
     }
   }

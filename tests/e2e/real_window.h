@@ -31,7 +31,8 @@ class VirtualDisplay {
 // The game, started in the data folder on a display; what it writes to standard output is kept.
 class GameProcess {
  public:
-  GameProcess(const VirtualDisplay& display, const std::map<std::string, std::string>& env = {});
+  GameProcess(const VirtualDisplay& display, const std::map<std::string, std::string>& env = {},
+              const std::string& folder = WILDBLAZE_DATA_DIR);
   ~GameProcess();
   GameProcess(const GameProcess&) = delete;
   GameProcess& operator=(const GameProcess&) = delete;
@@ -58,6 +59,8 @@ class GameProcess {
   // The window's picture read back into colour indices of the 16-colour palette: 640 x 350
   // values, row by row; 255 where a pixel matches none of the 16 colours.
   std::vector<uint8_t> Screenshot();
+  // The same pixels as 0xRRGGBB colours, for pictures with palettes of their own.
+  std::vector<uint32_t> ScreenshotColours();
   void WindowSize(int& width, int& height);
 
  private:

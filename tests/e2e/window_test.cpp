@@ -1,11 +1,18 @@
-// The game in a real window: it opens, and Ctrl-Q or the close button end it cleanly.
+// The game in a real window: the title, the graphics screen, and the ways the program ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
+#include "platform/host_headless.h"
 #include "tests/e2e/real_window.h"
+#include "title/pcx_reader.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class RealWindow : public ::testing::Test {
  protected:
@@ -15,16 +22,48 @@ class RealWindow : public ::testing::Test {
   e2e::VirtualDisplay display;
 };
 
-TEST_F(RealWindow, OpensAtFourByThreeWithTheGraphicsScreen) {
+// The title picture as the window must show it, decoded by the game's own reader headless.
+std::vector<uint32_t> TitleAsShown() {
+  headless::Start();
+  const fs::path previous = fs::current_path();
+  fs::current_path(WILDBLAZE_DATA_DIR);
+  ShowPicture("wb2ksw.pcx");
+  fs::current_path(previous);
+  const headless::Frame frame = headless::CaptureFrame();
+  std::vector<uint32_t> colours(frame.pixels.size());
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = frame.colours[frame.pixels[i]];
+  return colours;
+}
+
+// Polls the window until its picture satisfies done, for up to ten seconds.
+template <typename Done>
+bool WaitForPicture(Done done) {
+  for (int i = 0; i < 100; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+TEST_F(RealWindow, ShowsTheTitleAtFourByThreeUntilAKeyThenTheGraphicsScreen) {
   e2e::GameProcess game(display);
   ASSERT_FALSE(game.WaitForWindow().empty()) << "no window titled WILDBLAZE 2.0";
   int width = 0, height = 0;
   game.WindowSize(width, height);
   EXPECT_EQ(width * 3, height * 4) << width << "x" << height;
-  const std::vector<uint8_t> screen = game.Screenshot();
-  ASSERT_EQ(screen.size(), 640u * 350u);
-  EXPECT_EQ(std::count(screen.begin(), screen.end(), 255), 0)
-      << "every pixel shows one of the 16 colours";
+
+  // The picture flashes up once as it is decoded, then goes black and fades in over a second.
+  const std::vector<uint32_t> title = TitleAsShown();
+  EXPECT_TRUE(WaitForPicture([&] { return game.ScreenshotColours() == title; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(game.ScreenshotColours(), title) << "the title, in its own colours, until a key";
+
+  game.Key("space");
+  EXPECT_TRUE(WaitForPicture([&] {
+    const std::vector<uint8_t> screen = game.Screenshot();
+    return screen.size() == 640u * 350u && std::count(screen.begin(), screen.end(), 255) == 0;
+  })) << "after the fade-out every pixel shows one of the 16 colours of the graphics screen";
+  EXPECT_TRUE(game.Running());
 }
 
 TEST_F(RealWindow, CtrlQEndsTheProgramWithCodeZeroAndNoOutput) {
@@ -43,6 +82,45 @@ TEST_F(RealWindow, TheCloseButtonEndsTheProgram) {
   ASSERT_TRUE(code.has_value()) << "still running after the close button";
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(game.Output(), "");
+}
+
+// A folder with the game's data files, one of them replaced or left out.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char name[] = "/tmp/wildblaze-e2e-folder-XXXXXX";
+    path_ = mkdtemp(name);
+    for (const auto& entry : fs::directory_iterator(WILDBLAZE_DATA_DIR)) {
+      fs::copy(entry.path(), path_ / entry.path().filename());
+    }
+  }
+  ~ScratchFolder() { fs::remove_all(path_); }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+TEST_F(RealWindow, ABrokenOrMissingTitlePictureEndsWithItsMessage) {
+  struct Case {
+    const char* replacement;  // nullptr: no picture at all
+    const char* output;
+  } cases[] = {
+      {"/tests/fixtures/pcx/broken/bitmap.pcx", "ERROR\nThis is not a valid PCX image file.\n"},
+      {nullptr, "ERROR\nCan't open file - wb2ksw.pcx\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    fs::remove(folder.Path() / "wb2ksw.pcx");
+    if (c.replacement != nullptr) {
+      fs::copy(std::string(WILDBLAZE_SOURCE_DIR) + c.replacement, folder.Path() / "wb2ksw.pcx");
+    }
+    e2e::GameProcess game(display, {}, folder.Path());
+    const std::optional<int> code = game.WaitForExit();
+    ASSERT_TRUE(code.has_value()) << c.output;
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(game.Output(), c.output);
+  }
 }
 
 }  // namespace

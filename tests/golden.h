@@ -1,4 +1,4 @@
-// Golden pictures of screen regions: index-buffer PNGs under tests/fixtures, with an update switch.
+// Golden pictures: a region of the screen compared with an indexed PNG under tests/fixtures.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@ struct Region {
   int x, y, width, height;
 };
 
-// The colour indices of the region as the surface holds them, row by row.
+// The colour indices of the region, row by row.
 std::vector<uint8_t> Snapshot(const Region& region);
 
 // Compares the screen region with tests/fixtures/<name>.png. WILDBLAZE_UPDATE_GOLDEN=1 rewrites

@@ -1,5 +1,5 @@
-// Golden pictures: the comparison, the update switch and the diff left behind on a mismatch.
-#include "golden_picture.h"
+// Golden pictures: screen regions against indexed PNGs, with an update switch and a diff.
+#include "golden.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,45 @@
+// The simulation clock and the two step clocks derived from the same tick count.
+#include "fire/simulation_clock.h"
+
+#include "platform/clock.h"
+#include "shell/game_state.h"
+
+namespace {
+
+// The spread reads the clock nine times a visit, many times within one tick: the divisions are
+// done again only when the tick or a divisor has changed.
+struct ClockReading {
+  uint16_t ticks = 0;
+  uint8_t crewSpeed = 0, airSpeed = 0;
+  uint16_t crewClock = 0, airClock = 0;
+};
+ClockReading last;
+
+}  // namespace
+
+void StartClock() {
+  const auto ticks = static_cast<uint16_t>(BiosTickCount());
+  game.clockBase = ticks >> 4;
+  game.simDay = 1;
+  game.simHour = 0;
+  game.simMinute = 0;
+}
+
+uint16_t ReadClock() {
+  const auto ticks = static_cast<uint16_t>(BiosTickCount());
+  if (ticks != last.ticks || game.crewSpeed != last.crewSpeed || game.airSpeed != last.airSpeed) {
+    last.ticks = ticks;
+    last.crewSpeed = game.crewSpeed;
+    last.airSpeed = game.airSpeed;
+    if (last.crewSpeed != 0) last.crewClock = ticks / last.crewSpeed;
+    if (last.airSpeed != 0) last.airClock = ticks / last.airSpeed;
+  }
+  // The speeds are 0 only before the first set-up; the step clocks then keep their values.
+  if (last.crewSpeed != 0) game.crewClock = last.crewClock;
+  if (last.airSpeed != 0) game.airClock = last.airClock;
+  const uint16_t now = ticks >> 4;
+  // Past the tick count's wrap the base is subtracted from 4095, not 4096: the clock holds its
+  // value for one extra unit there.
+  game.elapsedClock = now >= game.clockBase ? now - game.clockBase : now + 4095 - game.clockBase;
+  return game.elapsedClock;
+}

@@ -1,0 +1,43 @@
+// Test support for runs of the whole program: the folder it reads its files from, and the title.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/host_headless.h"
+
+namespace testing_support {
+
+// The game reads its files from the current directory; this makes it a given folder for a scope.
+class RunInFolder {
+ public:
+  explicit RunInFolder(const std::string& folder) {
+    char* previous = getcwd(nullptr, 0);
+    if (previous != nullptr) previous_ = previous;
+    free(previous);
+    chdirOk_ = chdir(folder.c_str()) == 0;
+  }
+  ~RunInFolder() {
+    if (!previous_.empty() && chdir(previous_.c_str()) != 0) {
+      // Nothing sensible is left to do: the next test starts from wherever this one ended.
+    }
+  }
+  RunInFolder(const RunInFolder&) = delete;
+  RunInFolder& operator=(const RunInFolder&) = delete;
+  bool Ok() const { return chdirOk_; }
+
+ private:
+  std::string previous_;
+  bool chdirOk_ = false;
+};
+
+inline std::string DataFolder() { return std::string(WILDBLAZE_SOURCE_DIR) + "/data"; }
+
+// A key while the title picture fades in: it ends the title wait as soon as the fade is done.
+// Keys typed before the picture is shown are flushed, so it must come after the start.
+constexpr uint64_t kTitleKeyAt = 500000;
+inline void PassTheTitle() { headless::TypeKey(kTitleKeyAt, ' '); }
+
+}  // namespace testing_support
