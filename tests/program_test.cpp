@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "platform/mouse.h"
@@ -107,13 +108,13 @@ TEST_F(ProgramTest, StartUpEntersGraphicsAndPreparesTheSpritesAndTheGeometry) {
 
 TEST_F(ProgramTest, OnePassReadsAtMostOneKeyAndThePointer) {
   StartUp();
-  headless::MoveMouse(headless::Now(), 200, 100);
+  headless::MoveMouse(headless::Now(), 60, 100);  // within the control column
   headless::TypeKey(headless::Now(), 'a');
   headless::TypeKey(headless::Now(), kCtrlQ);
   MainLoopPass();
   EXPECT_EQ(game.lastKey, 'a');
   EXPECT_FALSE(game.exitRequested);
-  EXPECT_EQ(game.pointerX, 200);
+  EXPECT_EQ(game.pointerX, 60);
   EXPECT_EQ(game.pointerY, 100);
   MainLoopPass();
   EXPECT_TRUE(game.exitRequested);
@@ -125,7 +126,7 @@ TEST_F(ProgramTest, AHeldButtonFreezesTheLoopUntilItIsReleased) {
   headless::MoveMouse(t + kSecond, 40, 50);
   headless::PressButton(t + kSecond);
   headless::TypeKey(t + 2 * kSecond, kCtrlQ);
-  headless::MoveMouse(t + 3 * kSecond, 300, 300);
+  headless::MoveMouse(t + 3 * kSecond, 75, 300);
   headless::ReleaseButton(t + 5 * kSecond);
   headless::MoveMouse(t + 6 * kSecond, 10, 10);  // keeps the script open past the release
   while (headless::Now() < t + kSecond) MainLoopPass();
@@ -137,7 +138,7 @@ TEST_F(ProgramTest, AHeldButtonFreezesTheLoopUntilItIsReleased) {
   EXPECT_FALSE(game.exitRequested) << "the key typed while held waits for the next pass";
   MainLoopPass();
   EXPECT_TRUE(game.exitRequested);
-  EXPECT_EQ(game.pointerX, 300);
+  EXPECT_EQ(game.pointerX, 75);
 }
 
 TEST_F(ProgramTest, AQuitTakesEffectAtTheEndOfItsPass) {
@@ -155,7 +156,7 @@ TEST_F(ProgramTest, AQuitTakesEffectAtTheEndOfItsPass) {
 TEST_F(ProgramTest, AnIdlePassSleepsToTheNextTickOnlyWhenNothingRuns) {
   struct Case {
     bool running, firesPlaced, simulationStarted, exitRequested, mapMissing;
-    bool sleeps;
+    bool sleeps;  // else the pass returns at once, or after the markers' blink when they blink
   } cases[] = {
       {false, false, false, false, false, true}, {true, false, false, false, false, false},
       {false, true, false, false, false, false}, {false, true, true, false, false, true},
@@ -170,10 +171,16 @@ TEST_F(ProgramTest, AnIdlePassSleepsToTheNextTickOnlyWhenNothingRuns) {
     game.simulationStarted = c.simulationStarted;
     game.exitRequested = c.exitRequested;
     game.mapMissing = c.mapMissing;
+    game.fireOut = false;  // a running simulation goes on: something burns
+    game.acresOnFire = 1;
+    const bool blinks = c.firesPlaced && !c.simulationStarted;
+    const uint32_t ticksBefore = BiosTickCount();
     const uint64_t before = headless::Now();
     MainLoopPass();
     const uint64_t slept = headless::Now() - before;
-    if (c.sleeps) {
+    if (blinks) {
+      EXPECT_EQ(BiosTickCount() - ticksBefore, 4u) << "two delays of 2 ticks, then no sleep";
+    } else if (c.sleeps) {
       EXPECT_GT(slept, 0u) << c.running << c.firesPlaced << c.simulationStarted;
       EXPECT_LE(slept, kSecond * 65536 / 1193182 + 1) << "no longer than one tick";
     } else {

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 void ShowFireStartPanel();
+// A press on "# FIRES=": one more fire to place, from 5 back to 1.
+void ChooseNextFireCount();
 void StartFiresRandomly();
 void ShowManualStartPrompt();
 void PlaceFireAt(int16_t x, int16_t y);

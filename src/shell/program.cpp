@@ -3,10 +3,16 @@
 
 #include <memory>
 
+#include "fire/fire_start.h"
+#include "fire/fire_status.h"
+#include "fire/spread.h"
+#include "panels/wind_panel.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
+#include "shell/dispatch.h"
 #include "shell/game_state.h"
+#include "shell/new_simulation.h"
 #include "shell/services.h"
 #include "sound/sound.h"
 #include "title/palette_fades.h"
@@ -54,7 +60,7 @@ void StartUp() {
   game.cellHeight = 3;
   game.mapOrigin = 0;
 
-  // The new simulation is prepared here: it draws the main screen or finds the map missing.
+  NewSimulation();
 }
 
 void MainLoopPass() {
@@ -69,14 +75,24 @@ void MainLoopPass() {
   if (mouse.buttons != 0) {
     game.clickX = mouse.x;
     game.clickY = mouse.y;
-    // The control-panel dispatch takes the click here.
+    DispatchClick();
     WaitMouseRelease();
   }
 
-  // While running: the fire's spread step, the status update, then the crews, the tankers and
-  // the wind display (or the pause panel once the fire is out).
+  if (game.running) {
+    NextBurningEntry();
+    SpreadFire(game.scanCursor);
+    UpdateFireStatus();
+    if (game.fireOut) {
+      SelectPanel(8);
+    } else {
+      // The crews' step (CrewTick) and then the air tankers' (AirTick) come here, before the
+      // wind display, with the crew and tanker work.
+      UpdateWindPanel();
+    }
+  }
 
-  // The fire-start markers blink here, with their own delays.
+  BlinkStartMarkers();
 
   // Nothing else can change until the player acts, so let the host sleep rather than spin.
   // The blink state is left out: its delays pace the loop already.

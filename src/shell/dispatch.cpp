@@ -1,0 +1,452 @@
+// The control-panel dispatch: the ordered table of control boxes, the map branches, and panel
+// selection.
+#include "shell/dispatch.h"
+
+#include "crews/sprites.h"
+#include "display/widgets.h"
+#include "fire/fire_start.h"
+#include "fire/spread.h"
+#include "panels/wind_panel.h"
+#include "platform/graphics.h"
+#include "shell/game_state.h"
+#include "shell/new_simulation.h"
+#include "shell/services.h"
+
+namespace {
+
+constexpr uint8_t kWindPanel = 0;
+constexpr uint8_t kOptionsPanel = 7;
+constexpr uint8_t kPausePanel = 8;
+constexpr uint8_t kFireStartPanel = 9;
+
+struct ControlBox {
+  uint16_t x1, x2, y1, y2;
+};
+
+// Tested from the top; the first box that holds the press and whose state matches wins.
+// clang-format off
+constexpr ControlBox kControls[kDispatchRows + 1] = {
+    {},
+    // Options panel.
+    { 2, 84, 336, 346},  //  1 OK of the PRO MODE help
+    { 1, 81, 212, 221},  //  2 HUMIDITY
+    { 1, 81, 222, 231},  //  3 CREW SPEED
+    { 1, 81, 232, 241},  //  4 AIR SPEED
+    { 1, 81, 242, 251},  //  5 DROP TIME
+    { 1, 81, 252, 261},  //  6 FUEL TIME
+    { 1, 81, 262, 271},  //  7 PRO MODE
+    { 1, 81, 290, 299},  //  8 first choice
+    { 1, 81, 300, 309},  //  9 second choice
+    { 1, 81, 310, 319},  // 10 third choice
+    // Pause panel.
+    { 1, 81, 212, 222},  // 11 RESUME
+    { 1, 81, 236, 246},  // 12 EXIT
+    { 1, 81, 224, 234},  // 13 NEW
+    { 1, 40, 312, 322},  // 14 YES
+    {41, 80, 312, 322},  // 15 NO
+    // Fire start panel.
+    { 1, 81, 310, 320},  // 16 # FIRES=
+    { 1, 81, 298, 308},  // 17 MANUAL
+    { 1, 81, 286, 296},  // 18 RANDOM
+    { 1, 81, 274, 284},  // 19 GO
+    // Wind panel.
+    { 1, 81, 303, 313},  // 20 AUTO
+    { 1, 81, 314, 324},  // 21 MANUAL
+    { 3, 13, 294, 302},  // 22 speed up
+    {68, 78, 295, 303},  // 23 speed down
+    {38, 48, 220, 230},  // 24 N
+    {62, 82, 266, 276},  // 25 SE
+    { 4, 24, 266, 276},  // 26 SW
+    {62, 82, 226, 236},  // 27 NE
+    { 4, 24, 226, 236},  // 28 NW
+    {38, 48, 275, 285},  // 29 S
+    {72, 82, 247, 257},  // 30 E
+    { 2, 12, 247, 257},  // 31 W
+    // Control column buttons.
+    {12, 68,  15,  33},  // 32 CREW 1
+    {12, 68,  37,  55},  // 33 CREW 2
+    {12, 68,  59,  77},  // 34 CREW 3
+    {12, 68,  81,  99},  // 35 CREW 4
+    {12, 68, 103, 121},  // 36 AIR 1
+    {12, 68, 125, 143},  // 37 AIR 2
+    {12, 68, 147, 165},  // 38 WIND
+    {12, 68, 190, 208},  // 39 START
+    {12, 68, 190, 208},  // 40 STOP
+    {12, 68, 169, 187},  // 41 OPTION
+    // Crew panel.
+    {35, 45, 228, 238},  // 42 road N
+    {35, 45, 262, 272},  // 43 road S
+    {12, 24, 246, 254},  // 44 road W
+    {56, 68, 246, 254},  // 45 road E
+    { 1, 81, 277, 288},  // 46 CREW STOP
+    { 1, 81, 289, 300},  // 47 GO SECTOR
+    { 1, 81, 301, 312},  // 48 FIRE LINE
+    { 1, 81, 313, 324},  // 49 RETURN
+    // Air tanker panel.
+    { 1, 81, 225, 236},  // 50 ENTER
+};
+// clang-format on
+
+// Rows 24 to 31, in their order: the direction each compass label sets.
+constexpr uint8_t kCompassDirections[8] = {5, 0, 2, 6, 4, 1, 7, 3};
+
+// The three choices of each options row, first to third.
+constexpr uint8_t kHumidityChoices[3] = {8, 7, 6};
+constexpr uint8_t kCrewSpeedChoices[3] = {10, 8, 6};
+constexpr uint8_t kAirSpeedChoices[3] = {3, 2, 1};
+constexpr uint8_t kDropTimeChoices[3] = {45, 65, 85};
+constexpr uint8_t kFuelTimeChoices[3] = {0, 15, 30};
+
+bool CrewPanel(uint8_t p) {
+  return p >= 1 && p <= kCrewCount;
+}
+bool TankerPanel(uint8_t p) {
+  return p == kFirstTanker || p == kFirstTanker + 1;
+}
+
+bool RowHolds(int row) {
+  const uint8_t p = game.selectedPanel;
+  if (row == 1) return p == kOptionsPanel && game.proModeHelp;
+  if (row <= 7) {
+    return p == kOptionsPanel && !game.simulationStarted && game.optionsSubPanel == 0;
+  }
+  if (row <= 10) {
+    return p == kOptionsPanel && !game.simulationStarted && game.optionsSubPanel != 0;
+  }
+  if (row == 11) {
+    return p == kPausePanel && !game.exitConfirmPending && !game.newConfirmPending && !game.fireOut;
+  }
+  if (row <= 15) return p == kPausePanel;
+  if (row == 16) return !game.firesPlaced && p == kFireStartPanel;
+  if (row <= 18) return !game.firesPlaced && game.fireCount > 0 && p == kFireStartPanel;
+  if (row == 19) return game.firesPlaced && p == kFireStartPanel;
+  if (row == 20) return !game.autoWind && p == kWindPanel;
+  if (row == 21) return game.autoWind && p == kWindPanel;
+  if (row <= 31) return p == kWindPanel && !game.autoWind;
+  if (row == 39) return !game.simulationStarted;
+  if (row == 40) return game.simulationStarted;
+  if (row <= 41) return true;
+  if (row <= 49) {
+    if (!CrewPanel(p) || game.unitLost[p]) return false;
+    const bool idle = game.roadHeading[p] == 0 && !game.crewMoving[p];
+    switch (row) {
+      case 42:
+        return game.roadOpen[p][4] && game.running;
+      case 43:
+        return game.roadOpen[p][3] && game.running;
+      case 44:
+        return game.roadOpen[p][2] && game.running;
+      case 45:
+        return game.roadOpen[p][1] && game.running;
+      case 46:
+        return !idle;
+      case 47:
+        return idle && game.running;
+      default:
+        return idle && !game.crewOnRoad && game.running;
+    }
+  }
+  return TankerPanel(p) && !game.tankerFlying[p] && game.refuelMinutes[p] == 0 &&
+         !game.unitLost[p] && game.running;
+}
+
+void ForceWindDisplay() {
+  game.shownWindDirection = 8;
+  game.shownWindSpeed = 0;
+}
+
+void ApplyOptionChoice(int choice) {
+  switch (game.optionsSubPanel) {
+    case 1:
+      BuildSpreadDelays(kHumidityChoices[choice]);
+      break;
+    case 2:
+      game.crewSpeed = kCrewSpeedChoices[choice];
+      break;
+    case 3:
+      game.airSpeed = kAirSpeedChoices[choice];
+      break;
+    case 4:
+      game.dropTime = kDropTimeChoices[choice];
+      break;
+    case 5:
+      game.fuelTime = kFuelTimeChoices[choice];
+      break;
+    case 6:
+      if (choice == 2) {
+        game.proModeHelp = true;
+      } else {
+        game.proMode = choice == 0;
+      }
+      break;
+    default:
+      break;
+  }
+  SelectOptionsSubPanel(0);
+}
+
+void ShowStopButton() {
+  DrawPanelButton(12, 190, 4, 0, "STOP");
+}
+
+void RunRow(int row) {
+  const uint8_t p = game.selectedPanel;
+  if (row >= 2 && row <= 7) {
+    SelectOptionsSubPanel(static_cast<uint8_t>(row - 1));
+    return;
+  }
+  if (row >= 8 && row <= 10) {
+    ApplyOptionChoice(row - 8);
+    return;
+  }
+  if (row >= 24 && row <= 31) {
+    SetWindDirection(kCompassDirections[row - 24]);
+    return;
+  }
+  if (row >= 32 && row <= 37) {
+    SelectPanel(static_cast<uint8_t>(row - 31));
+    return;
+  }
+  switch (row) {
+    case 1:
+      game.proModeHelp = false;
+      SelectOptionsSubPanel(6);
+      break;
+    case 11:
+      game.running = true;
+      ShowStopButton();
+      SetMouseRange(2, 84, 10, 330);
+      SelectPanel(kWindPanel);
+      break;
+    case 12:
+      game.exitConfirmPending = true;
+      // DrawPausePanel, now asking to confirm, comes with the pause panel.
+      break;
+    case 13:
+      game.newConfirmPending = true;
+      // DrawPausePanel, now asking to confirm, comes with the pause panel.
+      break;
+    case 14:
+      ClickSound();
+      if (game.exitConfirmPending) game.exitRequested = true;
+      if (game.newConfirmPending) NewSimulation();
+      break;
+    case 15:
+      game.exitConfirmPending = false;
+      game.newConfirmPending = false;
+      // DrawPausePanel comes with the pause panel.
+      break;
+    case 16:
+      ChooseNextFireCount();
+      break;
+    case 17:
+      ShowManualStartPrompt();
+      ClickSound();
+      break;
+    case 18:
+      StartFiresRandomly();
+      break;
+    case 19:
+      game.running = true;
+      game.simulationStarted = true;
+      SelectPanel(kWindPanel);
+      SetMouseRange(2, 84, 10, 330);
+      // The markers are on the screen at this moment: toggling them once more removes them.
+      for (int i = 1; i <= game.markerCount && i <= kMaxFires; ++i) {
+        ToggleStartMarker(game.fireStarts[i].x, game.fireStarts[i].y);
+      }
+      ShowStopButton();
+      break;
+    case 20:
+    case 21:
+      game.autoWind = row == 20;
+      ForceWindDisplay();
+      UpdateWindPanel();
+      ClickSound();
+      break;
+    case 22:
+      if (game.windSpeed < 60) ++game.windSpeed;
+      UpdateWindPanel();
+      break;
+    case 23:
+      if (game.windSpeed > 1) --game.windSpeed;
+      UpdateWindPanel();
+      break;
+    case 38:
+      SelectPanel(kWindPanel);
+      break;
+    case 39:
+      SelectPanel(kFireStartPanel);
+      break;
+    case 40:
+      SelectPanel(kPausePanel);
+      break;
+    case 41:
+      SelectPanel(kOptionsPanel);
+      break;
+    case 42:
+    case 43:
+    case 44:
+    case 45:
+      // CommandRoadDirection with the road direction 4, 3, 2 or 1 comes with the crew commands.
+      break;
+    case 46:
+      // The whole of CommandCrewStop; the crew commands will take these two steps over.
+      game.stopRequested[p] = true;
+      ClickSound();
+      break;
+    case 47:
+      // CommandGoSector comes with the crew commands.
+      ClickSound();
+      break;
+    case 48:
+      // CommandFireLine comes with the crew commands.
+      ClickSound();
+      break;
+    case 49:
+      // CommandReturn comes with the crew commands.
+      ClickSound();
+      break;
+    case 50:
+      // CommandEnterDrop: PromptDropPoint, asking for the start or the end of the drop as
+      // dropStartPending now says, comes with the air tanker commands.
+      game.dropStartPending = !game.dropStartPending;
+      ClickSound();
+      break;
+    default:
+      break;
+  }
+}
+
+void TankerTargetClick(uint8_t p) {
+  if (!game.dropStartPending) {
+    // ToggleRubberBand erases the targeting line here once it exists. Drawing the guide line
+    // from home to the drop start a second time removes it.
+    HideMouse();
+    BeginXorLines();
+    SetColor(14);
+    Line(unitHome[p].homeX, unitHome[p].homeY, game.dropStartX[p], game.dropStartY[p]);
+    EndXorLines();
+    ShowMouse();
+  }
+  game.awaitingTarget = false;
+  SetMouseRange(2, 84, 10, 330);
+  if (game.dropStartPending) {
+    game.dropStartX[p] = game.clickX;
+    game.dropStartY[p] = game.clickY;
+    game.unitX[p] = game.clickX;
+    game.unitY[p] = game.clickY;
+    game.dropStartPending = false;
+    // PromptDropPoint, now asking for the drop end, comes with the air tanker commands.
+  } else {
+    game.dropEndX[p] = game.clickX;
+    game.dropEndY[p] = game.clickY;
+    game.flightLeg[p] = 0;
+    // AcceptTarget, which launches the tanker, comes with the targeting commands.
+  }
+}
+
+void MapClick() {
+  const uint8_t p = game.selectedPanel;
+  if (game.awaitingTarget && TankerPanel(p)) {
+    TankerTargetClick(p);
+    return;
+  }
+  // The pointer and the targeting line are off the screen while the pixel is read; the line
+  // (ToggleRubberBand) is taken away here once the targeting commands exist.
+  HideMouse();
+  game.clickColour = GetPixel(game.clickX, game.clickY);
+  ShowMouse();
+  const uint8_t c = game.clickColour;
+  if (game.awaitingTarget) {
+    // AcceptTarget takes a crew target of colour 2, 7, 8 or 10; any other colour draws the
+    // targeting line back (ToggleRubberBand). Both come with the targeting commands.
+    return;
+  }
+  if ((c == 2 || c == 10) && p == kFireStartPanel && !game.firesPlaced && game.fireCount >= 1) {
+    PlaceFireAt(game.clickX, game.clickY);
+  }
+}
+
+}  // namespace
+
+int FindDispatchRow() {
+  for (int row = 1; row <= kDispatchRows; ++row) {
+    const ControlBox& box = kControls[row];
+    if (ClickIn(box.x1, box.x2, box.y1, box.y2) && RowHolds(row)) return row;
+  }
+  return 0;
+}
+
+void DispatchClick() {
+  const int row = FindDispatchRow();
+  if (row != 0) {
+    RunRow(row);
+  } else {
+    MapClick();
+  }
+}
+
+void SelectPanel(uint8_t panel) {
+  if (panel != game.selectedPanel && game.selectedPanel == kOptionsPanel) {
+    // The options panel reaches further down than the others.
+    HideMouse();
+    SetFillStyle(SolidFill, 1);
+    Bar(0, 212, 86, 346);
+    ShowMouse();
+  }
+  game.selectedPanel = panel;
+  switch (panel) {
+    case kWindPanel:
+      ForceWindDisplay();
+      UpdateWindPanel();
+      break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+      // DrawCrewPanel comes with the crew panel.
+      HideMouse();
+      DrawPanelButton(12, static_cast<int16_t>((panel - 1) * 22 + 15), 4, 11,
+                      "CREW " + IntToText(panel));
+      ShowMouse();
+      break;
+    case 5:
+    case 6:
+      // DrawAirPanel comes with the air tanker panel.
+      break;
+    case kOptionsPanel:
+      game.optionsSubPanel = 0;
+      // DrawOptionsPanel comes with the options panel.
+      break;
+    case kPausePanel:
+      game.running = false;
+      game.exitConfirmPending = false;
+      game.newConfirmPending = false;
+      // DrawPausePanel comes with the pause panel.
+      DrawStatusBox();
+      break;
+    case kFireStartPanel:
+      ShowFireStartPanel();
+      break;
+    default:
+      break;
+  }
+}
+
+void SelectOptionsSubPanel(uint8_t row) {
+  game.optionsSubPanel = row;
+  if (row != 0) {
+    // Only the right part of the three choice buttons stays in reach.
+    SetMouseRange(62, 84, 290, 324);
+  } else {
+    SetMouseRange(0, 84, 10, 330);
+  }
+  // DrawOptionsPanel, showing the open row and its choices or all six rows, comes with the
+  // options panel.
+}
+
+void SetWindDirection(uint8_t direction) {
+  game.windDirection = direction;
+  UpdateWindPanel();
+}

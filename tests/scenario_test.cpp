@@ -1,0 +1,214 @@
+// Whole games on the headless machine: scripted clicks at virtual times, the real start-up and
+// main loop, then what the screen and the state show.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/host_headless.h"
+#include "screen_text.h"
+#include "shell/game_state.h"
+#include "shell/program.h"
+#include "sound_card.h"
+#include "tests/run_in_folder.h"
+
+namespace {
+
+constexpr uint64_t kSecond = 1000000;
+constexpr uint64_t kMilli = 1000;
+
+// The number that follows label in text, or -1.
+long NumberAfter(const std::string& text, const std::string& label) {
+  const size_t at = text.find(label);
+  if (at == std::string::npos) return -1;
+  const char* digits = text.c_str() + at + label.size();
+  char* end = nullptr;
+  const long value = std::strtol(digits, &end, 10);
+  return end == digits ? -1 : value;
+}
+
+// The sounds played since the log held from entries.
+std::vector<std::string> SoundsSince(size_t from) {
+  std::vector<std::string> names;
+  const std::vector<headless::SoundRequest>& log = headless::SoundLog();
+  for (size_t i = from; i < log.size(); ++i) names.push_back(log[i].fileName);
+  return names;
+}
+
+// A game in data/, where the map and the sounds are, with a sound card announced.
+class GameScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.Ok());
+    // Every clock read costs a little virtual time, so that a running fire moves the clock.
+    headless::Start(headless::Options{.microsPerClockRead = 20});
+    ResetGameState();
+    testing_support::PassTheTitle();
+    headless::MoveMouse(10 * 3600 * kSecond, 40, 100);  // keeps the script open
+    StartUp();
+    ASSERT_FALSE(game.mapMissing) << "no fmap.dat in data/";
+  }
+
+  // A press and release at (x, y), and the passes up to the end of the one that takes it.
+  static void ClickAt(int x, int y) {
+    game.clickX = game.clickY = -1;
+    headless::Click(headless::Now() + 20 * kMilli, x, y);
+    while (game.clickX != x || game.clickY != y) MainLoopPass();
+  }
+
+  // START, "# FIRES=" n times, RANDOM: the fires are placed within RANDOM's pass.
+  static void ChooseRandomFires(int n) {
+    ClickAt(40, 199);
+    for (int i = 0; i < n; ++i) ClickAt(40, 315);
+    const size_t sounds = headless::SoundLog().size();
+    ClickAt(40, 291);
+    ASSERT_TRUE(game.firesPlaced);
+    // A click after each fire, the click of the GO panel, and "ding".
+    std::vector<std::string> expected(static_cast<size_t>(n) + 1, "clik.wav");
+    expected.push_back("ding.wav");
+    EXPECT_EQ(SoundsSince(sounds), expected);
+  }
+
+  // Passes until the status bar's clock reads text; false if it never does within the passes.
+  static bool RunUntilClockReads(const std::string& text, long passes) {
+    for (long i = 0; i < passes; ++i) {
+      MainLoopPass();
+      if (ReadText(502, 2, 17, 4) == text) return true;
+    }
+    return false;
+  }
+
+  testing_support::RunInFolder folder{testing_support::DataFolder()};
+  SoundCardAnnounced soundCard{false};
+};
+
+TEST_F(GameScenario, TheWindPanelsManualBoxAnswersWhileTheWelcomeShows) {
+  EXPECT_EQ(ReadText(4, 214, 10, 4), "WELCOME TO");
+  ClickAt(40, 320);
+  EXPECT_FALSE(game.autoWind);
+  EXPECT_EQ(ReadText(2, 285, 10, 8), "WIND SPEED");
+  EXPECT_EQ(ReadText(4, 316, 7, 4), " MANUAL") << "the active mode in red";
+  EXPECT_EQ(ReadText(4, 305, 6, 3), "  AUTO");
+}
+
+TEST_F(GameScenario, ThreeRandomFiresBlinkUntilGoTakesTheirMarkersAndTheStatusBarCounts) {
+  ChooseRandomFires(3);
+  ASSERT_EQ(game.markerCount, 3);
+  EXPECT_EQ(game.acresOnFire, 3);
+  std::vector<uint8_t> before;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) before.push_back(GetPixel(x, y));
+  }
+  ClickAt(40, 279);  // GO
+  ASSERT_TRUE(game.running);
+  ASSERT_TRUE(game.simulationStarted);
+
+  // Each outline pixel toggled once per marker through it: GO restored what lay under them.
+  std::vector<int> toggles(before.size(), 0);
+  for (int i = 1; i <= 3; ++i) {
+    const ScreenPoint p = game.fireStarts[i];
+    for (int x = p.x - 4; x <= p.x + 4; ++x) {
+      for (int y = p.y - 3; y <= p.y + 3; ++y) {
+        if (x == p.x - 4 || x == p.x + 4 || y == p.y - 3 || y == p.y + 3) {
+          ++toggles[static_cast<size_t>(y) * kScreenWidth + x];
+        }
+      }
+    }
+  }
+  int markerPixels = 0;
+  for (int y = 12; y < 328; ++y) {
+    for (int x = 87; x < kScreenWidth; ++x) {
+      const size_t i = static_cast<size_t>(y) * kScreenWidth + x;
+      if (toggles[i] % 2 == 1) {
+        ++markerPixels;
+        EXPECT_EQ(GetPixel(x, y), before[i] ^ 14) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(markerPixels, 0);
+
+  ASSERT_TRUE(RunUntilClockReads("DAY: 1 TIME 00:01", 2000000)) << ReadText(502, 2, 17, 4);
+  EXPECT_GE(NumberAfter(ReadText(2, 2, 62, 4), "ACRES ON FIRE:"), 1) << ReadText(2, 2, 62, 4);
+  // One simulated minute for every new clock value the spread sees.
+  uint16_t lastClock = game.spreadClock;
+  int minutes = game.simMinute, values = 0;
+  for (int pass = 0; pass < 200000 && !game.fireOut; ++pass) {
+    MainLoopPass();
+    if (game.spreadClock != lastClock) {
+      lastClock = game.spreadClock;
+      ++values;
+    }
+  }
+  EXPECT_GT(values, 1);
+  EXPECT_EQ(game.simMinute, (minutes + values) % 60);
+  EXPECT_GT(game.acresBurned, 3);
+}
+
+TEST_F(GameScenario, AFireOnAnIslandBurnsOutAndTheRunStopsThenNewStartsAfresh) {
+  // Water everywhere but a small field.
+  SetFillStyle(SolidFill, 1);
+  Bar(87, 11, 639, 327);
+  SetFillStyle(SolidFill, 2);
+  Bar(300, 150, 306, 155);
+  ClickAt(40, 199);
+  ClickAt(40, 315);
+  ClickAt(40, 303);  // MANUAL
+  const size_t sounds = headless::SoundLog().size();
+  ClickAt(303, 152);
+  ASSERT_TRUE(game.firesPlaced);
+  EXPECT_EQ(SoundsSince(sounds), (std::vector<std::string>{"ding.wav", "clik.wav", "ding.wav"}));
+  ClickAt(40, 279);  // GO
+  ASSERT_TRUE(game.simulationStarted);
+  for (long pass = 0; pass < 5000000 && game.running; ++pass) MainLoopPass();
+  EXPECT_FALSE(game.running);
+  EXPECT_TRUE(game.fireOut);
+  EXPECT_EQ(game.selectedPanel, 8);
+  EXPECT_EQ(ReadText(2, 2, 12, 8), "    FIRE OUT");
+  EXPECT_EQ(headless::SoundLog().back().fileName, "rave.wav");
+  EXPECT_EQ(ReadText(545, 330, 11, 12), " SIMULATION");
+  EXPECT_EQ(ReadText(545, 340, 11, 12), " TERMINATED");
+  EXPECT_EQ(GetPixel(303, 152), 8) << "burnt out";
+
+  ClickAt(40, 215);  // RESUME is refused with the fire out
+  EXPECT_FALSE(game.running);
+  ClickAt(40, 229);  // NEW
+  ClickAt(20, 317);  // YES
+  EXPECT_FALSE(game.simulationStarted);
+  EXPECT_EQ(game.selectedPanel, 0);
+  EXPECT_EQ(game.fireCount, 0);
+  EXPECT_EQ(GetPixel(16, 194), 12) << "START again";
+  EXPECT_EQ(ReadText(4, 214, 10, 4), "WELCOME TO");
+}
+
+TEST(GameWithoutItsMap, EndsWithTheMessageAndCodeZero) {
+  // Everything the game reads but the map.
+  char folder[] = "/tmp/wildblaze-nomap-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  for (const auto& entry : std::filesystem::directory_iterator(testing_support::DataFolder())) {
+    if (entry.path().filename() == "fmap.dat") continue;
+    std::filesystem::create_symlink(entry.path(),
+                                    std::filesystem::path(folder) / entry.path().filename());
+  }
+  {
+    testing_support::RunInFolder inFolder(folder);
+    ASSERT_TRUE(inFolder.Ok());
+    headless::Start();
+    ResetGameState();
+    testing_support::PassTheTitle();
+    try {
+      RunProgram();
+      ADD_FAILURE() << "the program returned";
+    } catch (const headless::ProgramEnded& ended) {
+      EXPECT_EQ(ended.exitCode, 0);
+      EXPECT_EQ(ended.output, "Program terminated - Map file missing\n");
+    } catch (const headless::ScriptExhausted&) {
+      ADD_FAILURE() << "the program waited for input";
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
