@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "fire/spread.h"
 #include "golden.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "platform/mouse.h"
 #include "screen_text.h"
+#include "shell/dispatch.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "sound_card.h"
@@ -190,3 +194,133 @@ TEST_F(OptionsPanelTest, AnOpenRowNumberPastTheLastDrawsTheBarePanel) {
 }
 
 }  // namespace
+
+// Presses on the panel, handed to the dispatch as the main loop does.
+class OptionsClicksTest : public OptionsPanelTest {
+ protected:
+  void SetUp() override {
+    OptionsPanelTest::SetUp();
+    SelectPanel(7);
+  }
+  static void Press(int x, int y) {
+    game.clickX = static_cast<int16_t>(x);
+    game.clickY = static_cast<int16_t>(y);
+    DispatchClick();
+  }
+  static int RowMiddle(int row) { return 212 + 10 * (row - 1) + 5; }
+  static int ChoiceMiddle(int choice) { return 290 + 10 * (choice - 1) + 5; }
+
+  static constexpr Reach kChoiceEnds{62, 84, 290, 324};
+};
+
+TEST_F(OptionsClicksTest, EachChoiceSetsItsVariableClosesTheRowAndEachStepClicksOnce) {
+  const SoundCardAnnounced soundCard(true);
+  size_t heard = 0;
+  constexpr uint8_t kUnset = 0xEE;  // no choice gives it, so a missed store shows
+  struct Case {
+    int row, choice;
+    uint8_t GameState::*variable;
+    uint8_t value;
+  } cases[] = {
+      {1, 1, &GameState::humidity, 8},  {1, 2, &GameState::humidity, 7},
+      {1, 3, &GameState::humidity, 6},  {2, 1, &GameState::crewSpeed, 10},
+      {2, 2, &GameState::crewSpeed, 8}, {2, 3, &GameState::crewSpeed, 6},
+      {3, 1, &GameState::airSpeed, 3},  {3, 2, &GameState::airSpeed, 2},
+      {3, 3, &GameState::airSpeed, 1},  {4, 1, &GameState::dropTime, 45},
+      {4, 2, &GameState::dropTime, 65}, {4, 3, &GameState::dropTime, 85},
+      {5, 1, &GameState::fuelTime, 0},  {5, 2, &GameState::fuelTime, 15},
+      {5, 3, &GameState::fuelTime, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << ", choice " << c.choice);
+    game.*c.variable = kUnset;
+    std::memset(game.spreadDelay, kUnset, sizeof game.spreadDelay);
+    Press(40, RowMiddle(c.row));
+    ASSERT_EQ(game.optionsSubPanel, c.row);
+    EXPECT_EQ(PointerReach(), kChoiceEnds);
+    Press(70, ChoiceMiddle(c.choice));
+    EXPECT_EQ(game.*c.variable, c.value);
+    EXPECT_EQ(game.optionsSubPanel, 0);
+    EXPECT_EQ(PointerReach(), (Reach{0, 84, 10, 330}));
+    EXPECT_EQ(SoundsSince(heard), (std::vector<std::string>{"clik.wav", "clik.wav"}));
+    if (c.row == 1) {
+      uint8_t built[8][10];
+      std::memcpy(built, game.spreadDelay, sizeof built);
+      BuildSpreadDelays(c.value);
+      EXPECT_EQ(std::memcmp(built, game.spreadDelay, sizeof built), 0) << "delays rebuilt";
+    }
+  }
+
+  for (const auto& [choice, mode] : {std::pair{1, true}, {2, false}}) {
+    game.proMode = !mode;
+    Press(40, RowMiddle(6));
+    Press(70, ChoiceMiddle(choice));
+    EXPECT_EQ(game.proMode, mode) << choice;
+    EXPECT_FALSE(game.proModeHelp);
+  }
+}
+
+TEST_F(OptionsClicksTest, HelpLeavesProModeAsItWasAndOkReturnsToItsRow) {
+  const SoundCardAnnounced soundCard(true);
+  size_t heard = 0;
+  for (const bool mode : {false, true}) {
+    game.proMode = mode;
+    Press(40, RowMiddle(6));
+    Press(70, ChoiceMiddle(3));
+    EXPECT_TRUE(game.proModeHelp);
+    EXPECT_EQ(game.proMode, mode);
+    EXPECT_EQ(game.optionsSubPanel, 0);
+    EXPECT_EQ(ReadText(2, 214, 8, 14), "PRO MODE") << "the help is shown";
+    EXPECT_EQ(PointerReach(), (Reach{2, 84, 336, 346}));
+
+    Press(40, 341);
+    EXPECT_FALSE(game.proModeHelp);
+    EXPECT_EQ(game.optionsSubPanel, 6);
+    EXPECT_EQ(ReadText(4, 302, 7, 8), "    OFF") << "the PRO MODE choices again";
+    EXPECT_EQ(PointerReach(), kChoiceEnds);
+    EXPECT_EQ(SoundsSince(heard), std::vector<std::string>(3, "clik.wav"));
+    Press(70, ChoiceMiddle(2));  // closes the row for the next round
+    SoundsSince(heard);
+  }
+}
+
+TEST_F(OptionsClicksTest, WhileARowIsOpenEveryReachablePressIsAChoiceOrNothing) {
+  const int choiceValues[3] = {10, 8, 6};
+  for (int y = kChoiceEnds.yMin; y <= kChoiceEnds.yMax; ++y) {
+    for (int x = kChoiceEnds.xMin; x <= kChoiceEnds.xMax; ++x) {
+      SelectPanel(7);
+      Press(40, RowMiddle(2));
+      game.crewSpeed = 0xEE;
+      Press(x, y);
+      if (x <= 81 && y <= 319) {
+        ASSERT_EQ(game.crewSpeed, choiceValues[(y - 290) / 10]) << x << "," << y;
+        ASSERT_EQ(game.optionsSubPanel, 0) << x << "," << y;
+      } else {
+        ASSERT_EQ(game.crewSpeed, 0xEE) << x << "," << y;
+        ASSERT_EQ(game.optionsSubPanel, 2) << "the row stays open at " << x << "," << y;
+        ASSERT_EQ(PointerReach(), kChoiceEnds);
+      }
+    }
+  }
+}
+
+TEST_F(OptionsClicksTest, AfterGoNoRowOrChoiceAnswersAndThePanelListsTheSettings) {
+  game.simulationStarted = true;
+  SelectPanel(0);
+  SelectPanel(7);
+  EXPECT_EQ(ReadText(2, 214, 10, 14), " HUMIDITY ");
+  EXPECT_EQ(ReadText(2, 294, 10, 14), " 15 MIN   ");
+  const std::vector<uint8_t> listed = golden::Snapshot(kPanelArea);
+  for (int y = 212; y <= 319; ++y) {
+    Press(40, y);
+    ASSERT_EQ(game.optionsSubPanel, 0) << y;
+    ASSERT_FALSE(game.proModeHelp) << y;
+  }
+  EXPECT_EQ(game.humidity, 7);
+  EXPECT_EQ(game.crewSpeed, 8);
+  EXPECT_EQ(game.airSpeed, 2);
+  EXPECT_EQ(game.dropTime, 65);
+  EXPECT_EQ(game.fuelTime, 15);
+  EXPECT_FALSE(game.proMode);
+  EXPECT_EQ(golden::Snapshot(kPanelArea), listed);
+}
