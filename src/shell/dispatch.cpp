@@ -9,6 +9,8 @@
 #include "display/widgets.h"
 #include "fire/fire_start.h"
 #include "fire/spread.h"
+#include "panels/options_panel.h"
+#include "panels/pause_panel.h"
 #include "panels/wind_panel.h"
 #include "platform/graphics.h"
 #include "shell/game_state.h"
@@ -222,11 +224,11 @@ void RunRow(int row) {
       break;
     case 12:
       game.exitConfirmPending = true;
-      // DrawPausePanel, now asking to confirm, comes with the pause panel.
+      DrawPausePanel();
       break;
     case 13:
       game.newConfirmPending = true;
-      // DrawPausePanel, now asking to confirm, comes with the pause panel.
+      DrawPausePanel();
       break;
     case 14:
       ClickSound();
@@ -236,7 +238,7 @@ void RunRow(int row) {
     case 15:
       game.exitConfirmPending = false;
       game.newConfirmPending = false;
-      // DrawPausePanel comes with the pause panel.
+      DrawPausePanel();
       break;
     case 16:
       ChooseNextFireCount();
@@ -427,13 +429,13 @@ void SelectPanel(uint8_t panel) {
       break;
     case kOptionsPanel:
       game.optionsSubPanel = 0;
-      // DrawOptionsPanel comes with the options panel.
+      DrawOptionsPanel();
       break;
     case kPausePanel:
       game.running = false;
       game.exitConfirmPending = false;
       game.newConfirmPending = false;
-      // DrawPausePanel comes with the pause panel.
+      DrawPausePanel();
       DrawStatusBox();
       break;
     case kFireStartPanel:
@@ -452,8 +454,7 @@ void SelectOptionsSubPanel(uint8_t row) {
   } else {
     SetMouseRange(0, 84, 10, 330);
   }
-  // DrawOptionsPanel, showing the open row and its choices or all six rows, comes with the
-  // options panel.
+  DrawOptionsPanel();
 }
 
 void SetWindDirection(uint8_t direction) {
