@@ -545,7 +545,7 @@ TEST_F(DispatchTest, SelectPanelClearsBelowOnlyWhenLeavingTheOptions) {
   PutPixel(40, 340, 5);
   game.selectedPanel = 7;
   SelectPanel(7);
-  EXPECT_EQ(GetPixel(40, 340), 5) << "re-selecting the options panel clears nothing";
+  EXPECT_EQ(GetPixel(40, 340), 9) << "re-selecting the options panel only draws it again";
   SelectPanel(0);
   EXPECT_EQ(GetPixel(40, 340), 1);
   EXPECT_EQ(GetPixel(86, 346), 1);

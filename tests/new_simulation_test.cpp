@@ -2,6 +2,7 @@
 #include "shell/new_simulation.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -47,7 +48,7 @@ class NewSimulationTest : public ::testing::Test {
     game.cellHeight = 3;
     previous = fs::current_path();
     folder = fs::temp_directory_path() /
-             ("wildblaze_new_simulation_" +
+             ("wildblaze_new_simulation_" + std::to_string(getpid()) + "_" +
               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder);
     fs::create_directories(folder);

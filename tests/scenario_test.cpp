@@ -167,7 +167,10 @@ TEST_F(GameScenario, AFireOnAnIslandBurnsOutAndTheRunStopsThenNewStartsAfresh) {
   EXPECT_TRUE(game.fireOut);
   EXPECT_EQ(game.selectedPanel, 8);
   EXPECT_EQ(ReadText(2, 2, 12, 8), "    FIRE OUT");
-  EXPECT_EQ(headless::SoundLog().back().fileName, "rave.wav");
+  const std::vector<headless::SoundRequest>& log = headless::SoundLog();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2].fileName, "rave.wav");
+  EXPECT_EQ(log.back().fileName, "clik.wav") << "the pause panel opening";
   EXPECT_EQ(ReadText(545, 330, 11, 12), " SIMULATION");
   EXPECT_EQ(ReadText(545, 340, 11, 12), " TERMINATED");
   EXPECT_EQ(GetPixel(303, 152), 8) << "burnt out";

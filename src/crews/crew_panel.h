@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/graphics.h"
+
+// Scratch polygon of an arrowhead, the last point repeating the first.
+extern PointType arrowPoly[4];
+
 void DrawCrewPanel(int unit);
 void ShowProceeding(int unit);
 void ShowProceedingToRoad(int unit);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "crews/targeting.h"
 #include "platform/graphics.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
@@ -61,7 +62,7 @@ void DrawStatistics() {
 void AnnounceFireOut() {
   game.fireOut = true;
   if (game.awaitingTarget) {
-    // The rubber-band guide line of the waiting command comes off the map here.
+    ToggleRubberBand();
     game.awaitingTarget = false;
     SetMouseCursor(arrowCursor);
   }

@@ -1,6 +1,8 @@
 // The burning-cell list and the spread step: neighbour classes, delays, ignition and burn-out.
 #include "fire/spread.h"
 
+#include "crews/crew_panel.h"
+#include "crews/sprites.h"
 #include "fire/simulation_clock.h"
 #include "fire/spot_fire.h"
 #include "platform/graphics.h"
@@ -68,10 +70,13 @@ void LoseUnitsAt(int16_t x, int16_t y) {
     if (game.unitX[k] != x || game.unitY[k] != y) continue;
     game.unitLost[k] = true;
     game.stopRequested[k] = true;
-    // Still to come with the crews: the unit's sprite is erased here (its save-under put back),
-    // and after the sound a crew's panel is redrawn.
+    EraseSprite(k);
     PlaySound("taps");
-    if (k >= kFirstTanker) DrawAirPanel(k);
+    if (k <= kCrewCount) {
+      DrawCrewPanel(k);
+    } else {
+      DrawAirPanel(k);
+    }
   }
 }
 

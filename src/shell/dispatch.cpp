@@ -2,10 +2,15 @@
 // selection.
 #include "shell/dispatch.h"
 
+#include "crews/crew_panel.h"
+#include "crews/road_following.h"
 #include "crews/sprites.h"
+#include "crews/targeting.h"
 #include "display/widgets.h"
 #include "fire/fire_start.h"
 #include "fire/spread.h"
+#include "panels/options_panel.h"
+#include "panels/pause_panel.h"
 #include "panels/wind_panel.h"
 #include "platform/graphics.h"
 #include "shell/game_state.h"
@@ -191,7 +196,6 @@ void ShowStopButton() {
 }
 
 void RunRow(int row) {
-  const uint8_t p = game.selectedPanel;
   if (row >= 2 && row <= 7) {
     SelectOptionsSubPanel(static_cast<uint8_t>(row - 1));
     return;
@@ -221,11 +225,11 @@ void RunRow(int row) {
       break;
     case 12:
       game.exitConfirmPending = true;
-      // DrawPausePanel, now asking to confirm, comes with the pause panel.
+      DrawPausePanel();
       break;
     case 13:
       game.newConfirmPending = true;
-      // DrawPausePanel, now asking to confirm, comes with the pause panel.
+      DrawPausePanel();
       break;
     case 14:
       ClickSound();
@@ -235,7 +239,7 @@ void RunRow(int row) {
     case 15:
       game.exitConfirmPending = false;
       game.newConfirmPending = false;
-      // DrawPausePanel comes with the pause panel.
+      DrawPausePanel();
       break;
     case 16:
       ChooseNextFireCount();
@@ -286,26 +290,31 @@ void RunRow(int row) {
       SelectPanel(kOptionsPanel);
       break;
     case 42:
+      CommandRoadDirection(RoadN);
+      break;
     case 43:
+      CommandRoadDirection(RoadS);
+      break;
     case 44:
+      CommandRoadDirection(RoadW);
+      break;
     case 45:
-      // CommandRoadDirection with the road direction 4, 3, 2 or 1 comes with the crew commands.
+      CommandRoadDirection(RoadE);
       break;
     case 46:
-      // The whole of CommandCrewStop; the crew commands will take these two steps over.
-      game.stopRequested[p] = true;
+      CommandCrewStop();
       ClickSound();
       break;
     case 47:
-      // CommandGoSector comes with the crew commands.
+      CommandGoSector();
       ClickSound();
       break;
     case 48:
-      // CommandFireLine comes with the crew commands.
+      CommandFireLine();
       ClickSound();
       break;
     case 49:
-      // CommandReturn comes with the crew commands.
+      CommandReturn();
       ClickSound();
       break;
     case 50:
@@ -319,8 +328,8 @@ void RunRow(int row) {
 
 void TankerTargetClick(uint8_t p) {
   if (!game.dropStartPending) {
-    // ToggleRubberBand erases the targeting line here once it exists. Drawing the guide line
-    // from home to the drop start a second time removes it.
+    ToggleRubberBand();
+    // Drawing the guide line from home to the drop start a second time removes it.
     HideMouse();
     BeginXorLines();
     SetColor(14);
@@ -341,7 +350,7 @@ void TankerTargetClick(uint8_t p) {
     game.dropEndX[p] = game.clickX;
     game.dropEndY[p] = game.clickY;
     game.flightLeg[p] = 0;
-    // AcceptTarget, which launches the tanker, comes with the targeting commands.
+    AcceptTarget();
   }
 }
 
@@ -351,15 +360,18 @@ void MapClick() {
     TankerTargetClick(p);
     return;
   }
-  // The pointer and the targeting line are off the screen while the pixel is read; the line
-  // (ToggleRubberBand) is taken away here once the targeting commands exist.
+  // The pointer and the targeting line are off the screen while the pixel is read.
   HideMouse();
+  if (game.awaitingTarget) ToggleRubberBand();
   game.clickColour = GetPixel(game.clickX, game.clickY);
   ShowMouse();
   const uint8_t c = game.clickColour;
   if (game.awaitingTarget) {
-    // AcceptTarget takes a crew target of colour 2, 7, 8 or 10; any other colour draws the
-    // targeting line back (ToggleRubberBand). Both come with the targeting commands.
+    if (IsCrewTarget(c)) {
+      AcceptTarget();
+    } else {
+      ToggleRubberBand();
+    }
     return;
   }
   if ((c == 2 || c == 10) && p == kFireStartPanel && !game.firesPlaced && game.fireCount >= 1) {
@@ -404,7 +416,7 @@ void SelectPanel(uint8_t panel) {
     case 2:
     case 3:
     case 4:
-      // DrawCrewPanel comes with the crew panel.
+      DrawCrewPanel(panel);
       HideMouse();
       DrawPanelButton(12, static_cast<int16_t>((panel - 1) * 22 + 15), 4, 11,
                       "CREW " + IntToText(panel));
@@ -416,13 +428,13 @@ void SelectPanel(uint8_t panel) {
       break;
     case kOptionsPanel:
       game.optionsSubPanel = 0;
-      // DrawOptionsPanel comes with the options panel.
+      DrawOptionsPanel();
       break;
     case kPausePanel:
       game.running = false;
       game.exitConfirmPending = false;
       game.newConfirmPending = false;
-      // DrawPausePanel comes with the pause panel.
+      DrawPausePanel();
       DrawStatusBox();
       break;
     case kFireStartPanel:
@@ -441,8 +453,7 @@ void SelectOptionsSubPanel(uint8_t row) {
   } else {
     SetMouseRange(0, 84, 10, 330);
   }
-  // DrawOptionsPanel, showing the open row and its choices or all six rows, comes with the
-  // options panel.
+  DrawOptionsPanel();
 }
 
 void SetWindDirection(uint8_t direction) {

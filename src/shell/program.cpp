@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "crews/crew_movement.h"
+#include "crews/targeting.h"
 #include "fire/fire_start.h"
 #include "fire/fire_status.h"
 #include "fire/spread.h"
@@ -71,7 +73,7 @@ void MainLoopPass() {
   game.pointerX = mouse.x;
   game.pointerY = mouse.y;
 
-  // The targeting line follows the pointer here.
+  TrackRubberBand();
 
   if (mouse.buttons != 0) {
     game.clickX = mouse.x;
@@ -87,7 +89,7 @@ void MainLoopPass() {
     if (game.fireOut) {
       SelectPanel(8);
     } else {
-      // The crews' step (CrewTick) comes here, before the air tankers', with the crew work.
+      CrewTick();
       AirTick();
       UpdateWindPanel();
     }

@@ -1,0 +1,117 @@
+// A whole game on the headless machine: a crew cuts a fire line across a wind-driven fire.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "crews/sprites.h"
+#include "platform/graphics.h"
+#include "platform/host_headless.h"
+#include "screen_text.h"
+#include "shell/game_state.h"
+#include "shell/program.h"
+#include "sound_card.h"
+#include "tests/run_in_folder.h"
+
+namespace {
+
+constexpr uint64_t kSecond = 1000000;
+constexpr uint64_t kMilli = 1000;
+
+// A field of grass on burnt ground, clear of every unit's box; the line is cut along x 320.
+constexpr int kFieldLeft = 220, kFieldRight = 450, kFieldTop = 60, kFieldBottom = 230;
+constexpr int kLineX = 320;
+
+class CrewsScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.Ok());
+    headless::Start(headless::Options{.microsPerClockRead = 20});
+    ResetGameState();
+    testing_support::PassTheTitle();
+    headless::MoveMouse(10 * 3600 * kSecond, 40, 100);  // keeps the script open
+    StartUp();
+    ASSERT_FALSE(game.mapMissing) << "no fmap.dat in data/";
+  }
+
+  static void ClickAt(int x, int y) {
+    game.clickX = game.clickY = -1;
+    headless::Click(headless::Now() + 20 * kMilli, x, y);
+    while (game.clickX != x || game.clickY != y) MainLoopPass();
+  }
+
+  static void Passes(long limit, bool (*done)()) {
+    for (long pass = 0; pass < limit && !done(); ++pass) MainLoopPass();
+  }
+
+  // The map painted over, and every unit placed again on what now lies under it.
+  static void PaintTheField() {
+    SetFillStyle(SolidFill, 7);
+    Bar(87, 11, 639, 327);
+    SetFillStyle(SolidFill, 2);
+    Bar(kFieldLeft, kFieldTop, kFieldRight, kFieldBottom);
+    for (int u = 1; u <= kUnitCount; ++u) PlaceSprite(u, game.unitX[u], game.unitY[u]);
+  }
+
+  static int BurntIn(int x1, int x2) {
+    int burnt = 0;
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+      for (int x = x1; x <= x2; ++x) burnt += GetPixel(x, y) != 2;
+    }
+    return burnt;
+  }
+
+  testing_support::RunInFolder folder{testing_support::DataFolder()};
+  SoundCardAnnounced soundCard{false};
+};
+
+TEST_F(CrewsScenario, AFireLineAcrossTheWindDrivenFireStopsIt) {
+  PaintTheField();
+  ClickAt(40, 320);  // MANUAL wind
+  ClickAt(7, 252);   // from the west
+  while (game.windSpeed > 15) ClickAt(73, 299);
+  ASSERT_EQ(game.windDirection, 3);
+
+  ClickAt(40, 199);  // START
+  ClickAt(40, 315);  // one fire
+  ClickAt(40, 303);  // MANUAL
+  ClickAt(240, 145);
+  ClickAt(40, 279);  // GO
+  ASSERT_TRUE(game.running);
+
+  // Crew 2 stands on its road, where it may not cut a line: it walks off it first.
+  ClickAt(40, 46);   // CREW 2
+  ClickAt(40, 318);  // "  RETURN" is refused on the road
+  EXPECT_FALSE(game.awaitingTarget);
+  ClickAt(40, 294);  // GO SECTOR
+  ASSERT_TRUE(game.awaitingTarget);
+  ClickAt(kLineX, kFieldBottom + 15);
+  ASSERT_TRUE(game.crewMoving[2]);
+  EXPECT_EQ(ReadText(2, 225, 10, 14), "PROCEEDING");
+  // The panel says so at the crew tick after the arrival.
+  Passes(20'000'000, [] { return !game.crewMoving[2] && !game.panelRefresh[2]; });
+  ASSERT_EQ(game.unitX[2], kLineX);
+  ASSERT_EQ(game.unitY[2], kFieldBottom + 15);
+  EXPECT_EQ(ReadText(2, 225, 8, 14), " STOPPED");
+
+  ClickAt(40, 306);  // FIRE LINE
+  ASSERT_TRUE(game.awaitingTarget);
+  ClickAt(kLineX, kFieldTop - 15);
+  ASSERT_TRUE(game.cuttingLine[2]);
+  EXPECT_EQ(ReadText(2, 255, 8, 14), " CUTTING");
+  Passes(40'000'000, [] { return !game.crewMoving[2]; });
+  ASSERT_EQ(game.unitY[2], kFieldTop - 15);
+  EXPECT_EQ(BurntIn(kLineX + 2, kFieldRight), 0) << "the line was ready in time";
+  EXPECT_GT(game.acresOnFire, 0);
+
+  Passes(100'000'000, [] { return game.fireOut; });
+  ASSERT_TRUE(game.fireOut);
+  EXPECT_FALSE(game.unitLost[2]);
+  for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+    ASSERT_EQ(GetPixel(kLineX, y), 7) << y;
+    ASSERT_EQ(GetPixel(kLineX + 1, y), 7) << y;
+  }
+  EXPECT_GT(BurntIn(kLineX - 10, kLineX - 1), 1000) << "the fire came up to the line";
+  EXPECT_EQ(BurntIn(kLineX + 2, kFieldRight), 0) << "and burnt nothing beyond it";
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+// The pause panel: its states as pictures, and the pointer held to what each state offers.
+#include "panels/pause_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "crews/sprites.h"
+#include "display/widgets.h"
+#include "fire/spread.h"
+#include "golden.h"
+#include "platform/graphics.h"
+#include "platform/host_headless.h"
+#include "platform/mouse.h"
+#include "screen_text.h"
+#include "shell/dispatch.h"
+#include "shell/game_state.h"
+#include "shell/program.h"
+#include "shell/services.h"
+#include "sound_card.h"
+#include "tests/run_in_folder.h"
+
+namespace {
+
+constexpr uint8_t kBackground = 3;  // no part of the panel is cyan, so every stray pixel shows
+// The STOP button above the panel, and the panel down to a few rows below its bottom.
+const golden::Region kPauseArea{0, 186, 92, 146};
+
+struct Reach {
+  int xMin, xMax, yMin, yMax;
+  bool operator==(const Reach&) const = default;
+};
+
+std::vector<std::string> SoundsSince(size_t& seen) {
+  std::vector<std::string> files;
+  const std::vector<headless::SoundRequest>& log = headless::SoundLog();
+  for (; seen < log.size(); ++seen) files.push_back(log[seen].fileName);
+  return files;
+}
+
+Reach PointerReach() {
+  SetMousePosition(-1000, -1000);
+  const MouseReading low = ReadMouse();
+  SetMousePosition(1000, 1000);
+  const MouseReading high = ReadMouse();
+  return {low.x, high.x, low.y, high.y};
+}
+
+class PausePanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Start();
+    ResetGameState();
+    int16_t driver = EGA, mode = EGAHi;
+    InitGraph(driver, mode, "");
+    ResetMouse();
+    ShowMouse();
+    SetMouseRange(2, 84, 10, 330);
+  }
+};
+
+struct State {
+  const char* picture;
+  bool fireOut, newPending, exitPending;
+  Reach reach;
+};
+constexpr Reach kActionBoxes{0, 86, 212, 246};
+constexpr Reach kYesNoRow{2, 84, 312, 322};
+constexpr State kStates[] = {
+    {"pause_choosing", false, false, false, kActionBoxes},
+    {"pause_confirm_new", false, true, false, kYesNoRow},
+    {"pause_confirm_exit", false, false, true, kYesNoRow},
+    {"pause_fire_out", true, false, false, kActionBoxes},
+};
+
+TEST_F(PausePanelTest, EachStateMatchesItsGoldenPictureHoldsThePointerAndIsHeard) {
+  const SoundCardAnnounced soundCard(true);
+  size_t heardSoFar = 0;
+  for (const State& s : kStates) {
+    SCOPED_TRACE(s.picture);
+    SetFillStyle(SolidFill, kBackground);
+    Bar(0, 0, kScreenWidth - 1, kScreenHeight - 1);
+    DrawPanelButton(12, 190, 4, 0, "STOP");  // as GO leaves it: red while running
+    game.fireOut = s.fireOut;
+    game.newConfirmPending = s.newPending;
+    game.exitConfirmPending = s.exitPending;
+    DrawPausePanel();
+    golden::ExpectGolden(s.picture, kPauseArea);
+    EXPECT_EQ(PointerReach(), s.reach);
+    EXPECT_EQ(MouseVisibilityLevel(), 0) << "the pointer is shown again";
+    // A question rings after the click of the drawing.
+    std::vector<std::string> heard{"clik.wav"};
+    if (s.newPending || s.exitPending) heard.push_back("ding.wav");
+    EXPECT_EQ(SoundsSince(heardSoFar), heard);
+  }
+}
+
+TEST_F(PausePanelTest, AConfirmationAfterTheFireIsOutStillLeavesResumeOut) {
+  game.fireOut = true;
+  game.exitConfirmPending = true;
+  DrawPausePanel();
+  EXPECT_EQ(GetPixel(40, 217), 14) << "the yellow panel where RESUME would be";
+  EXPECT_EQ(GetPixel(80, 237), 12) << "EXIT in light red";
+  EXPECT_EQ(PointerReach(), kYesNoRow);
+}
+
+// Presses on the panel after STOP, handed to the dispatch as the main loop does.
+class PauseClicksTest : public PausePanelTest {
+ protected:
+  void SetUp() override {
+    PausePanelTest::SetUp();
+    game.simulationStarted = true;
+    game.running = true;
+    game.fireOut = false;
+    game.windSpeed = 12;
+    SelectPanel(8);
+  }
+  static void Press(int x, int y) {
+    game.clickX = static_cast<int16_t>(x);
+    game.clickY = static_cast<int16_t>(y);
+    DispatchClick();
+  }
+  static constexpr int kResumeY = 217, kNewY = 229, kExitY = 241, kYesNoY = 317;
+};
+
+TEST_F(PauseClicksTest, ResumeRunsAgainWithTheStopButtonRedAndTheColumnInReach) {
+  ASSERT_FALSE(game.running);
+  EXPECT_EQ(GetPixel(16, 194), 12) << "STOP in light red while paused";
+  Press(40, kResumeY);
+  EXPECT_TRUE(game.running);
+  EXPECT_EQ(game.selectedPanel, 0);
+  EXPECT_EQ(GetPixel(16, 194), 4) << "STOP in red while running";
+  EXPECT_EQ(PointerReach(), (Reach{2, 84, 10, 330}));
+}
+
+TEST_F(PauseClicksTest, OnceTheFireIsOutResumeIsRefusedButNewAndExitStillAsk) {
+  game.fireOut = true;
+  SelectPanel(8);
+  const std::vector<uint8_t> panel = golden::Snapshot(kPauseArea);
+  for (int y = 212; y <= 222; ++y) {
+    Press(40, y);
+    ASSERT_FALSE(game.running) << y;
+    ASSERT_EQ(game.selectedPanel, 8) << y;
+  }
+  EXPECT_EQ(golden::Snapshot(kPauseArea), panel);
+  Press(40, kNewY);
+  EXPECT_TRUE(game.newConfirmPending);
+  Press(60, kYesNoY);  // NO
+  Press(40, kExitY);
+  EXPECT_TRUE(game.exitConfirmPending);
+}
+
+TEST_F(PauseClicksTest, NoWithdrawsEitherQuestionAndGoesBackToChoosing) {
+  const std::vector<uint8_t> choosing = golden::Snapshot(kPauseArea);
+  for (const int askY : {kNewY, kExitY}) {
+    Press(40, askY);
+    ASSERT_TRUE(game.newConfirmPending || game.exitConfirmPending) << askY;
+    EXPECT_EQ(PointerReach(), kYesNoRow);
+    Press(60, kYesNoY);
+    EXPECT_FALSE(game.newConfirmPending);
+    EXPECT_FALSE(game.exitConfirmPending);
+    EXPECT_FALSE(game.exitRequested);
+    EXPECT_EQ(PointerReach(), kActionBoxes);
+    EXPECT_EQ(golden::Snapshot(kPauseArea), choosing) << askY;
+  }
+}
+
+TEST_F(PauseClicksTest, YesAfterExitAsksTheLoopToEndAndReturnsToIt) {
+  Press(40, kExitY);
+  Press(20, kYesNoY);
+  EXPECT_TRUE(game.exitRequested);
+  EXPECT_FALSE(game.running);
+}
+
+constexpr uint64_t kSecond = 1000000;
+constexpr uint64_t kMilli = 1000;
+
+// The whole program in data/, where the map is, started and driven by scripted presses.
+class PauseScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.Ok());
+    // Every clock read costs a little virtual time, so that a running fire moves the clock.
+    headless::Start(headless::Options{.microsPerClockRead = 20});
+    ResetGameState();
+    testing_support::PassTheTitle();
+  }
+
+  // A press and release at (x, y), and the passes up to the end of the one that takes it.
+  static void ClickAt(int x, int y) {
+    game.clickX = game.clickY = -1;
+    headless::Click(headless::Now() + 20 * kMilli, x, y);
+    while (game.clickX != x || game.clickY != y) MainLoopPass();
+  }
+
+  testing_support::RunInFolder folder{testing_support::DataFolder()};
+};
+
+TEST_F(PauseScenario, StopExitYesEndsTheProgramAtTheEndOfThatPassWithCodeZero) {
+  const std::pair<uint64_t, std::pair<int, int>> presses[] = {
+      {3 * kSecond, {40, 199}},   // START
+      {4 * kSecond, {40, 315}},   // # FIRES=1
+      {5 * kSecond, {40, 291}},   // RANDOM
+      {8 * kSecond, {40, 279}},   // GO
+      {9 * kSecond, {40, 199}},   // STOP
+      {10 * kSecond, {40, 241}},  // EXIT
+      {11 * kSecond, {20, 317}},  // YES
+  };
+  for (const auto& [at, point] : presses) headless::Click(at, point.first, point.second);
+  try {
+    RunProgram();
+    FAIL() << "the program returned";
+  } catch (const headless::ProgramEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_EQ(ended.output, "");
+  } catch (const headless::ScriptExhausted&) {
+    FAIL() << "the program waited for more input";
+  }
+  EXPECT_TRUE(game.simulationStarted) << "GO was taken";
+  EXPECT_TRUE(game.exitConfirmPending) << "EXIT was asked";
+  EXPECT_TRUE(game.exitRequested);
+  EXPECT_GE(headless::Now(), 11 * kSecond + 50 * kMilli) << "the pass waited for YES's release";
+}
+
+TEST_F(PauseScenario, StopNewYesBringsBackTheSetUpWithTheOptionDefaultsAndTheUnitsAtHome) {
+  headless::MoveMouse(10 * 3600 * kSecond, 40, 100);  // keeps the script open
+  StartUp();
+  ASSERT_FALSE(game.mapMissing);
+  ClickAt(40, 178);  // OPTION
+  const std::pair<int, int> choices[] = {{217, 315}, {227, 315}, {237, 315},
+                                         {247, 315}, {257, 295}, {267, 295}};
+  for (const auto& [rowY, choiceY] : choices) {
+    ClickAt(40, rowY);
+    ClickAt(70, choiceY);
+  }
+  ASSERT_EQ(game.humidity, 6);
+  ASSERT_EQ(game.crewSpeed, 6);
+  ASSERT_EQ(game.airSpeed, 1);
+  ASSERT_EQ(game.dropTime, 85);
+  ASSERT_EQ(game.fuelTime, 0);
+  ASSERT_TRUE(game.proMode);
+
+  ClickAt(40, 199);  // START
+  ClickAt(40, 315);  // # FIRES=1
+  ClickAt(40, 291);  // RANDOM
+  ClickAt(40, 279);  // GO
+  ASSERT_TRUE(game.running);
+  for (int pass = 0; pass < 20000; ++pass) MainLoopPass();
+  ASSERT_FALSE(game.fireOut) << "STOP is pressed while the fire burns";
+  ClickAt(40, 199);  // STOP
+  ASSERT_EQ(game.selectedPanel, 8);
+  ClickAt(40, 229);  // NEW
+  ClickAt(20, 317);  // YES
+
+  EXPECT_EQ(game.humidity, 7);
+  uint8_t delays[8][10];
+  std::memcpy(delays, game.spreadDelay, sizeof delays);
+  BuildSpreadDelays(7);
+  EXPECT_EQ(std::memcmp(delays, game.spreadDelay, sizeof delays), 0) << "NORMAL's delays";
+  EXPECT_EQ(game.crewSpeed, 8);
+  EXPECT_EQ(game.airSpeed, 2);
+  EXPECT_EQ(game.dropTime, 65);
+  EXPECT_EQ(game.fuelTime, 15);
+  EXPECT_FALSE(game.proMode);
+  EXPECT_FALSE(game.running);
+  EXPECT_FALSE(game.simulationStarted);
+  EXPECT_FALSE(game.exitRequested);
+  EXPECT_EQ(game.selectedPanel, 0);
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    EXPECT_EQ(game.unitX[unit], unitHome[unit].homeX) << unit;
+    EXPECT_EQ(game.unitY[unit], unitHome[unit].homeY) << unit;
+  }
+  for (int crew = 1; crew <= kCrewCount; ++crew) EXPECT_FALSE(game.crewMoving[crew]) << crew;
+  for (int tanker = kFirstTanker; tanker <= kUnitCount; ++tanker) {
+    EXPECT_FALSE(game.tankerFlying[tanker]) << tanker;
+  }
+  EXPECT_EQ(GetPixel(16, 194), 12) << "START again";
+  EXPECT_EQ(ReadText(4, 214, 10, 4), "WELCOME TO");
+  EXPECT_EQ(PointerReach(), (Reach{2, 84, 10, 330}));
+}
+
+}  // namespace
