@@ -14,8 +14,12 @@
 #include "platform/host_headless.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
+#include "test_machine.h"
 
 namespace {
+
+using test_machine::Fill;
+using test_machine::SoundsPlayed;
 
 // A field of grass on burnt ground, the wind from the west at 15 knots, a fire at its west end.
 constexpr int kFieldLeft = 90, kFieldRight = 400, kFieldTop = 30, kFieldBottom = 200;

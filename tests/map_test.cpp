@@ -24,6 +24,7 @@
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "shell/services.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ constexpr int kColumn = 10, kRow = 10;
 constexpr int kX0 = kColumn * 4, kY0 = kRow * 3;
 
 using Map = std::vector<uint8_t>;
+using test_machine::Screen;
 
 Map FilledMap(uint16_t word) {
   Map map(kMapFileSize);
@@ -73,14 +75,6 @@ std::string AroundTestCell() {
   return joined;
 }
 
-std::vector<uint8_t> Screen() {
-  std::vector<uint8_t> pixels;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    pixels.insert(pixels.end(), videoMemory[y], videoMemory[y] + kScreenWidth);
-  }
-  return pixels;
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -90,10 +84,7 @@ std::string ReadFile(const std::string& path) {
 class MapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    ResetGameState();
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
+    test_machine::StartWithGraphics();
     game.cellWidth = 4;
     game.cellHeight = 3;
     game.mapOrigin = 0;

@@ -13,12 +13,13 @@
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "sound_card.h"
+#include "test_machine.h"
 #include "tests/run_in_folder.h"
 
 namespace {
 
-constexpr uint64_t kSecond = 1000000;
-constexpr uint64_t kMilli = 1000;
+using test_machine::ClickAt;
+using test_machine::SoundsFrom;
 
 // The number that follows label in text, or -1.
 long NumberAfter(const std::string& text, const std::string& label) {
@@ -30,33 +31,13 @@ long NumberAfter(const std::string& text, const std::string& label) {
   return end == digits ? -1 : value;
 }
 
-// The sounds played since the log held from entries.
-std::vector<std::string> SoundsSince(size_t from) {
-  std::vector<std::string> names;
-  const std::vector<headless::SoundRequest>& log = headless::SoundLog();
-  for (size_t i = from; i < log.size(); ++i) names.push_back(log[i].fileName);
-  return names;
-}
-
 // A game in data/, where the map and the sounds are, with a sound card announced.
 class GameScenario : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.Ok());
-    // Every clock read costs a little virtual time, so that a running fire moves the clock.
-    headless::Start(headless::Options{.microsPerClockRead = 20});
-    ResetGameState();
-    testing_support::PassTheTitle();
-    headless::MoveMouse(10 * 3600 * kSecond, 40, 100);  // keeps the script open
-    StartUp();
+    test_machine::StartGame();
     ASSERT_FALSE(game.mapMissing) << "no fmap.dat in data/";
-  }
-
-  // A press and release at (x, y), and the passes up to the end of the one that takes it.
-  static void ClickAt(int x, int y) {
-    game.clickX = game.clickY = -1;
-    headless::Click(headless::Now() + 20 * kMilli, x, y);
-    while (game.clickX != x || game.clickY != y) MainLoopPass();
   }
 
   // START, "# FIRES=" n times, RANDOM: the fires are placed within RANDOM's pass.
@@ -69,7 +50,7 @@ class GameScenario : public ::testing::Test {
     // A click after each fire, the click of the GO panel, and "ding".
     std::vector<std::string> expected(static_cast<size_t>(n) + 1, "clik.wav");
     expected.push_back("ding.wav");
-    EXPECT_EQ(SoundsSince(sounds), expected);
+    EXPECT_EQ(SoundsFrom(sounds), expected);
   }
 
   // Passes until the status bar's clock reads text; false if it never does within the passes.
@@ -159,7 +140,7 @@ TEST_F(GameScenario, AFireOnAnIslandBurnsOutAndTheRunStopsThenNewStartsAfresh) {
   const size_t sounds = headless::SoundLog().size();
   ClickAt(303, 152);
   ASSERT_TRUE(game.firesPlaced);
-  EXPECT_EQ(SoundsSince(sounds), (std::vector<std::string>{"ding.wav", "clik.wav", "ding.wav"}));
+  EXPECT_EQ(SoundsFrom(sounds), (std::vector<std::string>{"ding.wav", "clik.wav", "ding.wav"}));
   ClickAt(40, 279);  // GO
   ASSERT_TRUE(game.simulationStarted);
   for (long pass = 0; pass < 5000000 && game.running; ++pass) MainLoopPass();
@@ -198,9 +179,7 @@ TEST(GameWithoutItsMap, EndsWithTheMessageAndCodeZero) {
   {
     testing_support::RunInFolder inFolder(folder);
     ASSERT_TRUE(inFolder.Ok());
-    headless::Start();
-    ResetGameState();
-    testing_support::PassTheTitle();
+    test_machine::StartProgram();
     try {
       RunProgram();
       ADD_FAILURE() << "the program returned";

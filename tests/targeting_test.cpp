@@ -15,19 +15,14 @@
 #include "platform/mouse.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "test_machine.h"
 
 namespace {
 
-using Point = std::pair<int, int>;
+using test_machine::Fill;
+using test_machine::Screen;
 
-std::vector<uint8_t> Screen() {
-  std::vector<uint8_t> pixels;
-  pixels.reserve(kScreenWidth * kScreenHeight);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) pixels.push_back(GetPixel(x, y));
-  }
-  return pixels;
-}
+using Point = std::pair<int, int>;
 
 bool HasShape(const CursorRecord& record) {
   const MousePointerShape shape = MousePointer();

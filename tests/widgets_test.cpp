@@ -11,6 +11,7 @@
 #include "platform/mouse.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -23,12 +24,8 @@ using golden::Snapshot;
 class WidgetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    ResetGameState();
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
-    SetFillStyle(SolidFill, kBackground);
-    Bar(0, 0, kScreenWidth - 1, kScreenHeight - 1);
+    test_machine::StartWithGraphics();
+    test_machine::FillScreen(kBackground);
     ResetMouse();
     ShowMouse();
   }
