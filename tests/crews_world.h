@@ -43,9 +43,7 @@ inline void ExpectGoldenPanel(const std::string& name) {
 class CrewsWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_machine::StartWithGraphics();
-    test_machine::FillScreen(kGrass);
-    ResetMouse();
+    test_machine::StartOnGround(kGrass);
     test_machine::AllocateSprites();
     // The units nobody placed stand far off in a corner, out of every test's way.
     for (int u = 1; u <= kUnitCount; ++u) {

@@ -20,6 +20,7 @@
 
 namespace {
 
+using test_machine::Press;
 using test_machine::PushedPointerReach;
 using test_machine::Reach;
 using test_machine::Screen;
@@ -44,12 +45,6 @@ class DispatchTest : public ::testing::Test {
     game.windDirection = 3;
     game.shownWindDirection = 8;
     test_machine::SetOptionDefaults();
-  }
-
-  static void Press(int x, int y) {
-    game.clickX = static_cast<int16_t>(x);
-    game.clickY = static_cast<int16_t>(y);
-    DispatchClick();
   }
 };
 

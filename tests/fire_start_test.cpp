@@ -29,6 +29,7 @@ std::vector<uint8_t> MapArea() {
   return pixels;
 }
 
+using test_machine::Press;
 using test_machine::PushedPointerReach;
 using test_machine::Reach;
 
@@ -58,12 +59,6 @@ class FireStartTest : public ::testing::Test {
   static void DrawField(uint8_t colour) {
     SetFillStyle(SolidFill, colour);
     Bar(0, 0, 639, 349);
-  }
-
-  static void Press(int x, int y) {
-    game.clickX = static_cast<int16_t>(x);
-    game.clickY = static_cast<int16_t>(y);
-    DispatchClick();
   }
 
   // START, then "# FIRES=" pressed n times.

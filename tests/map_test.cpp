@@ -38,6 +38,7 @@ constexpr int kColumn = 10, kRow = 10;
 constexpr int kX0 = kColumn * 4, kY0 = kRow * 3;
 
 using Map = std::vector<uint8_t>;
+using test_machine::Picture;
 using test_machine::Screen;
 
 Map FilledMap(uint16_t word) {
@@ -53,17 +54,6 @@ void SetCell(Map& map, int column, int row, uint16_t word) {
   const size_t at = 2 * (static_cast<size_t>(row) * kMapColumns + column);
   map[at] = static_cast<uint8_t>(word >> 8);
   map[at + 1] = static_cast<uint8_t>(word);
-}
-
-// The pixels of a block as rows of hex digits, one digit a pixel.
-std::vector<std::string> Picture(int x, int y, int width, int height) {
-  std::vector<std::string> rows;
-  for (int r = 0; r < height; ++r) {
-    std::string row;
-    for (int c = 0; c < width; ++c) row += "0123456789abcdef"[GetPixel(x + c, y + r)];
-    rows.push_back(row);
-  }
-  return rows;
 }
 
 // The 9 x 8 block from two pixels left of and above the test cell, its rows apart by spaces.

@@ -27,15 +27,14 @@ constexpr uint8_t kBackground = 3;  // no part of the panel is cyan, so every st
 const golden::Region kPanelArea{0, 208, 92, 142};
 
 using test_machine::PointerReach;
+using test_machine::Press;
 using test_machine::Reach;
 using test_machine::SoundsSince;
 
 class OptionsPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_machine::StartWithGraphics();
-    test_machine::FillScreen(kBackground);
-    ResetMouse();
+    test_machine::StartOnGround(kBackground);
     ShowMouse();
     SetMouseRange(2, 84, 10, 330);
     test_machine::SetOptionDefaults();
@@ -170,11 +169,6 @@ class OptionsClicksTest : public OptionsPanelTest {
   void SetUp() override {
     OptionsPanelTest::SetUp();
     SelectPanel(7);
-  }
-  static void Press(int x, int y) {
-    game.clickX = static_cast<int16_t>(x);
-    game.clickY = static_cast<int16_t>(y);
-    DispatchClick();
   }
   static int RowMiddle(int row) { return 212 + 10 * (row - 1) + 5; }
   static int ChoiceMiddle(int choice) { return 290 + 10 * (choice - 1) + 5; }

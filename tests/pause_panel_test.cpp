@@ -34,6 +34,7 @@ using test_machine::ClickAt;
 using test_machine::kMilli;
 using test_machine::kSecond;
 using test_machine::PointerReach;
+using test_machine::Press;
 using test_machine::Reach;
 using test_machine::SoundsSince;
 
@@ -102,11 +103,6 @@ class PauseClicksTest : public PausePanelTest {
     game.fireOut = false;
     game.windSpeed = 12;
     SelectPanel(8);
-  }
-  static void Press(int x, int y) {
-    game.clickX = static_cast<int16_t>(x);
-    game.clickY = static_cast<int16_t>(y);
-    DispatchClick();
   }
   static constexpr int kResumeY = 217, kNewY = 229, kExitY = 241, kYesNoY = 317;
 };

@@ -25,6 +25,8 @@
 namespace {
 
 using test_machine::Fill;
+using test_machine::PointAt;
+using test_machine::Press;
 using test_machine::SoundsFrom;
 using test_machine::SoundsPlayed;
 
@@ -40,20 +42,6 @@ class TankerPanelTest : public tanker_world::TankerWorld {
   void SetUp() override {
     TankerWorld::SetUp();
     ShowMouse();
-  }
-
-  // A press at (x, y) as the main loop hands it over.
-  static void Press(int x, int y) {
-    game.clickX = static_cast<int16_t>(x);
-    game.clickY = static_cast<int16_t>(y);
-    DispatchClick();
-  }
-
-  // The pointer moved to (x, y) and seen by the main loop's band tracking.
-  static void PointAt(int x, int y) {
-    game.pointerX = static_cast<int16_t>(x);
-    game.pointerY = static_cast<int16_t>(y);
-    TrackRubberBand();
   }
 
   static void PressEnter() { Press(40, 230); }

@@ -29,9 +29,7 @@ using Point = std::pair<int, int>;
 class TankerWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_machine::StartWithGraphics();
-    test_machine::FillScreen(kGrass);
-    ResetMouse();
+    test_machine::StartOnGround(kGrass);
     test_machine::AllocateSprites();
     PlaceUnits();
     for (int u = kAir1; u <= kAir2; ++u) DrawTankerButtonReady(u);

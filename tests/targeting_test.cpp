@@ -20,6 +20,7 @@
 namespace {
 
 using test_machine::Fill;
+using test_machine::PointAt;
 using test_machine::Screen;
 
 using Point = std::pair<int, int>;
@@ -47,12 +48,6 @@ class TargetingTest : public crews_world::CrewsWorld {
     game.selectedPanel = 1;
     game.running = true;
     ShowMouse();
-  }
-
-  static void PointAt(int x, int y) {
-    game.pointerX = static_cast<int16_t>(x);
-    game.pointerY = static_cast<int16_t>(y);
-    TrackRubberBand();
   }
 
   // The press of the map branch: the band off while the ground is read, then taken or put back.

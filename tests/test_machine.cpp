@@ -1,13 +1,16 @@
 // The headless machine as the tests set it up, and the small readings they take of it.
 #include "test_machine.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "crews/targeting.h"
 #include "fire/simulation_clock.h"
 #include "fire/spread.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
+#include "shell/dispatch.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "shell/services.h"
@@ -20,6 +23,12 @@ void StartWithGraphics() {
   ResetGameState();
   int16_t driver = EGA, mode = EGAHi;
   InitGraph(driver, mode, "");
+}
+
+void StartOnGround(uint8_t colour) {
+  StartWithGraphics();
+  FillScreen(colour);
+  ResetMouse();
 }
 
 void Fill(int x1, int y1, int x2, int y2, uint8_t colour) {
@@ -98,6 +107,28 @@ std::vector<uint8_t> Screen() {
     pixels.insert(pixels.end(), videoMemory[y], videoMemory[y] + kScreenWidth);
   }
   return pixels;
+}
+
+std::vector<std::string> Picture(int x, int y, int width, int height) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < height; ++r) {
+    std::string row;
+    for (int c = 0; c < width; ++c) row += "0123456789abcdef"[GetPixel(x + c, y + r)];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void Press(int x, int y) {
+  game.clickX = static_cast<int16_t>(x);
+  game.clickY = static_cast<int16_t>(y);
+  DispatchClick();
+}
+
+void PointAt(int x, int y) {
+  game.pointerX = static_cast<int16_t>(x);
+  game.pointerY = static_cast<int16_t>(y);
+  TrackRubberBand();
 }
 
 std::vector<std::string> SoundsPlayed() {

@@ -17,6 +17,9 @@ constexpr uint64_t kMilli = 1000;
 // A fresh machine and game state with the screen open in the game's mode.
 void StartWithGraphics();
 
+// StartWithGraphics on a screen of one colour, the mouse driver reset.
+void StartOnGround(uint8_t colour);
+
 // The rectangle, edges included, drawn as the game draws it.
 void Fill(int x1, int y1, int x2, int y2, uint8_t colour);
 void FillScreen(uint8_t colour);
@@ -47,6 +50,13 @@ Reach PushedPointerReach();
 
 // The whole screen's colour indices, row by row.
 std::vector<uint8_t> Screen();
+// The pixels of a block as rows of hex digits, one digit a pixel.
+std::vector<std::string> Picture(int x, int y, int width, int height);
+
+// A press at (x, y) as the main loop hands it over to the dispatch.
+void Press(int x, int y);
+// The pointer moved to (x, y) and seen by the main loop's band tracking.
+void PointAt(int x, int y);
 
 // The sound files played since the machine started.
 std::vector<std::string> SoundsPlayed();

@@ -24,9 +24,7 @@ using golden::Snapshot;
 class WidgetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_machine::StartWithGraphics();
-    test_machine::FillScreen(kBackground);
-    ResetMouse();
+    test_machine::StartOnGround(kBackground);
     ShowMouse();
   }
 };

@@ -30,9 +30,7 @@ const Region kStatusBox{543, 328, 97, 22};
 class WindPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_machine::StartWithGraphics();
-    test_machine::FillScreen(kGround);
-    ResetMouse();
+    test_machine::StartOnGround(kGround);
     ShowMouse();
     game.windSpeed = 27;
     game.windDirection = 3;
