@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "crews/sprites.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "screen_text.h"
@@ -191,6 +193,114 @@ TEST(GameWithoutItsMap, EndsWithTheMessageAndCodeZero) {
     }
   }
   std::filesystem::remove_all(folder);
+}
+
+// NEW in the middle of a run: two crews on their way, one tanker in the air and the other back
+// at its airport waiting to refuel. Everything comes home and stands idle, the options are back
+// at their defaults, and both tankers take a drop again as soon as the next run starts.
+TEST_F(GameScenario, NewWhileCrewsWalkAndTankersFlyBringsEveryUnitHomeReadyForTheNextRun) {
+  // Grass over the whole map, so that every target below is ground a crew may walk to.
+  SetFillStyle(SolidFill, 2);
+  Bar(87, 11, 639, 327);
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    PlaceSprite(unit, game.unitX[unit], game.unitY[unit]);
+  }
+  ClickAt(40, 178);  // OPTION: LOW, the other crew and tanker speeds, the other drop, PRO MODE
+  const std::pair<int, int> choices[] = {
+      {217, 315}, {227, 315}, {237, 315}, {247, 315}, {267, 295}};
+  for (const auto& [rowY, choiceY] : choices) {
+    ClickAt(40, rowY);
+    ClickAt(70, choiceY);
+  }
+  ASSERT_TRUE(game.proMode);
+  ASSERT_NE(game.crewSpeed, 8);
+  ASSERT_EQ(game.fuelTime, 15) << "a tanker back from its drop waits to refuel";
+
+  // One fire in the north-east, away from every route below.
+  const auto startRun = [] {
+    ClickAt(40, 199);  // START
+    ClickAt(40, 315);  // # FIRES=1
+    ClickAt(40, 303);  // MANUAL
+    ClickAt(600, 30);
+    ClickAt(40, 279);  // GO
+  };
+  // AIR 1 drops just beside its airport, AIR 2 far from its own.
+  const auto dropBoth = [] {
+    const struct {
+      int tanker, buttonY, x1, y1, x2, y2;
+    } drops[] = {{kFirstTanker, 112, 130, 290, 150, 290}, {kUnitCount, 134, 560, 320, 600, 320}};
+    for (const auto& d : drops) {
+      ClickAt(40, d.buttonY);
+      ClickAt(40, 230);  // ENTER
+      if (!game.awaitingTarget) {
+        ADD_FAILURE() << d.tanker << " refuses a drop";
+        continue;  // the pointer is held in the control column: a map click would never come
+      }
+      ClickAt(d.x1, d.y1);
+      ClickAt(d.x2, d.y2);
+      EXPECT_TRUE(game.tankerFlying[d.tanker]) << d.tanker;
+    }
+  };
+  startRun();
+  ASSERT_TRUE(game.running);
+
+  ClickAt(40, 24);   // CREW 1
+  ClickAt(40, 294);  // GO SECTOR
+  ClickAt(150, 300);
+  ClickAt(40, 68);   // CREW 3
+  ClickAt(40, 294);  // GO SECTOR
+  ClickAt(600, 300);
+  ASSERT_TRUE(game.crewMoving[1]);
+  ASSERT_TRUE(game.crewMoving[3]);
+  dropBoth();
+  const auto refuelling = [] {
+    return !game.tankerFlying[kFirstTanker] && game.refuelMinutes[kFirstTanker] > 0;
+  };
+  for (long pass = 0; pass < 20'000'000 && !refuelling(); ++pass) MainLoopPass();
+  ASSERT_TRUE(refuelling()) << "AIR 1 is back and waits for fuel";
+  ASSERT_TRUE(game.crewMoving[1] && game.crewMoving[3]) << "the crews are still on their way";
+  ASSERT_TRUE(game.tankerFlying[kUnitCount]) << "AIR 2 is still in the air";
+  for (int unit : {1, 3, kUnitCount}) {
+    ASSERT_NE(std::pair(game.unitX[unit], game.unitY[unit]),
+              std::pair(unitHome[unit].homeX, unitHome[unit].homeY))
+        << unit << " has left home";
+  }
+
+  ClickAt(40, 199);  // STOP
+  ASSERT_EQ(game.selectedPanel, 8);
+  ClickAt(40, 229);  // NEW
+  ClickAt(20, 317);  // YES
+
+  EXPECT_FALSE(game.running);
+  EXPECT_FALSE(game.simulationStarted);
+  EXPECT_FALSE(game.awaitingTarget);
+  EXPECT_FALSE(game.dropStartPending);
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    EXPECT_EQ(game.unitX[unit], unitHome[unit].homeX) << unit;
+    EXPECT_EQ(game.unitY[unit], unitHome[unit].homeY) << unit;
+    EXPECT_FALSE(game.stopRequested[unit]) << unit;
+    EXPECT_FALSE(game.unitLost[unit]) << unit;
+  }
+  for (int crew = 1; crew <= kCrewCount; ++crew) {
+    EXPECT_FALSE(game.crewMoving[crew]) << crew;
+    EXPECT_FALSE(game.cuttingLine[crew]) << crew;
+  }
+  for (int tanker = kFirstTanker; tanker <= kUnitCount; ++tanker) {
+    EXPECT_FALSE(game.tankerFlying[tanker]) << tanker;
+    EXPECT_EQ(game.refuelMinutes[tanker], 0) << tanker;
+  }
+  EXPECT_EQ(game.humidity, 7);
+  EXPECT_EQ(game.crewSpeed, 8);
+  EXPECT_EQ(game.airSpeed, 2);
+  EXPECT_EQ(game.dropTime, 65);
+  EXPECT_EQ(game.fuelTime, 15);
+  EXPECT_FALSE(game.proMode);
+
+  // The next run: neither tanker is still held by the flight or the wait NEW cut short.
+  startRun();
+  ASSERT_TRUE(game.running);
+  dropBoth();
+  EXPECT_EQ(ReadText(2, 225, 10, 8), "PROCEEDING");
 }
 
 }  // namespace
