@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -212,9 +213,10 @@ TEST_F(GameScenario, NewWhileCrewsWalkAndTankersFlyBringsEveryUnitHomeReadyForTh
     ClickAt(40, rowY);
     ClickAt(70, choiceY);
   }
-  ASSERT_TRUE(game.proMode);
-  ASSERT_NE(game.crewSpeed, 8);
-  ASSERT_EQ(game.fuelTime, 15) << "a tanker back from its drop waits to refuel";
+  // Everything but the refuelling time, so that a tanker back from its drop waits for fuel.
+  ASSERT_EQ(std::tuple(+game.humidity, +game.crewSpeed, +game.airSpeed, +game.dropTime,
+                       +game.fuelTime, game.proMode),
+            std::tuple(6, 6, 1, 85, 15, true));
 
   // One fire in the north-east, away from every route below.
   const auto startRun = [] {
@@ -289,12 +291,11 @@ TEST_F(GameScenario, NewWhileCrewsWalkAndTankersFlyBringsEveryUnitHomeReadyForTh
     EXPECT_FALSE(game.tankerFlying[tanker]) << tanker;
     EXPECT_EQ(game.refuelMinutes[tanker], 0) << tanker;
   }
-  EXPECT_EQ(game.humidity, 7);
-  EXPECT_EQ(game.crewSpeed, 8);
-  EXPECT_EQ(game.airSpeed, 2);
-  EXPECT_EQ(game.dropTime, 65);
-  EXPECT_EQ(game.fuelTime, 15);
-  EXPECT_FALSE(game.proMode);
+  // NORMAL humidity, crews, tankers and drop, 15 minutes to refuel, no PRO MODE.
+  EXPECT_EQ(std::tuple(+game.humidity, +game.crewSpeed, +game.airSpeed, +game.dropTime,
+                       +game.fuelTime, game.proMode),
+            std::tuple(7, 8, 2, 65, 15, false))
+      << "the option defaults";
 
   // The next run: neither tanker is still held by the flight or the wait NEW cut short.
   startRun();
