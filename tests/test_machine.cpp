@@ -70,12 +70,16 @@ void StartFireGround() {
   ResetGameState();
   game.crewSpeed = 8;
   game.airSpeed = 2;
+  PrepareFire();
+  game.fireOut = true;
+}
+
+void PrepareFire() {
   game.pendingBurnOutColour = 8;
   StartClock();
   ResetBurningList();
   game.scanCursor = 1;
   game.burningHighWater = 1;
-  game.fireOut = true;
   BuildSpreadDelays(7);
   game.windDirection = 3;
 }

@@ -33,8 +33,11 @@ unsigned AllocateSprites();
 // The settings every new simulation starts with.
 void SetOptionDefaults();
 
-// The ground and clock the fire tests start from: nothing burning, NORMAL humidity, a west wind.
+// The ground and clock the fire tests start from: a fresh machine on the game's screen mode,
+// PrepareFire, and no fire yet.
 void StartFireGround();
+// The fire's clock started, nothing burning, NORMAL humidity's delays and a west wind.
+void PrepareFire();
 
 // The pointer's reach: where it stops when pushed past each corner of the screen.
 struct Reach {
