@@ -190,6 +190,9 @@ struct WebHost {
   bool countPasses = false;
   uint64_t pumps = 0;
   uint64_t countFrom = 0;
+  unsigned pumpsSinceLook = 0;
+  unsigned clockReads = 0;
+  uint64_t lastClock = 0;
 };
 
 WebHost web;
@@ -303,8 +306,10 @@ void Wait(uint64_t deadline, bool untilInput) {
   }
 }
 
-void CountPass(uint64_t now) {
+void CountPass() {
   ++web.pumps;
+  if ((web.pumps & 1023) != 0) return;
+  const uint64_t now = Now();
   if (web.countFrom == 0) web.countFrom = now;
   if (now - web.countFrom >= 1000000) {
     std::printf("pumps per second: %llu\n",
@@ -369,14 +374,23 @@ void Stop() {
   JsStopSound();
 }
 
-uint64_t MonotonicMicros() { return Now(); }
+uint64_t MonotonicMicros() {
+  // The page's clock costs more than a whole pass of the main loop, which reads the time on
+  // every pass; between two real readings a few passes of a microsecond or so see the last.
+  if (web.clockReads++ % 16 == 0) web.lastClock = std::max(web.lastClock, Now());
+  return web.lastClock;
+}
 
 uint64_t TimeOfDayMicros() { return static_cast<uint64_t>(JsTimeOfDayMillis() * 1000.0); }
 
 void Pump() {
   if (!web.started) return;
+  if (web.countPasses) CountPass();
+  // The page's events reach us only while the game yields, and asking the page for the time
+  // costs more than a pass of the main loop: most calls have nothing to look at.
+  if (++web.pumpsSinceLook < 16) return;
+  web.pumpsSinceLook = 0;
   const uint64_t now = Now();
-  if (web.countPasses) CountPass(now);
   if (now - web.lastPollAt >= kPollMicros) PollEvents();
   if (PresentDue(now)) Present(now);
   // The main loop never waits while the fire runs: hand the page its turn now and then.
