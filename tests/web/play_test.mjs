@@ -124,12 +124,12 @@ after(async () => {
   server?.close();
 });
 
-async function openGame(viewport) {
+async function openGame(viewport, query = '') {
   const page = await browser.newPage({ viewport, deviceScaleFactor: 1 });
   const log = [];
   page.on('console', (message) => log.push(message.text()));
   page.on('pageerror', (error) => log.push('page error: ' + error.message));
-  await page.goto(origin + '/');
+  await page.goto(origin + '/' + query);
   await until('the title picture', () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), 30);
   return { page, log };
 }
@@ -234,5 +234,14 @@ test('from the title through START, three fires placed at RANDOM and GO, the fir
 
   await page.click('#again');
   await until('the title again after PLAY AGAIN', () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), 30);
+  await page.close();
+});
+
+test('with a sound card announced, the title music plays through Web Audio to its end', async () => {
+  const { page, log } = await openGame({ width: 640, height: 480 }, '?sound');
+  const playing = () => page.evaluate(() => Module.wbPlaying === true);
+  await until('the title music started', playing, 10);
+  await until('the title music ended', async () => !(await playing()), 20);
+  assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
   await page.close();
 });
