@@ -1,4 +1,5 @@
-// The browser page: a canvas, pointer and key events, Web Audio and yielding waits behind the host calls.
+// The browser page: a canvas, pointer and key events, Web Audio and yielding waits behind the host
+// calls.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -171,6 +172,16 @@ EM_JS(void, JsGameOver, (int exitCode, const char* output), {
 
 namespace {
 
+// What the page queues, as its listeners in JsStart push them.
+enum PageEvent {
+  PointerMove = 0,  // page x, y (device pixels)
+  PointerDown = 1,  // page x, y, the DOM button
+  PointerUp = 2,
+  PageResized = 4,   // width, height (device pixels)
+  CharacterKey = 5,  // the character the game reads
+  ExtendedKey = 6,   // the scan code that follows a 0
+};
+
 constexpr uint64_t kPollMicros = 1000;
 // The longest the game may hold the page without letting it draw or take input.
 constexpr uint64_t kYieldMicros = 1000000 / 60;
@@ -190,6 +201,8 @@ struct WebHost {
   bool countPasses = false;
   uint64_t pumps = 0;
   uint64_t countFrom = 0;
+  int events[4 * 64];  // taken from the page, not all handled yet
+  int eventCount = 0, nextEvent = 0;
   unsigned pumpsSinceLook = 0;
   unsigned clockReads = 0;
   uint64_t lastClock = 0;
@@ -197,7 +210,9 @@ struct WebHost {
 
 WebHost web;
 
-uint64_t Now() { return static_cast<uint64_t>(emscripten_get_now() * 1000.0); }
+uint64_t Now() {
+  return static_cast<uint64_t>(emscripten_get_now() * 1000.0);
+}
 
 void PlaceCanvas() {
   web.picture = FitPicture(web.pageWidth, web.pageHeight);
@@ -211,46 +226,58 @@ void PageToScreen(int pageX, int pageY, int& x, int& y) {
 
 int MouseButtonOf(int domButton) {
   switch (domButton) {
-    case 0: return 0;
-    case 2: return 1;
-    case 1: return 2;
-    default: return -1;
+    case 0:
+      return 0;
+    case 2:
+      return 1;
+    case 1:
+      return 2;
+    default:
+      return -1;
   }
 }
 
 void PollEvents() {
-  int events[4 * 64];
   for (;;) {
-    const int count = JsTakeEvents(events, static_cast<int>(std::size(events)));
-    for (int i = 0; i + 3 < count; i += 4) {
-      const int a = events[i + 1], b = events[i + 2];
-      int x = 0, y = 0;
-      switch (events[i]) {
-        case 0:  // a move
-        case 1:  // a button down or up, where it happened
-        case 2:
-          PageToScreen(a, b, x, y);
-          MouseHostMovedTo(x, y);
-          if (events[i] != 0) MouseHostButton(MouseButtonOf(events[i + 3]), events[i] == 1);
-          web.inputArrived = true;
-          break;
-        case 4:
-          web.pageWidth = a;
-          web.pageHeight = b;
-          PlaceCanvas();
-          break;
-        case 5:
-          KeyboardHostPush(static_cast<uint8_t>(a));
-          web.inputArrived = true;
-          break;
-        case 6:
-          KeyboardHostPushExtended(static_cast<uint8_t>(a));
-          web.inputArrived = true;
-          break;
-        default: break;
-      }
+    if (web.nextEvent + 3 >= web.eventCount) {
+      web.eventCount = JsTakeEvents(web.events, static_cast<int>(std::size(web.events)));
+      web.nextEvent = 0;
+      if (web.eventCount == 0) break;
     }
-    if (count < static_cast<int>(std::size(events))) break;
+    const int* event = web.events + web.nextEvent;
+    web.nextEvent += 4;
+    const int a = event[1], b = event[2];
+    int x = 0, y = 0;
+    bool button = false;
+    switch (event[0]) {
+      case PointerMove:
+      case PointerDown:
+      case PointerUp:
+        PageToScreen(a, b, x, y);
+        MouseHostMovedTo(x, y);
+        button = event[0] != PointerMove;
+        if (button) MouseHostButton(MouseButtonOf(event[3]), event[0] == PointerDown);
+        web.inputArrived = true;
+        break;
+      case PageResized:
+        web.pageWidth = a;
+        web.pageHeight = b;
+        PlaceCanvas();
+        break;
+      case CharacterKey:
+        KeyboardHostPush(static_cast<uint8_t>(a));
+        web.inputArrived = true;
+        break;
+      case ExtendedKey:
+        KeyboardHostPushExtended(static_cast<uint8_t>(a));
+        web.inputArrived = true;
+        break;
+      default:
+        break;
+    }
+    // The driver reports a press where the pointer is when the game reads it: the moves
+    // queued behind a click wait for the next poll, or the click would land where they end.
+    if (button) break;
   }
   // The page cannot move the desktop pointer; a position the game set shows as the game's own.
   int warpX = 0, warpY = 0;
@@ -312,6 +339,7 @@ void CountPass() {
   const uint64_t now = Now();
   if (web.countFrom == 0) web.countFrom = now;
   if (now - web.countFrom >= 1000000) {
+    // Every pass of the main loop pumps the same number of times, here as in the window.
     std::printf("pumps per second: %llu\n",
                 static_cast<unsigned long long>(web.pumps * 1000000 / (now - web.countFrom)));
     std::fflush(stdout);
@@ -340,11 +368,11 @@ bool DecodeWav(const uint8_t* wav, size_t size, std::vector<float>& samples, int
   const uint8_t* data = wav + 44;
   for (int f = 0; f < frames; ++f) {
     for (int c = 0; c < channels; ++c) {
-      const size_t at = (static_cast<size_t>(f) * static_cast<size_t>(channels) +
-                         static_cast<size_t>(c)) * (bits / 8);
+      const size_t at =
+          (static_cast<size_t>(f) * static_cast<size_t>(channels) + static_cast<size_t>(c)) *
+          (bits / 8);
       const float value = bits == 8 ? (data[at] - 128) / 128.0f
-                                    : static_cast<int16_t>(data[at] | data[at + 1] << 8) /
-                                          32768.0f;
+                                    : static_cast<int16_t>(data[at] | data[at + 1] << 8) / 32768.0f;
       samples[static_cast<size_t>(c) * static_cast<size_t>(frames) + static_cast<size_t>(f)] =
           value;
     }
@@ -381,7 +409,9 @@ uint64_t MonotonicMicros() {
   return web.lastClock;
 }
 
-uint64_t TimeOfDayMicros() { return static_cast<uint64_t>(JsTimeOfDayMillis() * 1000.0); }
+uint64_t TimeOfDayMicros() {
+  return static_cast<uint64_t>(JsTimeOfDayMillis() * 1000.0);
+}
 
 void Pump() {
   if (!web.started) return;
@@ -420,9 +450,13 @@ bool StartSound(const std::string&, const uint8_t* wav, size_t size, uint64_t) {
   return JsStartSound(samples.data(), frames, channels, rate) != 0;
 }
 
-bool SoundPlaying() { return JsSoundPlaying() != 0; }
+bool SoundPlaying() {
+  return JsSoundPlaying() != 0;
+}
 
-void StopSound() { JsStopSound(); }
+void StopSound() {
+  JsStopSound();
+}
 
 void Exit(int exitCode, const std::string& output) {
   Stop();

@@ -88,12 +88,16 @@ async function readPageShot(page, path) {
   return new Screen(data, width, height);
 }
 
-async function until(what, probe, seconds) {
+// Polls probe until it answers; on giving up, leaves a picture of the page for the reader.
+async function until(what, probe, seconds, page) {
   const deadline = Date.now() + seconds * 1000;
   for (;;) {
     const value = await probe();
     if (value) return value;
-    if (Date.now() > deadline) assert.fail(`${what}: not within ${seconds} s`);
+    if (Date.now() > deadline) {
+      if (page) await page.screenshot({ path: join(outputDir, 'failed.png') });
+      assert.fail(`${what}: not within ${seconds} s` + (page ? ` (page: ${join(outputDir, 'failed.png')})` : ''));
+    }
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
 }
@@ -172,7 +176,7 @@ test('from the title through START, three fires placed at RANDOM and GO, the fir
     await page.keyboard.press('Space');
     const s = await readCanvas(page);
     return mainScreenShown(s) ? s : null;
-  }, 30);
+  }, 30, page);
   assert.equal(screen.width, 640);
   assert.equal(screen.height, 350);
   await moveAway();
@@ -199,7 +203,7 @@ test('from the title through START, three fires placed at RANDOM and GO, the fir
   assert.equal((await readCanvas(page)).text(4, 312, 9, 8), '# FIRES=3');
   await click(40, 291);  // RANDOM: three fires about 1.1 s apart, then GO
   await moveAway();
-  await until('GO offered', async () => (await readCanvas(page)).text(4, 276, 6, 4) === '    GO', 15);
+  await until('GO offered', async () => (await readCanvas(page)).text(4, 276, 6, 4) === '    GO', 15, page);
   await click(40, 279);  // GO
 
   let bar = '', clock = '', acres = -1;
@@ -209,7 +213,7 @@ test('from the title through START, three fires placed at RANDOM and GO, the fir
     clock = screen.text(502, 2, 17, 4);
     acres = statusNumber(bar, 'ACRES ON FIRE:');
     return clock.startsWith('DAY: 1 TIME ') && clock !== 'DAY: 1 TIME 00:01' && acres > 0;
-  }, 30).catch((error) => { error.message += ` (bar "${bar}", clock "${clock}")`; throw error; });
+  }, 30, page).catch((error) => { error.message += ` (bar "${bar}", clock "${clock}")`; throw error; });
   assert.ok(statusNumber(bar, 'ACRES BURNED:') >= acres, bar);
 
   // The page shows the canvas sharp: every screen pixel's centre has its exact colour.
