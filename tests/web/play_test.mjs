@@ -147,19 +147,24 @@ function statusNumber(bar, label) {
   return match ? Number(match[0]) : -1;
 }
 
-test('the canvas fills the page at 4:3, whole multiples where the page allows, and the browser pointer is hidden', async () => {
+test('the canvas fills the page at 4:3, whole multiples where the page allows, also as the page is resized; the browser pointer is hidden', async () => {
+  const { page } = await openGame({ width: 640, height: 480 });
   for (const viewport of [{ width: 640, height: 480 }, { width: 1400, height: 1000 }, { width: 900, height: 500 }]) {
-    const { page } = await openGame(viewport);
-    const box = await page.evaluate(() => {
-      const canvas = document.getElementById('screen');
-      const r = canvas.getBoundingClientRect();
-      return { x: r.x, y: r.y, width: r.width, height: r.height, cursor: getComputedStyle(canvas).cursor };
-    });
+    await page.setViewportSize(viewport);
     const expected = fitPicture(viewport.width, viewport.height);
-    assert.deepEqual({ x: box.x, y: box.y, width: box.width, height: box.height }, expected, JSON.stringify(viewport));
-    assert.equal(box.cursor, 'none');
-    await page.close();
+    await until(`the canvas placed in ${viewport.width} x ${viewport.height}`, async () => {
+      const placed = await page.evaluate(() => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        return { x: r.x, y: r.y, width: r.width, height: r.height };
+      });
+      return JSON.stringify(placed) === JSON.stringify(expected);
+    }, 5).catch(async (error) => {
+      error.message += ' ' + JSON.stringify(await page.evaluate(() => document.getElementById('screen').getBoundingClientRect()));
+      throw error;
+    });
   }
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('screen')).cursor), 'none');
+  await page.close();
 });
 
 test('from the title through START, three fires placed at RANDOM and GO, the fire burns and the status bar counts; Ctrl-Q ends the game', async () => {
