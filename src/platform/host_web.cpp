@@ -1,5 +1,4 @@
-// The browser page: a canvas, pointer and key events, Web Audio and yielding waits behind the host
-// calls.
+// The browser page: a canvas, pointer and key events, Web Audio and waits that yield to the page.
 #include <emscripten.h>
 
 #include <algorithm>
