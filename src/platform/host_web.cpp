@@ -20,6 +20,14 @@ EM_JS(void, JsStart, (), {
   const canvas = document.getElementById('screen');
   const queue = [];
   Module.wbQueue = queue;
+  // A wait for input sleeps until the next event arrives (or its deadline).
+  Module.wbWake = null;
+  const push = queue.push.bind(queue);
+  queue.push = (...values) => {
+    const count = push(...values);
+    if (Module.wbWake) Module.wbWake();
+    return count;
+  };
   const scale = () => window.devicePixelRatio || 1;
   const resized = () => queue.push(4, Math.round(window.innerWidth * scale()),
                                    Math.round(window.innerHeight * scale()), 0);
@@ -115,6 +123,13 @@ EM_JS(double, JsTimeOfDayMillis, (), {
   const now = new Date();
   return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 1000 +
          now.getMilliseconds();
+});
+
+EM_ASYNC_JS(void, JsSleepUntilInput, (int millis), {
+  await new Promise((resolve) => {
+    const timer = setTimeout(() => { Module.wbWake = null; resolve(); }, millis);
+    Module.wbWake = () => { clearTimeout(timer); Module.wbWake = null; resolve(); };
+  });
 });
 
 // A yield that costs no more than the browser's own work: a timer would wait at least a few
@@ -324,10 +339,12 @@ void Wait(uint64_t deadline, bool untilInput) {
     if (now >= deadline) return;
     uint64_t wake = deadline;
     if (videoChanged || web.exposed) wake = std::min(wake, web.lastPresentAt + kRefreshMicros);
-    // Input wakes no sleeper here, so a wait for it looks again every few milliseconds.
-    if (untilInput) wake = std::min(wake, now + 4000);
     const uint64_t millis = wake > now ? (wake - now + 999) / 1000 : 0;
-    emscripten_sleep(static_cast<unsigned>(std::min<uint64_t>(millis, 1000)));
+    if (untilInput) {
+      JsSleepUntilInput(static_cast<int>(std::min<uint64_t>(millis, 1000)));
+    } else {
+      emscripten_sleep(static_cast<unsigned>(std::min<uint64_t>(millis, 1000)));
+    }
     web.lastYieldAt = Now();
   }
 }
