@@ -1,0 +1,450 @@
+// The monkey: whole games on the headless machine driven by random input, checked after every pass.
+//
+// Usage: wildblaze_monkey [--seeds N] [--first-seed S] [--events E] [--trace-from I]
+//   Runs seeds S .. S+N-1, E input events each (a fresh game whenever one ends). A broken rule
+//   prints the seed and the index of the last input event given; --seeds 1 --first-seed S
+//   --trace-from I replays that seed and lists every event from I on.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/host_headless.h"
+#include "platform/mouse.h"
+#include "shell/game_state.h"
+#include "shell/program.h"
+
+namespace {
+
+constexpr uint64_t kMilli = 1000;
+constexpr uint64_t kSecond = 1000 * kMilli;
+constexpr uint8_t kCtrlQ = 17;
+
+// The boxes of the control column, as the dispatch tests them, so that presses land on them.
+struct Box {
+  int x1, x2, y1, y2;
+};
+constexpr Box kControls[] = {
+    {2, 84, 336, 346},  {1, 81, 212, 221},  {1, 81, 222, 231},  {1, 81, 232, 241},
+    {1, 81, 242, 251},  {1, 81, 252, 261},  {1, 81, 262, 271},  {1, 81, 290, 299},
+    {1, 81, 300, 309},  {1, 81, 310, 319},  {1, 81, 212, 222},  {1, 81, 236, 246},
+    {1, 81, 224, 234},  {1, 40, 312, 322},  {41, 80, 312, 322}, {1, 81, 310, 320},
+    {1, 81, 298, 308},  {1, 81, 286, 296},  {1, 81, 274, 284},  {1, 81, 303, 313},
+    {1, 81, 314, 324},  {3, 13, 294, 302},  {68, 78, 295, 303}, {38, 48, 220, 230},
+    {62, 82, 266, 276}, {4, 24, 266, 276},  {62, 82, 226, 236}, {4, 24, 226, 236},
+    {38, 48, 275, 285}, {72, 82, 247, 257}, {2, 12, 247, 257},  {12, 68, 15, 33},
+    {12, 68, 37, 55},   {12, 68, 59, 77},   {12, 68, 81, 99},   {12, 68, 103, 121},
+    {12, 68, 125, 143}, {12, 68, 147, 165}, {12, 68, 190, 208}, {12, 68, 169, 187},
+    {35, 45, 228, 238}, {35, 45, 262, 272}, {12, 24, 246, 254}, {56, 68, 246, 254},
+    {1, 81, 277, 288},  {1, 81, 289, 300},  {1, 81, 301, 312},  {1, 81, 313, 324},
+    {1, 81, 225, 236},
+};
+constexpr int kControlCount = sizeof kControls / sizeof kControls[0];
+constexpr Box kStart = {12, 68, 190, 208}, kFires = {1, 81, 310, 320}, kRandom = {1, 81, 286, 296},
+              kGo = {1, 81, 274, 284};
+
+struct Settings {
+  uint64_t seeds = 4;
+  uint64_t firstSeed = 1;
+  uint64_t eventsPerSeed = 5000;
+  long traceFrom = -1;
+};
+
+struct Totals {
+  uint64_t events = 0;
+  uint64_t passes = 0;
+  uint64_t games = 0;
+  uint64_t virtualMicros = 0;
+  uint64_t simulatedMinutes = 0;
+  uint64_t endedByExit = 0;
+  // How much of the game the input reached, to show the presses are not wasted.
+  uint64_t panelPasses[10] = {};
+  uint64_t optionRows[7] = {};
+  uint64_t crewsMoving = 0, linesCut = 0, tankersFlying = 0, proMode = 0;
+  uint64_t exitConfirms = 0, newConfirms = 0, targetsAwaited = 0, paused = 0;
+};
+
+void Tally(Totals& totals) {
+  if (game.selectedPanel < 10) ++totals.panelPasses[game.selectedPanel];
+  if (game.optionsSubPanel < 7) ++totals.optionRows[game.optionsSubPanel];
+  for (int u = 1; u <= kCrewCount; ++u) {
+    totals.crewsMoving += game.crewMoving[u];
+    totals.linesCut += game.cuttingLine[u];
+  }
+  for (int u = kFirstTanker; u <= kUnitCount; ++u) totals.tankersFlying += game.tankerFlying[u];
+  totals.proMode += game.proMode;
+  totals.exitConfirms += game.exitConfirmPending;
+  totals.newConfirms += game.newConfirmPending;
+  totals.targetsAwaited += game.awaitingTarget;
+  totals.paused += game.simulationStarted && !game.running;
+}
+
+// One seed's input: a script kept a little ahead of the game, always in time order.
+struct Monkey {
+  uint64_t seed = 0;
+  std::mt19937_64 rng;
+  long traceFrom = -1;
+  uint64_t events = 0;  // given so far in this seed
+  uint64_t lastAt = 0;  // time of the last event in the script
+  uint64_t heldUntil[3] = {};
+  int pointerX = 320, pointerY = 175;
+
+  int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+  bool Chance(int percent) { return Uniform(0, 99) < percent; }
+
+  void Trace(const char* what, int a, int b) {
+    if (traceFrom >= 0 && static_cast<long>(events) >= traceFrom) {
+      std::printf("  event %llu at %.3f s: %s %d %d\n", static_cast<unsigned long long>(events),
+                  static_cast<double>(lastAt) / kSecond, what, a, b);
+    }
+  }
+  uint64_t After(uint64_t gap) {
+    lastAt = std::max(lastAt, headless::Now()) + gap;
+    return lastAt;
+  }
+  void Move(uint64_t gap, int x, int y) {
+    headless::MoveMouse(After(gap), x, y);
+    pointerX = x;
+    pointerY = y;
+    Trace("move", x, y);
+    ++events;
+  }
+  // A press is always followed, some time later, by its release: a button never stays down
+  // past the end of the script.
+  void Press(uint64_t gap, int button, uint64_t hold) {
+    headless::PressButton(After(gap), button);
+    Trace("press", button, 0);
+    ++events;
+    heldUntil[button] = lastAt + hold;
+    headless::ReleaseButton(After(hold), button);
+    Trace("release", button, 0);
+    ++events;
+  }
+  void ClickInside(const Box& box, int button = 0) {
+    Move(Uniform(5, 120) * kMilli, Uniform(box.x1, box.x2), Uniform(box.y1, box.y2));
+    Press(Uniform(1, 40) * kMilli, button, Uniform(1, 150) * kMilli);
+  }
+
+  // A press on a control the current panel answers, as a player who knows the game would.
+  void ClickAnswered() {
+    const uint8_t p = game.selectedPanel;
+    int row;  // a row of the dispatch table, 1-based
+    if (game.awaitingTarget) {
+      const int u = p;
+      if (Chance(60) && u >= 1 && u <= kUnitCount) {
+        ClickInside(
+            {game.unitX[u] - 60, game.unitX[u] + 60, game.unitY[u] - 60, game.unitY[u] + 60});
+      } else {
+        ClickInside({87, 639, 0, 349});
+      }
+      return;
+    } else if (p == 7 && game.proModeHelp) {
+      row = 1;
+    } else if (p == 7 && !game.simulationStarted && Chance(85)) {
+      row = game.optionsSubPanel == 0 ? Uniform(2, 7) : Uniform(8, 10);
+    } else if (p == 8 && Chance(85)) {
+      if (game.exitConfirmPending || game.newConfirmPending) {
+        row = Chance(25) ? 14 : 15;
+      } else {
+        row = Chance(60) ? 11 : Uniform(12, 13);
+      }
+    } else if (p == 9 && !game.simulationStarted && Chance(85)) {
+      row = game.firesPlaced ? 19 : Uniform(16, 18);
+    } else if (p == 0 && Chance(50)) {
+      row = Uniform(20, 31);
+    } else if (p >= 1 && p <= 4 && Chance(80)) {
+      row = Uniform(42, 49);
+    } else if (p >= 5 && p <= 6 && Chance(80)) {
+      row = 50;
+    } else {
+      row = Uniform(32, 41);
+    }
+    ClickInside(kControls[row - 1]);
+  }
+
+  // One action of a player who has no idea what the buttons do, but presses them a lot.
+  void Act() {
+    const int roll = Uniform(0, 999);
+    if (roll < 200) {
+      ClickInside(kControls[Uniform(0, kControlCount - 1)], Chance(95) ? 0 : Uniform(1, 2));
+    } else if (roll < 500) {
+      ClickAnswered();
+    } else if (roll < 630) {
+      ClickInside({87, 639, 0, 349}, Chance(97) ? 0 : 1);
+    } else if (roll < 680) {
+      // Near a unit: a crew's own pixels, a tanker on its runway.
+      const int u = Uniform(1, kUnitCount);
+      ClickInside({game.unitX[u] - 8, game.unitX[u] + 8, game.unitY[u] - 8, game.unitY[u] + 8});
+    } else if (roll < 800) {
+      const int moves = Uniform(1, 8);
+      for (int i = 0; i < moves; ++i) {
+        Move(Uniform(1, 60) * kMilli, pointerX + Uniform(-40, 40), pointerY + Uniform(-40, 40));
+      }
+    } else if (roll < 830) {
+      ClickInside({-30, 670, -30, 380}, Uniform(0, 2));
+    } else if (roll < 850) {
+      // A release of a button that is up: the driver has to shrug it off.
+      const int button = Uniform(0, 2);
+      if (heldUntil[button] < lastAt) {
+        headless::ReleaseButton(After(Uniform(1, 50) * kMilli), button);
+        Trace("release", button, 0);
+        ++events;
+      }
+    } else if (roll < 880) {
+      uint8_t key = static_cast<uint8_t>(Uniform(0, 255));
+      if (key == kCtrlQ) key = 'q';
+      headless::TypeKey(After(Uniform(1, 200) * kMilli), key);
+      Trace("key", key, 0);
+      ++events;
+    } else if (roll < 920) {
+      ClickInside(kStart);
+      const int fires = Uniform(0, 6);
+      for (int i = 0; i < fires; ++i) ClickInside(kFires);
+      ClickInside(kRandom);
+      ClickInside(kGo);
+    } else if (roll < 990) {
+      // Hands off for a while: the fire, the crews and the tankers get on with it.
+      Move(Uniform(1, 30) * kSecond, pointerX, pointerY);
+    } else {
+      Move(Uniform(1, 10) * 60 * kSecond, pointerX, pointerY);
+    }
+  }
+};
+
+[[noreturn]] void Fail(const Monkey& monkey, const std::string& what) {
+  std::printf("FAIL seed %llu after event %llu (virtual %.3f s): %s\n",
+              static_cast<unsigned long long>(monkey.seed),
+              static_cast<unsigned long long>(monkey.events ? monkey.events - 1 : 0),
+              static_cast<double>(headless::Now()) / kSecond, what.c_str());
+  std::printf(
+      "replay: wildblaze_monkey --seeds 1 --first-seed %llu --events %llu --trace-from %llu\n",
+      static_cast<unsigned long long>(monkey.seed), static_cast<unsigned long long>(monkey.events),
+      static_cast<unsigned long long>(monkey.events > 200 ? monkey.events - 200 : 0));
+  const std::string png = "monkey_fail_" + std::to_string(monkey.seed) + ".png";
+  headless::WriteFramePng(headless::CaptureFrame(), png);
+  std::printf("screen: %s\n", png.c_str());
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+bool IsBurning(uint8_t c) {
+  return c == 12 || c == 14;
+}
+// What may legitimately lie over a burning pixel: a crew's fire line, retardant, and the
+// ground a tanker's drop leaves on roads and water.
+bool IsCover(uint8_t c) {
+  return c == 7 || c == 13 || c == 0 || c == 1;
+}
+
+bool UnderASprite(int x, int y) {
+  for (int u = 1; u <= kUnitCount; ++u) {
+    if (game.spriteHidden[u]) continue;
+    if (x >= game.unitX[u] - 5 && x <= game.unitX[u] + 5 && y >= game.unitY[u] - 4 &&
+        y <= game.unitY[u] + 4) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool UnderAMarker(int x, int y) {
+  if (!game.firesPlaced || game.simulationStarted) return false;
+  for (int i = 1; i <= game.markerCount && i <= kMaxFires; ++i) {
+    if (std::abs(x - game.fireStarts[i].x) <= 4 && std::abs(y - game.fireStarts[i].y) <= 3) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The rules that hold between any two passes of the main loop.
+void CheckInvariants(const Monkey& monkey) {
+  int live = 0;
+  for (int i = 1; i <= kBurningListSize; ++i) {
+    const BurningCell& cell = game.burningCells[i];
+    if (cell.y == 0) continue;
+    ++live;
+    if (cell.x < 0 || cell.x > 639 || cell.y < 1 || cell.y > 349) {
+      Fail(monkey, "entry " + std::to_string(i) + " lies off the map at " + std::to_string(cell.x) +
+                       "," + std::to_string(cell.y));
+    }
+    if (i > game.burningHighWater) {
+      Fail(monkey, "entry " + std::to_string(i) + " is live above the high-water mark " +
+                       std::to_string(game.burningHighWater));
+    }
+    const uint8_t c = GetPixel(cell.x, cell.y);
+    const bool bandOver =
+        game.bandShown && game.awaitingTarget && (IsBurning(c ^ 14) || IsCover(c ^ 14));
+    if (!IsBurning(c) && !IsCover(c) && !bandOver && !UnderASprite(cell.x, cell.y) &&
+        !UnderAMarker(cell.x, cell.y)) {
+      Fail(monkey, "entry " + std::to_string(i) + " at " + std::to_string(cell.x) + "," +
+                       std::to_string(cell.y) + " shows colour " + std::to_string(c));
+    }
+  }
+  if (live != game.acresOnFire) {
+    Fail(monkey, "acresOnFire " + std::to_string(game.acresOnFire) + " but " +
+                     std::to_string(live) + " live entries");
+  }
+  if (game.simulationStarted) {
+    if (game.scanCursor < 1 || game.scanCursor > kBurningListSize) {
+      Fail(monkey, "scanCursor " + std::to_string(game.scanCursor));
+    }
+    if (game.burningHighWater < 1 || game.burningHighWater > kBurningListSize) {
+      Fail(monkey, "burningHighWater " + std::to_string(game.burningHighWater));
+    }
+  }
+  for (int u = 1; u <= kUnitCount; ++u) {
+    if (game.unitX[u] < 0 || game.unitX[u] > 639 || game.unitY[u] < 0 || game.unitY[u] > 349) {
+      Fail(monkey, "unit " + std::to_string(u) + " off the screen at " +
+                       std::to_string(game.unitX[u]) + "," + std::to_string(game.unitY[u]));
+    }
+  }
+  const MousePointerShape pointer = MousePointer();
+  const MouseRangeBox range = MouseRange();
+  if (pointer.x < range.xMin || pointer.x > range.xMax || pointer.y < range.yMin ||
+      pointer.y > range.yMax) {
+    Fail(monkey, "pointer " + std::to_string(pointer.x) + "," + std::to_string(pointer.y) +
+                     " outside its range " + std::to_string(range.xMin) + ".." +
+                     std::to_string(range.xMax) + " x " + std::to_string(range.yMin) + ".." +
+                     std::to_string(range.yMax));
+  }
+}
+
+// Script this far ahead of the game. It is longer than the longest wait of one pass (a sound,
+// a blink, a held button), so a pass that runs the script dry is taken to hang.
+constexpr uint64_t kLookAhead = 60 * kSecond;
+
+int SimulatedMinute() {
+  return game.simDay * 1440 + game.simHour * 60 + game.simMinute;
+}
+
+void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
+  Monkey monkey;
+  monkey.seed = seed;
+  monkey.rng.seed(seed);
+  monkey.traceFrom = settings.traceFrom;
+  while (monkey.events < settings.eventsPerSeed) {
+    headless::Options options;
+    options.timeOfDayMicros = static_cast<uint64_t>(monkey.Uniform(0, 86399)) * kSecond;
+    const int paces[] = {20, 50, 200};
+    options.microsPerClockRead = paces[monkey.Uniform(0, 2)];
+    options.virtualTimeLimitMicros = UINT64_MAX / 2;
+    headless::Start(options);
+    ResetGameState();
+    monkey.lastAt = 0;
+    std::memset(monkey.heldUntil, 0, sizeof monkey.heldUntil);
+    headless::TypeKey(500 * kMilli, ' ');
+    monkey.lastAt = 500 * kMilli;
+    const uint64_t gameEvents = monkey.events;
+    bool quitSent = false;
+    try {
+      // The title reads its key before the script is topped up: give it some input first.
+      while (monkey.lastAt < kLookAhead) monkey.Act();
+      StartUp();
+      int minute = SimulatedMinute();
+      for (;;) {
+        MainLoopPass();
+        ++totals.passes;
+        CheckInvariants(monkey);
+        Tally(totals);
+        const int now = SimulatedMinute();
+        if (now > minute) totals.simulatedMinutes += static_cast<uint64_t>(now - minute);
+        minute = now;
+        if (game.exitRequested || game.mapMissing) ShutDown();
+        if (monkey.events - gameEvents > 4000 + seed % 3000 ||
+            monkey.events >= settings.eventsPerSeed) {
+          if (!quitSent) {
+            headless::TypeKey(monkey.After(100 * kMilli), kCtrlQ);
+            ++monkey.events;
+            quitSent = true;
+          }
+        }
+        if (!quitSent) {
+          while (monkey.lastAt < headless::Now() + kLookAhead && !quitSent) monkey.Act();
+        } else if (monkey.lastAt < headless::Now() + kLookAhead) {
+          // The key may sit behind a prompt's wait: keep the pointer alive until it is read.
+          monkey.Move(kSecond, monkey.pointerX, monkey.pointerY);
+        }
+      }
+    } catch (const headless::ProgramEnded& ended) {
+      if (ended.exitCode != 0 || !ended.output.empty()) {
+        Fail(monkey,
+             "the program ended with code " + std::to_string(ended.exitCode) + ": " + ended.output);
+      }
+      totals.endedByExit += !quitSent;
+    } catch (const headless::ScriptExhausted& exhausted) {
+      Fail(monkey, "a wait that does not end, at " + std::to_string(exhausted.at) + " us");
+    }
+    ++totals.games;
+    totals.virtualMicros += headless::Now();
+  }
+  totals.events += monkey.events;
+}
+
+bool ParseNumber(const char* text, uint64_t& value) {
+  char* end = nullptr;
+  value = std::strtoull(text, &end, 10);
+  return end != text && *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  for (int i = 1; i < argc; ++i) {
+    uint64_t value = 0;
+    const bool hasValue = i + 1 < argc && ParseNumber(argv[i + 1], value);
+    if (std::strcmp(argv[i], "--seeds") == 0 && hasValue) {
+      settings.seeds = value;
+    } else if (std::strcmp(argv[i], "--first-seed") == 0 && hasValue) {
+      settings.firstSeed = value;
+    } else if (std::strcmp(argv[i], "--events") == 0 && hasValue) {
+      settings.eventsPerSeed = value;
+    } else if (std::strcmp(argv[i], "--trace-from") == 0 && hasValue) {
+      settings.traceFrom = static_cast<long>(value);
+    } else {
+      std::fprintf(stderr, "usage: %s [--seeds N] [--first-seed S] [--events E] [--trace-from I]\n",
+                   argv[0]);
+      return 2;
+    }
+    ++i;
+  }
+  if (chdir(WILDBLAZE_DATA_DIR) != 0) {
+    std::fprintf(stderr, "cannot enter %s\n", WILDBLAZE_DATA_DIR);
+    return 2;
+  }
+  // The game's sounds play (in virtual time) only where a sound card is announced.
+  setenv("BLASTER", "A220 I5 D1 T4", 1);
+  Totals totals;
+  for (uint64_t s = 0; s < settings.seeds; ++s) RunSeed(settings.firstSeed + s, settings, totals);
+  std::printf(
+      "monkey: %llu seeds, %llu games, %llu input events, %llu passes, %.1f virtual hours, "
+      "%.1f simulated hours; every rule held\n",
+      static_cast<unsigned long long>(settings.seeds),
+      static_cast<unsigned long long>(totals.games), static_cast<unsigned long long>(totals.events),
+      static_cast<unsigned long long>(totals.passes),
+      static_cast<double>(totals.virtualMicros) / 3600 / kSecond,
+      static_cast<double>(totals.simulatedMinutes) / 60);
+  std::printf("games ended by EXIT YES: %llu; passes per panel:",
+              static_cast<unsigned long long>(totals.endedByExit));
+  for (uint64_t n : totals.panelPasses) std::printf(" %llu", static_cast<unsigned long long>(n));
+  std::printf("; per options row:");
+  for (uint64_t n : totals.optionRows) std::printf(" %llu", static_cast<unsigned long long>(n));
+  std::printf(
+      "\nunit-passes: crews moving %llu, cutting %llu, tankers flying %llu; passes in PRO "
+      "MODE %llu, paused %llu, EXIT asked %llu, NEW asked %llu, awaiting a target %llu\n",
+      static_cast<unsigned long long>(totals.crewsMoving),
+      static_cast<unsigned long long>(totals.linesCut),
+      static_cast<unsigned long long>(totals.tankersFlying),
+      static_cast<unsigned long long>(totals.proMode),
+      static_cast<unsigned long long>(totals.paused),
+      static_cast<unsigned long long>(totals.exitConfirms),
+      static_cast<unsigned long long>(totals.newConfirms),
+      static_cast<unsigned long long>(totals.targetsAwaited));
+  return 0;
+}
