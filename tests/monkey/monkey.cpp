@@ -39,12 +39,13 @@ constexpr Box kControls[] = {
     {62, 82, 266, 276}, {4, 24, 266, 276},  {62, 82, 226, 236}, {4, 24, 226, 236},
     {38, 48, 275, 285}, {72, 82, 247, 257}, {2, 12, 247, 257},  {12, 68, 15, 33},
     {12, 68, 37, 55},   {12, 68, 59, 77},   {12, 68, 81, 99},   {12, 68, 103, 121},
-    {12, 68, 125, 143}, {12, 68, 147, 165}, {12, 68, 190, 208}, {12, 68, 169, 187},
-    {35, 45, 228, 238}, {35, 45, 262, 272}, {12, 24, 246, 254}, {56, 68, 246, 254},
-    {1, 81, 277, 288},  {1, 81, 289, 300},  {1, 81, 301, 312},  {1, 81, 313, 324},
-    {1, 81, 225, 236},
+    {12, 68, 125, 143}, {12, 68, 147, 165}, {12, 68, 190, 208}, {12, 68, 190, 208},
+    {12, 68, 169, 187}, {35, 45, 228, 238}, {35, 45, 262, 272}, {12, 24, 246, 254},
+    {56, 68, 246, 254}, {1, 81, 277, 288},  {1, 81, 289, 300},  {1, 81, 301, 312},
+    {1, 81, 313, 324},  {1, 81, 225, 236},
 };
 constexpr int kControlCount = sizeof kControls / sizeof kControls[0];
+static_assert(kControlCount == 50, "one box a row of the dispatch table");
 constexpr Box kStart = {12, 68, 190, 208}, kFires = {1, 81, 310, 320}, kRandom = {1, 81, 286, 296},
               kGo = {1, 81, 274, 284};
 
@@ -396,7 +397,7 @@ bool ParseNumber(const char* text, uint64_t& value) {
 
 int main(int argc, char** argv) {
   Settings settings;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < argc; i += 2) {
     uint64_t value = 0;
     const bool hasValue = i + 1 < argc && ParseNumber(argv[i + 1], value);
     if (std::strcmp(argv[i], "--seeds") == 0 && hasValue) {
@@ -412,7 +413,6 @@ int main(int argc, char** argv) {
                    argv[0]);
       return 2;
     }
-    ++i;
   }
   if (chdir(WILDBLAZE_DATA_DIR) != 0) {
     std::fprintf(stderr, "cannot enter %s\n", WILDBLAZE_DATA_DIR);
