@@ -6,12 +6,14 @@
 //   --trace-from I replays that seed and lists every event from I on.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
@@ -92,6 +94,15 @@ struct Monkey {
   long traceFrom = -1;
   uint64_t events = 0;  // given so far in this seed
   uint64_t lastAt = 0;  // time of the last event in the script
+  // When each event of the current game is due, to tell which the game has taken so far.
+  std::vector<uint64_t> times;
+  uint64_t gameFirstEvent = 0;
+
+  uint64_t LastTaken() const {
+    const auto taken =
+        std::upper_bound(times.begin(), times.end(), headless::Now()) - times.begin();
+    return gameFirstEvent + static_cast<uint64_t>(taken) - (taken > 0 ? 1 : 0);
+  }
   uint64_t heldUntil[3] = {};
   int pointerX = 320, pointerY = 175;
 
@@ -99,6 +110,7 @@ struct Monkey {
   bool Chance(int percent) { return Uniform(0, 99) < percent; }
 
   void Trace(const char* what, int a, int b) {
+    times.push_back(lastAt);
     if (traceFrom >= 0 && static_cast<long>(events) >= traceFrom) {
       std::printf("  event %llu at %.3f s: %s %d %d\n", static_cast<unsigned long long>(events),
                   static_cast<double>(lastAt) / kSecond, what, a, b);
@@ -218,14 +230,23 @@ struct Monkey {
 };
 
 [[noreturn]] void Fail(const Monkey& monkey, const std::string& what) {
+  const uint64_t taken = monkey.LastTaken();
   std::printf("FAIL seed %llu after event %llu (virtual %.3f s): %s\n",
-              static_cast<unsigned long long>(monkey.seed),
-              static_cast<unsigned long long>(monkey.events ? monkey.events - 1 : 0),
+              static_cast<unsigned long long>(monkey.seed), static_cast<unsigned long long>(taken),
               static_cast<double>(headless::Now()) / kSecond, what.c_str());
   std::printf(
       "replay: wildblaze_monkey --seeds 1 --first-seed %llu --events %llu --trace-from %llu\n",
       static_cast<unsigned long long>(monkey.seed), static_cast<unsigned long long>(monkey.events),
-      static_cast<unsigned long long>(monkey.events > 200 ? monkey.events - 200 : 0));
+      static_cast<unsigned long long>(taken > 40 ? taken - 40 : 0));
+  std::printf(
+      "state: panel %d, running %d, started %d, awaiting %d, band shown %d first %d end %d,%d, "
+      "pointer %d,%d\n",
+      game.selectedPanel, game.running, game.simulationStarted, game.awaitingTarget, game.bandShown,
+      game.bandFirstDraw, game.bandEndX, game.bandEndY, game.pointerX, game.pointerY);
+  for (int u = 1; u <= kUnitCount; ++u) {
+    std::printf("unit %d at %d,%d hidden %d lost %d\n", u, game.unitX[u], game.unitY[u],
+                game.spriteHidden[u], game.unitLost[u]);
+  }
   const std::string png = "monkey_fail_" + std::to_string(monkey.seed) + ".png";
   headless::WriteFramePng(headless::CaptureFrame(), png);
   std::printf("screen: %s\n", png.c_str());
@@ -242,15 +263,47 @@ bool IsCover(uint8_t c) {
   return c == 7 || c == 13 || c == 0 || c == 1;
 }
 
-bool UnderASprite(int x, int y) {
-  for (int u = 1; u <= kUnitCount; ++u) {
-    if (game.spriteHidden[u]) continue;
-    if (x >= game.unitX[u] - 5 && x <= game.unitX[u] + 5 && y >= game.unitY[u] - 4 &&
-        y <= game.unitY[u] + 4) {
-      return true;
+// Pixels a sprite has covered since the cell there caught fire. The fire may burn a sprite's
+// pixels; the unit's saved ground comes back over them when it moves on, and the cell burns on
+// unseen.
+uint8_t spriteCovered[350][640];
+BurningCell seenCells[kBurningListSize + 1];
+int16_t lastUnitX[kUnitCount + 1], lastUnitY[kUnitCount + 1];
+
+void MarkSpriteBoxes() {
+  for (int i = 1; i <= kBurningListSize; ++i) {
+    const BurningCell& cell = game.burningCells[i];
+    if (cell.y != 0 && (cell.y != seenCells[i].y || cell.x != seenCells[i].x ||
+                        cell.ignitedAt != seenCells[i].ignitedAt)) {
+      if (cell.x >= 0 && cell.x < 640 && cell.y < 350) spriteCovered[cell.y][cell.x] = 0;
     }
+    seenCells[i] = cell;
   }
-  return false;
+  for (int u = 1; u <= kUnitCount; ++u) {
+    // Between two passes a unit moves along a straight line: the boxes at both ends bound it.
+    const int x1 = std::min(game.unitX[u], lastUnitX[u]) - 5;
+    const int x2 = std::max(game.unitX[u], lastUnitX[u]) + 5;
+    const int y1 = std::min(game.unitY[u], lastUnitY[u]) - 4;
+    const int y2 = std::max(game.unitY[u], lastUnitY[u]) + 4;
+    for (int y = std::max(y1, 0); y <= std::min(y2, 349); ++y) {
+      for (int x = std::max(x1, 0); x <= std::min(x2, 639); ++x) spriteCovered[y][x] = 1;
+    }
+    lastUnitX[u] = game.unitX[u];
+    lastUnitY[u] = game.unitY[u];
+  }
+}
+
+void ForgetSprites() {
+  std::memset(spriteCovered, 0, sizeof spriteCovered);
+  std::memset(seenCells, 0, sizeof seenCells);
+  for (int u = 1; u <= kUnitCount; ++u) {
+    lastUnitX[u] = game.unitX[u];
+    lastUnitY[u] = game.unitY[u];
+  }
+}
+
+bool UnderASprite(int x, int y) {
+  return spriteCovered[y][x] != 0;
 }
 
 bool UnderAMarker(int x, int y) {
@@ -265,6 +318,7 @@ bool UnderAMarker(int x, int y) {
 
 // The rules that hold between any two passes of the main loop.
 void CheckInvariants(const Monkey& monkey) {
+  MarkSpriteBoxes();
   int live = 0;
   for (int i = 1; i <= kBurningListSize; ++i) {
     const BurningCell& cell = game.burningCells[i];
@@ -338,6 +392,8 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
     headless::Start(options);
     ResetGameState();
     monkey.lastAt = 0;
+    monkey.times.clear();
+    monkey.gameFirstEvent = monkey.events;
     std::memset(monkey.heldUntil, 0, sizeof monkey.heldUntil);
     headless::TypeKey(500 * kMilli, ' ');
     monkey.lastAt = 500 * kMilli;
@@ -347,6 +403,7 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
       // The title reads its key before the script is topped up: give it some input first.
       while (monkey.lastAt < kLookAhead) monkey.Act();
       StartUp();
+      ForgetSprites();
       int minute = SimulatedMinute();
       for (;;) {
         MainLoopPass();
@@ -361,6 +418,7 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
             monkey.events >= settings.eventsPerSeed) {
           if (!quitSent) {
             headless::TypeKey(monkey.After(100 * kMilli), kCtrlQ);
+            monkey.Trace("key", kCtrlQ, 0);
             ++monkey.events;
             quitSent = true;
           }
