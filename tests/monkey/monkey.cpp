@@ -149,12 +149,19 @@ struct Monkey {
     int row;  // a row of the dispatch table, 1-based
     if (game.awaitingTarget) {
       const int u = p;
-      if (Chance(60) && u >= 1 && u <= kUnitCount) {
-        ClickInside(
-            {game.unitX[u] - 60, game.unitX[u] + 60, game.unitY[u] - 60, game.unitY[u] + 60});
-      } else {
-        ClickInside({87, 639, 0, 349});
+      if (Chance(70) && u >= 1 && u <= kUnitCount) {
+        // Mostly ground a crew may be sent to, as a player would pick.
+        for (int tries = 0; tries < 30; ++tries) {
+          const int x = std::clamp(game.unitX[u] + Uniform(-80, 80), 0, 639);
+          const int y = std::clamp(game.unitY[u] + Uniform(-80, 80), 0, 349);
+          const uint8_t c = GetPixel(x, y);
+          if (c == 2 || c == 7 || c == 8 || c == 10 || tries == 29) {
+            ClickInside({x, x, y, y});
+            return;
+          }
+        }
       }
+      ClickInside({87, 639, 0, 349});
       return;
     } else if (p == 7 && game.proModeHelp) {
       row = 1;
@@ -171,7 +178,14 @@ struct Monkey {
     } else if (p == 0 && Chance(50)) {
       row = Uniform(20, 31);
     } else if (p >= 1 && p <= 4 && Chance(80)) {
-      row = Uniform(42, 49);
+      const bool idle = game.roadHeading[p] == 0 && !game.crewMoving[p];
+      if (idle && !game.crewOnRoad && Chance(50)) {
+        row = 48;  // FIRE LINE
+      } else if (idle && Chance(50)) {
+        row = 47;  // GO SECTOR
+      } else {
+        row = Uniform(42, 49);
+      }
     } else if (p >= 5 && p <= 6 && Chance(80)) {
       row = 50;
     } else {
@@ -220,11 +234,13 @@ struct Monkey {
       for (int i = 0; i < fires; ++i) ClickInside(kFires);
       ClickInside(kRandom);
       ClickInside(kGo);
-    } else if (roll < 990) {
+    } else if (roll < 960) {
       // Hands off for a while: the fire, the crews and the tankers get on with it.
-      Move(Uniform(1, 30) * kSecond, pointerX, pointerY);
+      Move(Uniform(1, 10) * kSecond, pointerX, pointerY);
+    } else if (roll < 965) {
+      Move(Uniform(30, 180) * kSecond, pointerX, pointerY);
     } else {
-      Move(Uniform(1, 10) * 60 * kSecond, pointerX, pointerY);
+      ClickAnswered();
     }
   }
 };
@@ -271,7 +287,8 @@ BurningCell seenCells[kBurningListSize + 1];
 int16_t lastUnitX[kUnitCount + 1], lastUnitY[kUnitCount + 1];
 
 void MarkSpriteBoxes() {
-  for (int i = 1; i <= kBurningListSize; ++i) {
+  const int high = std::clamp<int>(game.burningHighWater, 0, kBurningListSize);
+  for (int i = 1; i <= high; ++i) {
     const BurningCell& cell = game.burningCells[i];
     if (cell.y != 0 && (cell.y != seenCells[i].y || cell.x != seenCells[i].x ||
                         cell.ignitedAt != seenCells[i].ignitedAt)) {
@@ -319,8 +336,13 @@ bool UnderAMarker(int x, int y) {
 // The rules that hold between any two passes of the main loop.
 void CheckInvariants(const Monkey& monkey) {
   MarkSpriteBoxes();
+  // Entries above the high-water mark are all free; looking that far on every pass would
+  // slow the run down to a crawl for little.
+  static unsigned pass = 0;
+  const int last = ++pass % 16 == 0 ? kBurningListSize
+                                    : std::clamp<int>(game.burningHighWater, 0, kBurningListSize);
   int live = 0;
-  for (int i = 1; i <= kBurningListSize; ++i) {
+  for (int i = 1; i <= last; ++i) {
     const BurningCell& cell = game.burningCells[i];
     if (cell.y == 0) continue;
     ++live;
@@ -386,7 +408,7 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
   while (monkey.events < settings.eventsPerSeed) {
     headless::Options options;
     options.timeOfDayMicros = static_cast<uint64_t>(monkey.Uniform(0, 86399)) * kSecond;
-    const int paces[] = {20, 50, 200};
+    const int paces[] = {50, 200, 1000};
     options.microsPerClockRead = paces[monkey.Uniform(0, 2)];
     options.virtualTimeLimitMicros = UINT64_MAX / 2;
     headless::Start(options);
