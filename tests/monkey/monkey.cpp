@@ -169,7 +169,7 @@ struct Monkey {
       row = game.optionsSubPanel == 0 ? Uniform(2, 7) : Uniform(8, 10);
     } else if (p == 8 && Chance(85)) {
       if (game.exitConfirmPending || game.newConfirmPending) {
-        row = Chance(25) ? 14 : 15;
+        row = Chance(game.exitConfirmPending ? 8 : 30) ? 14 : 15;
       } else {
         row = Chance(60) ? 11 : Uniform(12, 13);
       }
@@ -245,6 +245,9 @@ struct Monkey {
   }
 };
 
+// Where the monkey was started: the picture of a failure goes there, not among the game's files.
+std::string startFolder = ".";
+
 [[noreturn]] void Fail(const Monkey& monkey, const std::string& what) {
   const uint64_t taken = monkey.LastTaken();
   std::printf("FAIL seed %llu after event %llu (virtual %.3f s): %s\n",
@@ -263,7 +266,7 @@ struct Monkey {
     std::printf("unit %d at %d,%d hidden %d lost %d\n", u, game.unitX[u], game.unitY[u],
                 game.spriteHidden[u], game.unitLost[u]);
   }
-  const std::string png = "monkey_fail_" + std::to_string(monkey.seed) + ".png";
+  const std::string png = startFolder + "/monkey_fail_" + std::to_string(monkey.seed) + ".png";
   headless::WriteFramePng(headless::CaptureFrame(), png);
   std::printf("screen: %s\n", png.c_str());
   std::fflush(stdout);
@@ -357,8 +360,11 @@ void CheckInvariants(const Monkey& monkey) {
     const uint8_t c = GetPixel(cell.x, cell.y);
     const bool bandOver =
         game.bandShown && game.awaitingTarget && (IsBurning(c ^ 14) || IsCover(c ^ 14));
-    if (!IsBurning(c) && !IsCover(c) && !bandOver && !UnderASprite(cell.x, cell.y) &&
-        !UnderAMarker(cell.x, cell.y)) {
+    // Fires may start on the map beside the buttons; the control column and the status bar are
+    // drawn over those pixels whenever they change.
+    const bool underControls = cell.x <= 86 || cell.y <= 10;
+    if (!underControls && !IsBurning(c) && !IsCover(c) && !bandOver &&
+        !UnderASprite(cell.x, cell.y) && !UnderAMarker(cell.x, cell.y)) {
       Fail(monkey, "entry " + std::to_string(i) + " at " + std::to_string(cell.x) + "," +
                        std::to_string(cell.y) + " shows colour " + std::to_string(c));
     }
@@ -493,6 +499,10 @@ int main(int argc, char** argv) {
                    argv[0]);
       return 2;
     }
+  }
+  if (char* here = getcwd(nullptr, 0)) {
+    startFolder = here;
+    free(here);
   }
   if (chdir(WILDBLAZE_DATA_DIR) != 0) {
     std::fprintf(stderr, "cannot enter %s\n", WILDBLAZE_DATA_DIR);
