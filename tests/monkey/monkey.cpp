@@ -56,6 +56,7 @@ struct Settings {
   uint64_t firstSeed = 1;
   uint64_t eventsPerSeed = 5000;
   long traceFrom = -1;
+  int watchX = -1, watchY = -1;
 };
 
 struct Totals {
@@ -336,6 +337,24 @@ bool UnderAMarker(int x, int y) {
   return false;
 }
 
+// A replay aid: every change of one pixel, with the state around it.
+void Watch(int x, int y) {
+  static int last = -1;
+  const int c = GetPixel(x, y);
+  if (c == last) return;
+  last = c;
+  int entry = 0;
+  for (int i = 1; i <= kBurningListSize; ++i) {
+    if (game.burningCells[i].x == x && game.burningCells[i].y == y) entry = i;
+  }
+  std::printf("  %.3f s: %d,%d is %d; entry %d, panel %d, placed %d, started %d, markers %d\n",
+              static_cast<double>(headless::Now()) / kSecond, x, y, c, entry, game.selectedPanel,
+              game.firesPlaced, game.simulationStarted, game.markerCount);
+}
+
+unsigned holderPass[350][640];
+int16_t holder[350][640];
+
 // The rules that hold between any two passes of the main loop.
 void CheckInvariants(const Monkey& monkey) {
   MarkSpriteBoxes();
@@ -349,7 +368,8 @@ void CheckInvariants(const Monkey& monkey) {
     const BurningCell& cell = game.burningCells[i];
     if (cell.y == 0) continue;
     ++live;
-    if (cell.x < 0 || cell.x > 639 || cell.y < 1 || cell.y > 349) {
+    // The spread never reaches the last columns and row.
+    if (cell.x < 0 || cell.x > 634 || cell.y < 1 || cell.y > 348) {
       Fail(monkey, "entry " + std::to_string(i) + " lies off the map at " + std::to_string(cell.x) +
                        "," + std::to_string(cell.y));
     }
@@ -357,12 +377,20 @@ void CheckInvariants(const Monkey& monkey) {
       Fail(monkey, "entry " + std::to_string(i) + " is live above the high-water mark " +
                        std::to_string(game.burningHighWater));
     }
+    // A pixel burns once: two live entries on it would count its acre twice.
+    if (holderPass[cell.y][cell.x] == pass) {
+      Fail(monkey, "entries " + std::to_string(holder[cell.y][cell.x]) + " and " +
+                       std::to_string(i) + " both burn " + std::to_string(cell.x) + "," +
+                       std::to_string(cell.y));
+    }
+    holderPass[cell.y][cell.x] = pass;
+    holder[cell.y][cell.x] = static_cast<int16_t>(i);
     const uint8_t c = GetPixel(cell.x, cell.y);
     const bool bandOver =
         game.bandShown && game.awaitingTarget && (IsBurning(c ^ 14) || IsCover(c ^ 14));
-    // Fires may start on the map beside the buttons; the control column and the status bar are
-    // drawn over those pixels whenever they change.
-    const bool underControls = cell.x <= 86 || cell.y <= 10;
+    // Fires may start on the map beside the buttons and under the status box; the control
+    // column, the status bar and the box are drawn over those pixels whenever they change.
+    const bool underControls = cell.x <= 86 || cell.y <= 10 || (cell.x >= 543 && cell.y >= 328);
     if (!underControls && !IsBurning(c) && !IsCover(c) && !bandOver &&
         !UnderASprite(cell.x, cell.y) && !UnderAMarker(cell.x, cell.y)) {
       Fail(monkey, "entry " + std::to_string(i) + " at " + std::to_string(cell.x) + "," +
@@ -386,6 +414,10 @@ void CheckInvariants(const Monkey& monkey) {
       Fail(monkey, "unit " + std::to_string(u) + " off the screen at " +
                        std::to_string(game.unitX[u]) + "," + std::to_string(game.unitY[u]));
     }
+  }
+  // Every hide is matched by a show: a pointer left hidden is a game the player cannot steer.
+  if (MouseVisibilityLevel() != 0) {
+    Fail(monkey, "the pointer is hidden, level " + std::to_string(MouseVisibilityLevel()));
   }
   const MousePointerShape pointer = MousePointer();
   const MouseRangeBox range = MouseRange();
@@ -436,6 +468,7 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
       for (;;) {
         MainLoopPass();
         ++totals.passes;
+        if (settings.watchX >= 0) Watch(settings.watchX, settings.watchY);
         CheckInvariants(monkey);
         Tally(totals);
         const int now = SimulatedMinute();
@@ -492,11 +525,17 @@ int main(int argc, char** argv) {
       settings.firstSeed = value;
     } else if (std::strcmp(argv[i], "--events") == 0 && hasValue) {
       settings.eventsPerSeed = value;
+    } else if (std::strcmp(argv[i], "--watch") == 0 && hasValue && i + 2 < argc) {
+      settings.watchX = static_cast<int>(value);
+      settings.watchY = std::atoi(argv[i + 2]);
+      ++i;
     } else if (std::strcmp(argv[i], "--trace-from") == 0 && hasValue) {
       settings.traceFrom = static_cast<long>(value);
     } else {
-      std::fprintf(stderr, "usage: %s [--seeds N] [--first-seed S] [--events E] [--trace-from I]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--seeds N] [--first-seed S] [--events E] [--trace-from I] [--watch X Y]\n",
+          argv[0]);
       return 2;
     }
   }
