@@ -287,6 +287,8 @@ bool IsCover(uint8_t c) {
 // pixels; the unit's saved ground comes back over them when it moves on, and the cell burns on
 // unseen.
 uint8_t spriteCovered[350][640];
+// The same since the game began: the ground a sprite puts back may catch fire a second time.
+uint8_t everCovered[350][640];
 BurningCell seenCells[kBurningListSize + 1];
 int16_t lastUnitX[kUnitCount + 1], lastUnitY[kUnitCount + 1];
 
@@ -307,7 +309,10 @@ void MarkSpriteBoxes() {
     const int y1 = std::min(game.unitY[u], lastUnitY[u]) - 4;
     const int y2 = std::max(game.unitY[u], lastUnitY[u]) + 4;
     for (int y = std::max(y1, 0); y <= std::min(y2, 349); ++y) {
-      for (int x = std::max(x1, 0); x <= std::min(x2, 639); ++x) spriteCovered[y][x] = 1;
+      for (int x = std::max(x1, 0); x <= std::min(x2, 639); ++x) {
+        spriteCovered[y][x] = 1;
+        everCovered[y][x] = 1;
+      }
     }
     lastUnitX[u] = game.unitX[u];
     lastUnitY[u] = game.unitY[u];
@@ -316,6 +321,7 @@ void MarkSpriteBoxes() {
 
 void ForgetSprites() {
   std::memset(spriteCovered, 0, sizeof spriteCovered);
+  std::memset(everCovered, 0, sizeof everCovered);
   std::memset(seenCells, 0, sizeof seenCells);
   for (int u = 1; u <= kUnitCount; ++u) {
     lastUnitX[u] = game.unitX[u];
@@ -368,8 +374,8 @@ void CheckInvariants(const Monkey& monkey) {
     const BurningCell& cell = game.burningCells[i];
     if (cell.y == 0) continue;
     ++live;
-    // The spread never reaches the last columns and row.
-    if (cell.x < 0 || cell.x > 634 || cell.y < 1 || cell.y > 348) {
+    // Embers may land anywhere on the screen but in row 0, which marks a free entry.
+    if (cell.x < 0 || cell.x > 639 || cell.y < 1 || cell.y > 349) {
       Fail(monkey, "entry " + std::to_string(i) + " lies off the map at " + std::to_string(cell.x) +
                        "," + std::to_string(cell.y));
     }
@@ -377,8 +383,12 @@ void CheckInvariants(const Monkey& monkey) {
       Fail(monkey, "entry " + std::to_string(i) + " is live above the high-water mark " +
                        std::to_string(game.burningHighWater));
     }
-    // A pixel burns once: two live entries on it would count its acre twice.
-    if (holderPass[cell.y][cell.x] == pass) {
+    // Fires may start on the map beside the buttons and under the status box; the control
+    // column, the status bar and the box are drawn over those pixels whenever they change.
+    const bool underControls = cell.x <= 86 || cell.y <= 10 || (cell.x >= 543 && cell.y >= 328);
+    // A pixel burns once, unless what is drawn over it (a sprite's saved ground, a panel)
+    // brings back something that burns.
+    if (holderPass[cell.y][cell.x] == pass && !underControls && !everCovered[cell.y][cell.x]) {
       Fail(monkey, "entries " + std::to_string(holder[cell.y][cell.x]) + " and " +
                        std::to_string(i) + " both burn " + std::to_string(cell.x) + "," +
                        std::to_string(cell.y));
@@ -388,9 +398,6 @@ void CheckInvariants(const Monkey& monkey) {
     const uint8_t c = GetPixel(cell.x, cell.y);
     const bool bandOver =
         game.bandShown && game.awaitingTarget && (IsBurning(c ^ 14) || IsCover(c ^ 14));
-    // Fires may start on the map beside the buttons and under the status box; the control
-    // column, the status bar and the box are drawn over those pixels whenever they change.
-    const bool underControls = cell.x <= 86 || cell.y <= 10 || (cell.x >= 543 && cell.y >= 328);
     if (!underControls && !IsBurning(c) && !IsCover(c) && !bandOver &&
         !UnderASprite(cell.x, cell.y) && !UnderAMarker(cell.x, cell.y)) {
       Fail(monkey, "entry " + std::to_string(i) + " at " + std::to_string(cell.x) + "," +
