@@ -319,6 +319,40 @@ void MarkSpriteBoxes() {
   }
 }
 
+void MarkCovered(int x, int y) {
+  for (int j = std::max(y - 1, 0); j <= std::min(y + 1, 349); ++j) {
+    for (int i = std::max(x - 1, 0); i <= std::min(x + 1, 639); ++i) {
+      spriteCovered[j][i] = 1;
+      everCovered[j][i] = 1;
+    }
+  }
+}
+
+// The rubber band and the fire-start markers are drawn with XOR into the pixels the fire
+// reads: a burning pixel under them reads as ground that burns.
+void MarkXorDrawings() {
+  const int u = game.selectedPanel;
+  if (game.awaitingTarget && game.bandShown && u >= 1 && u <= kUnitCount) {
+    const int x0 = game.unitX[u], y0 = game.unitY[u];
+    const int steps = std::max({std::abs(game.bandEndX - x0), std::abs(game.bandEndY - y0), 1});
+    for (int k = 0; k <= steps; ++k) {
+      MarkCovered(x0 + (game.bandEndX - x0) * k / steps, y0 + (game.bandEndY - y0) * k / steps);
+    }
+  }
+  for (int i = 1; i <= kMaxFires; ++i) {
+    const int x = game.fireStarts[i].x, y = game.fireStarts[i].y;
+    if (x == 0 && y == 0) continue;
+    for (int d = -4; d <= 4; ++d) {
+      MarkCovered(x + d, y - 3);
+      MarkCovered(x + d, y + 3);
+    }
+    for (int d = -3; d <= 3; ++d) {
+      MarkCovered(x - 4, y + d);
+      MarkCovered(x + 4, y + d);
+    }
+  }
+}
+
 void ForgetSprites() {
   std::memset(spriteCovered, 0, sizeof spriteCovered);
   std::memset(everCovered, 0, sizeof everCovered);
@@ -364,6 +398,7 @@ int16_t holder[350][640];
 // The rules that hold between any two passes of the main loop.
 void CheckInvariants(const Monkey& monkey) {
   MarkSpriteBoxes();
+  MarkXorDrawings();
   // Entries above the high-water mark are all free; looking that far on every pass would
   // slow the run down to a crawl for little.
   static unsigned pass = 0;
