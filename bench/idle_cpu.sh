@@ -12,7 +12,11 @@ trap 'kill $game $xvfb 2>/dev/null || true' EXIT
 sleep 1
 (cd data && DISPLAY=$display SDL_AUDIODRIVER=dummy exec "$build/wildblaze") >/dev/null 2>&1 &
 game=$!
-sleep 3  # past start-up
+sleep 2
+# A key ends the title; then the set-up screen waits for the player.
+window=$(DISPLAY=$display xdotool search --name '^WILDBLAZE 2.0$' | head -n 1)
+DISPLAY=$display xdotool windowfocus --sync "$window" key space
+sleep 4
 
 ticks() { awk '{print $14 + $15}' "/proc/$game/stat"; }
 hz=$(getconf CLK_TCK)

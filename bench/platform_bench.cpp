@@ -1,6 +1,7 @@
 // What the main loop costs: presenting a frame, pixel reads and writes, an idle pass.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -57,12 +58,23 @@ void BM_PutPixelMillion(benchmark::State& state) {
 BENCHMARK(BM_PutPixelMillion);
 
 // With running set the pass never sleeps, so this is the pass's own cost with nothing to do.
+// A pass of the set-up screen while the player only moves the pointer. Each move comes one
+// virtual microsecond after the pass, so the pass's wait for input ends at once.
 void BM_IdleMainLoopPass(benchmark::State& state) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(__FILE__).parent_path().parent_path() /
+                                "data");
   headless::Start();
   ResetGameState();
+  headless::TypeKey(500000, ' ');  // ends the title once it has faded in
   StartUp();
-  game.running = true;
-  for (auto _ : state) MainLoopPass();
+  std::filesystem::current_path(previous);
+  int x = 20;
+  for (auto _ : state) {
+    x = x == 20 ? 21 : 20;
+    headless::MoveMouse(headless::Now() + 1, x, 200);
+    MainLoopPass();
+  }
 }
 BENCHMARK(BM_IdleMainLoopPass);
 

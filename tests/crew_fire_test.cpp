@@ -14,8 +14,12 @@
 #include "platform/host_headless.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
+#include "test_machine.h"
 
 namespace {
+
+using test_machine::Fill;
+using test_machine::SoundsPlayed;
 
 // A field of grass on burnt ground, the wind from the west at 15 knots, a fire at its west end.
 constexpr int kFieldLeft = 90, kFieldRight = 400, kFieldTop = 30, kFieldBottom = 200;
@@ -29,13 +33,7 @@ class CrewFireTest : public crews_world::CrewsWorld {
     Fill(kFieldLeft, kFieldTop, kFieldRight, kFieldBottom, 2);
     Fill(0, 205, 88, 330, 2);  // the ground the panel pictures were taken on, out of the fire's way
     SeedRandom(7);
-    game.pendingBurnOutColour = 8;
-    StartClock();
-    ResetBurningList();
-    game.scanCursor = 1;
-    game.burningHighWater = 1;
-    BuildSpreadDelays(7);
-    game.windDirection = 3;
+    test_machine::PrepareFire();
     game.windSpeed = 15;
     game.running = true;
     ShowMouse();

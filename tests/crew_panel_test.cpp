@@ -11,8 +11,11 @@
 #include "crews_world.h"
 #include "platform/graphics.h"
 #include "shell/game_state.h"
+#include "test_machine.h"
 
 namespace {
+
+using test_machine::SoundsPlayed;
 
 using crews_world::ExpectGoldenPanel;
 using crews_world::PanelPixels;

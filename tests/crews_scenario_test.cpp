@@ -10,12 +10,12 @@
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "sound_card.h"
+#include "test_machine.h"
 #include "tests/run_in_folder.h"
 
 namespace {
 
-constexpr uint64_t kSecond = 1000000;
-constexpr uint64_t kMilli = 1000;
+using test_machine::ClickAt;
 
 // A field of grass on burnt ground, clear of every unit's box; the line is cut along x 320.
 constexpr int kFieldLeft = 220, kFieldRight = 450, kFieldTop = 60, kFieldBottom = 230;
@@ -25,18 +25,8 @@ class CrewsScenario : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.Ok());
-    headless::Start(headless::Options{.microsPerClockRead = 20});
-    ResetGameState();
-    testing_support::PassTheTitle();
-    headless::MoveMouse(10 * 3600 * kSecond, 40, 100);  // keeps the script open
-    StartUp();
+    test_machine::StartGame();
     ASSERT_FALSE(game.mapMissing) << "no fmap.dat in data/";
-  }
-
-  static void ClickAt(int x, int y) {
-    game.clickX = game.clickY = -1;
-    headless::Click(headless::Now() + 20 * kMilli, x, y);
-    while (game.clickX != x || game.clickY != y) MainLoopPass();
   }
 
   static void Passes(long limit, bool (*done)()) {

@@ -13,8 +13,12 @@
 #include "crews_world.h"
 #include "platform/graphics.h"
 #include "shell/game_state.h"
+#include "test_machine.h"
 
 namespace {
+
+using test_machine::Fill;
+using test_machine::SoundsPlayed;
 
 using crews_world::kGrass;
 using Point = std::pair<int, int>;

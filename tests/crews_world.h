@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "sound_card.h"
+#include "test_machine.h"
 
 namespace crews_world {
 
@@ -43,17 +43,8 @@ inline void ExpectGoldenPanel(const std::string& name) {
 class CrewsWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    ResetGameState();
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
-    Fill(0, 0, kScreenWidth - 1, kScreenHeight - 1, kGrass);
-    ResetMouse();
-    const unsigned bytes = ImageSize(0, 0, 10, 8);
-    for (int u = 1; u <= kUnitCount; ++u) {
-      game.spriteImage[u] = std::make_unique<uint8_t[]>(bytes);
-      game.spriteUnder[u] = std::make_unique<uint8_t[]>(bytes);
-    }
+    test_machine::StartOnGround(kGrass);
+    test_machine::AllocateSprites();
     // The units nobody placed stand far off in a corner, out of every test's way.
     for (int u = 1; u <= kUnitCount; ++u) {
       game.unitX[u] = game.unitPrevX[u] = 630;
@@ -66,18 +57,6 @@ class CrewsWorld : public ::testing::Test {
   // The sound card announced and the game's own sounds at hand, so that the log records them.
   void HearSounds() {
     if (!soundCard) soundCard.emplace(true);
-  }
-
-  // The names of the sounds played since the machine started.
-  static std::vector<std::string> SoundsPlayed() {
-    std::vector<std::string> names;
-    for (const headless::SoundRequest& r : headless::SoundLog()) names.push_back(r.fileName);
-    return names;
-  }
-
-  static void Fill(int x1, int y1, int x2, int y2, uint8_t colour) {
-    SetFillStyle(SolidFill, colour);
-    Bar(x1, y1, x2, y2);
   }
 
   // The crew arrives from (prevX, prevY), as a walk would have left it.

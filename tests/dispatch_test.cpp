@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,44 +15,20 @@
 #include "platform/mouse.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "test_machine.h"
 
 namespace {
 
-// The pointer's reach: where it stops when pushed past each corner of the screen.
-struct Reach {
-  int xMin, xMax, yMin, yMax;
-  bool operator==(const Reach&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Reach& r) {
-  return out << "x " << r.xMin << ".." << r.xMax << ", y " << r.yMin << ".." << r.yMax;
-}
-
-Reach PointerReach() {
-  MouseHostMovedTo(-1000, -1000);
-  const MouseStatus low = MouseGetStatus();
-  MouseHostMovedTo(2000, 2000);
-  const MouseStatus high = MouseGetStatus();
-  return {low.x, high.x, low.y, high.y};
-}
-
-std::vector<uint8_t> Screen() {
-  std::vector<uint8_t> pixels;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) pixels.push_back(GetPixel(x, y));
-  }
-  return pixels;
-}
+using test_machine::Press;
+using test_machine::PushedPointerReach;
+using test_machine::Reach;
+using test_machine::Screen;
 
 class DispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    ResetGameState();
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
-    SetFillStyle(SolidFill, 2);  // a field of grass under everything
-    Bar(0, 0, 639, 349);
+    test_machine::StartWithGraphics();
+    test_machine::FillScreen(2);  // a field of grass under everything
     ShowMouse();
     EnterSetUp();
     SetMouseRange(2, 84, 10, 330);
@@ -68,17 +43,7 @@ class DispatchTest : public ::testing::Test {
     game.windSpeed = 20;
     game.windDirection = 3;
     game.shownWindDirection = 8;
-    game.humidity = 7;
-    game.crewSpeed = 8;
-    game.airSpeed = 2;
-    game.dropTime = 65;
-    game.fuelTime = 15;
-  }
-
-  static void Press(int x, int y) {
-    game.clickX = static_cast<int16_t>(x);
-    game.clickY = static_cast<int16_t>(y);
-    DispatchClick();
+    test_machine::SetOptionDefaults();
   }
 };
 
@@ -376,12 +341,12 @@ TEST_F(DispatchTest, OptionChoicesSetTheirValuesAndCloseTheRow) {
   for (const Case& c : cases) {
     Press(70, 212 + 10 * (c.row - 1));
     ASSERT_EQ(game.optionsSubPanel, c.row);
-    EXPECT_EQ(PointerReach(), (Reach{62, 84, 290, 324})) << "only the choices in reach";
+    EXPECT_EQ(PushedPointerReach(), (Reach{62, 84, 290, 324})) << "only the choices in reach";
     game.humidity = game.crewSpeed = game.airSpeed = game.dropTime = game.fuelTime = 99;
     Press(70, c.y);
     EXPECT_EQ(*c.value, c.expected) << "row " << int{c.row} << " at y " << c.y;
     EXPECT_EQ(game.optionsSubPanel, 0);
-    EXPECT_EQ(PointerReach(), (Reach{0, 84, 10, 330}));
+    EXPECT_EQ(PushedPointerReach(), (Reach{0, 84, 10, 330}));
   }
 }
 
@@ -418,7 +383,7 @@ TEST_F(DispatchTest, PausePanelResumeConfirmationsAndTheirAnswers) {
   EXPECT_TRUE(game.running);
   EXPECT_EQ(game.selectedPanel, 0);
   EXPECT_EQ(GetPixel(16, 194), 4) << "the START button now reads STOP on red";
-  EXPECT_EQ(PointerReach(), (Reach{2, 84, 10, 330}));
+  EXPECT_EQ(PushedPointerReach(), (Reach{2, 84, 10, 330}));
 
   Press(40, 199);  // STOP
   EXPECT_EQ(game.selectedPanel, 8);
@@ -479,7 +444,7 @@ TEST_F(DispatchTest, ATankerTargetIsTakenAnywhereAndItsGuideLineRemoved) {
   EXPECT_EQ(game.unitY[6], 150);
   EXPECT_FALSE(game.dropStartPending);
   EXPECT_TRUE(game.awaitingTarget) << "the drop end is asked for";
-  EXPECT_EQ(PointerReach(), (Reach{85, 634, 11, 348}));
+  EXPECT_EQ(PushedPointerReach(), (Reach{85, 634, 11, 348}));
   EXPECT_EQ(map(), before);
 
   // The guide line from home to the drop start stays until the drop end is chosen.

@@ -8,8 +8,11 @@
 #include "platform/video.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
+#include "test_machine.h"
 
 namespace {
+
+using test_machine::Paint;
 
 // Two lanes of grass on burnt ground, a fire in each, the wind from the west: a lake across
 // the upper lane and a road across the lower one, both at x = 220.
@@ -24,12 +27,6 @@ struct Lane {
 };
 constexpr Lane kLakeLane = {30, 70, 50};
 constexpr Lane kRoadLane = {110, 150, 130};
-
-void Fill(int x1, int y1, int x2, int y2, uint8_t colour) {
-  for (int y = y1; y <= y2; ++y) {
-    for (int x = x1; x <= x2; ++x) PutPixel(x, y, colour);
-  }
-}
 
 struct Extent {
   int west = kScreenWidth, east = -1;
@@ -56,29 +53,17 @@ Extent Survey(const Lane& lane, int beyond) {
 class FireScenarioTest : public ::testing::Test {
  protected:
   void Burn(int knots, bool pro) {
-    headless::Start();
-    SetVideoMode(VideoModeEga16);
-    ResetGameState();
+    test_machine::StartFireGround();
     SeedRandom(2024);
-    game.crewSpeed = 8;
-    game.airSpeed = 2;
-    game.pendingBurnOutColour = 8;
-    StartClock();
-    ResetBurningList();
-    game.scanCursor = 1;
-    game.burningHighWater = 1;
-    game.fireOut = true;
-    BuildSpreadDelays(7);
-    game.windDirection = 3;
     game.windSpeed = static_cast<int8_t>(knots);
     game.proMode = pro;
 
-    Fill(0, 0, kScreenWidth - 1, kScreenHeight - 1, 7);
+    Paint(0, 0, kScreenWidth - 1, kScreenHeight - 1, 7);
     for (const Lane& lane : {kLakeLane, kRoadLane}) {
-      Fill(kFieldLeft, lane.top, kFieldRight, lane.bottom, 2);
+      Paint(kFieldLeft, lane.top, kFieldRight, lane.bottom, 2);
     }
-    Fill(kBarrier, kLakeLane.top, kBarrier + kLakeWidth - 1, kLakeLane.bottom, 1);
-    Fill(kBarrier, kRoadLane.top, kBarrier, kRoadLane.bottom, 15);
+    Paint(kBarrier, kLakeLane.top, kBarrier + kLakeWidth - 1, kLakeLane.bottom, 1);
+    Paint(kBarrier, kRoadLane.top, kBarrier, kRoadLane.bottom, 15);
     for (const Lane& lane : {kLakeLane, kRoadLane}) {
       IgniteCell(kStartX, static_cast<int16_t>(lane.startY), FindFreeBurningSlot(), 12);
     }

@@ -16,6 +16,7 @@
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "shell/services.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -28,22 +29,9 @@ std::vector<uint8_t> MapArea() {
   return pixels;
 }
 
-struct Reach {
-  int xMin, xMax, yMin, yMax;
-  bool operator==(const Reach&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Reach& r) {
-  return out << "x " << r.xMin << ".." << r.xMax << ", y " << r.yMin << ".." << r.yMax;
-}
-
-Reach PointerReach() {
-  MouseHostMovedTo(-1000, -1000);
-  const MouseStatus low = MouseGetStatus();
-  MouseHostMovedTo(2000, 2000);
-  const MouseStatus high = MouseGetStatus();
-  return {low.x, high.x, low.y, high.y};
-}
+using test_machine::Press;
+using test_machine::PushedPointerReach;
+using test_machine::Reach;
 
 bool PointerShapeIs(const CursorRecord& record) {
   const MousePointerShape shape = MousePointer();
@@ -55,10 +43,7 @@ bool PointerShapeIs(const CursorRecord& record) {
 class FireStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    ResetGameState();
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
+    test_machine::StartWithGraphics();
     DrawField(2);
     ShowMouse();
     SetMouseRange(2, 84, 10, 330);
@@ -74,12 +59,6 @@ class FireStartTest : public ::testing::Test {
   static void DrawField(uint8_t colour) {
     SetFillStyle(SolidFill, colour);
     Bar(0, 0, 639, 349);
-  }
-
-  static void Press(int x, int y) {
-    game.clickX = static_cast<int16_t>(x);
-    game.clickY = static_cast<int16_t>(y);
-    DispatchClick();
   }
 
   // START, then "# FIRES=" pressed n times.
@@ -115,7 +94,7 @@ TEST_F(FireStartTest, TheCountCyclesFromOneToFiveAndRandomAndManualWaitForIt) {
   EXPECT_FALSE(game.firesPlaced);
   EXPECT_EQ(game.fireCount, 0);
   EXPECT_EQ(MapArea(), before);
-  EXPECT_EQ(PointerReach(), (Reach{2, 84, 10, 330}));
+  EXPECT_EQ(PushedPointerReach(), (Reach{2, 84, 10, 330}));
 
   const int expected[] = {1, 2, 3, 4, 5, 1, 2};
   for (int count : expected) {
@@ -143,7 +122,7 @@ TEST_F(FireStartTest, RandomFiresFallOnGreenInsideTheStartAreaDrawnXThenY) {
   EXPECT_EQ(game.acresOnFire, 5);
   EXPECT_EQ(ReadText(4, 276, 6, 4), "    GO");
   EXPECT_EQ(ReadText(2, 225, 10, 15), "PUSH GO TO");
-  EXPECT_EQ(PointerReach(), (Reach{2, 84, 274, 284}));
+  EXPECT_EQ(PushedPointerReach(), (Reach{2, 84, 274, 284}));
 
   for (uint64_t seed = 1; seed <= 40; ++seed) {
     ResetGameState();
@@ -173,7 +152,7 @@ TEST_F(FireStartTest, RandomFiresFallOnGreenInsideTheStartAreaDrawnXThenY) {
 TEST_F(FireStartTest, ManualFiresFillTheSitesFromTheTopAndEndWithGo) {
   ChooseFires(3);
   PressManual();
-  EXPECT_EQ(PointerReach(), (Reach{85, 610, 11, 330}));
+  EXPECT_EQ(PushedPointerReach(), (Reach{85, 610, 11, 330}));
   EXPECT_TRUE(PointerShapeIs(fireStartCursor));
   EXPECT_EQ(ReadText(2, 228, 10, 0), "MOVE ARROW");
   EXPECT_EQ(ReadText(2, 288, 8, 0), "  MOUSE.");
@@ -199,7 +178,7 @@ TEST_F(FireStartTest, ManualFiresFillTheSitesFromTheTopAndEndWithGo) {
   EXPECT_EQ(game.markerCount, 3);
   EXPECT_TRUE(game.firesPlaced);
   EXPECT_TRUE(PointerShapeIs(arrowCursor));
-  EXPECT_EQ(PointerReach(), (Reach{2, 84, 274, 284}));
+  EXPECT_EQ(PushedPointerReach(), (Reach{2, 84, 274, 284}));
   EXPECT_EQ(ReadText(4, 276, 6, 4), "    GO");
 }
 
@@ -252,7 +231,7 @@ TEST_F(FireStartTest, GoStartsTheRunAndTakesTheMarkersAway) {
   EXPECT_EQ(game.selectedPanel, 0);
   EXPECT_EQ(MapArea(), FieldWithFires());
   EXPECT_EQ(GetPixel(16, 194), 4) << "START became STOP";
-  EXPECT_EQ(PointerReach(), (Reach{2, 84, 10, 330}));
+  EXPECT_EQ(PushedPointerReach(), (Reach{2, 84, 10, 330}));
 }
 
 // Fires placed by pressing the map beside the buttons before RANDOM or MANUAL are counted with

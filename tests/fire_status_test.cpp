@@ -15,16 +15,14 @@
 #include "shell/random.h"
 #include "shell/services.h"
 #include "sound_card.h"
+#include "test_machine.h"
 
 namespace {
 
 class FireStatusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    ResetGameState();
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
+    test_machine::StartWithGraphics();
     ResetMouse();
     ShowMouse();
     game.simDay = 1;

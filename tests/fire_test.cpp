@@ -17,8 +17,11 @@
 #include "platform/video.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
+#include "test_machine.h"
 
 namespace {
+
+using test_machine::Paint;
 
 // The first microsecond of the day at which the tick count reaches ticks.
 uint64_t MicrosOfTick(uint64_t ticks) {
@@ -41,28 +44,10 @@ Offset NeighbourOffset(int n) {
   return {(n - 1) % 3 - 1, (n - 1) / 3 - 1};
 }
 
-void Fill(int x1, int y1, int x2, int y2, uint8_t colour) {
-  for (int y = y1; y <= y2; ++y) {
-    for (int x = x1; x <= x2; ++x) PutPixel(x, y, colour);
-  }
-}
-
 class FireTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    SetVideoMode(VideoModeEga16);
-    ResetGameState();
-    game.crewSpeed = 8;
-    game.airSpeed = 2;
-    game.pendingBurnOutColour = 8;
-    StartClock();
-    ResetBurningList();
-    game.scanCursor = 1;
-    game.burningHighWater = 1;
-    game.fireOut = true;
-    BuildSpreadDelays(7);
-    game.windDirection = 3;
+    test_machine::StartFireGround();
     game.windSpeed = 10;
     headless::Advance(40 * kUnitMicros);
     now = ReadClock();
@@ -72,7 +57,7 @@ class FireTest : public ::testing::Test {
   // and makes (kX, kY) entry 1, lit age clock units ago.
   void Scene(int n, uint8_t colour, int age) {
     ResetBurningList();
-    Fill(kX - 4, kY - 4, kX + 4, kY + 4, 7);
+    Paint(kX - 4, kY - 4, kX + 4, kY + 4, 7);
     PutPixel(kX, kY, 12);
     const Offset at = NeighbourOffset(n);
     PutPixel(kX + at.dx, kY + at.dy, colour);
@@ -230,8 +215,8 @@ TEST_F(FireTest, EveryNeighbourReadsTheClockAndEveryIgnitionOnceMore) {
   };
   for (const Case& c : cases) {
     ResetBurningList();
-    Fill(c.x - 2, c.y - 2, c.x + 2, c.y + 2, 7);
-    Fill(c.x + 1, c.y - 1, c.x + 1, c.y - 2 + c.grass, 2);
+    Paint(c.x - 2, c.y - 2, c.x + 2, c.y + 2, 7);
+    Paint(c.x + 1, c.y - 1, c.x + 1, c.y - 2 + c.grass, 2);
     Light(1, c.x, c.y, c.age);
     headless::SetMicrosPerClockRead(1);
     const uint64_t before = headless::Now();
@@ -254,7 +239,7 @@ TEST_F(FireTest, NeighboursOutsideTheSpreadAreaNeverBurn) {
   game.windSpeed = 60;
   for (const Case& c : cases) {
     ResetBurningList();
-    Fill(c.x - 1, c.y - 1, c.x + 1, c.y + 1, 7);
+    Paint(c.x - 1, c.y - 1, c.x + 1, c.y + 1, 7);
     PutPixel(c.gx, c.gy, 2);
     Light(1, c.x, c.y, 20);
     SpreadFire(1);
@@ -524,8 +509,8 @@ TEST_F(FireTest, CellsLitJustBeforeTheClockTurnsOverStillSpreadAndBurnOut) {
   // Past the tick count's own wrap, 3 units before the clock is back at its base.
   headless::Advance(MicrosOfTick(65536 + 997 * 16 + 8) - MicrosOfTick(1000 * 16));
   ASSERT_EQ(ReadClock(), 4092);
-  Fill(kX - 2, kY - 2, kX + 12, kY + 2, 7);
-  Fill(kX, kY, kX + 9, kY, 2);
+  Paint(kX - 2, kY - 2, kX + 12, kY + 2, 7);
+  Paint(kX, kY, kX + 9, kY, 2);
   game.windSpeed = 10;
   IgniteCell(kX, kY, FindFreeBurningSlot(), 12);
   headless::SetMicrosPerClockRead(100);
@@ -550,7 +535,7 @@ class SpotFireTest : public FireTest {
     std::set<Offset> seen;
     for (uint64_t seed = 1; seed <= 600; ++seed) {
       ResetBurningList();
-      Fill(kX - 6, kY - 6, kX + 6, kY + 6, 2);
+      Paint(kX - 6, kY - 6, kX + 6, kY + 6, 2);
       PutPixel(kX, kY, 14);
       SeedRandom(seed);
       TrySpotFire(kX, kY, 14);
@@ -600,7 +585,7 @@ TEST_F(SpotFireTest, OnlyYellowIgnitionsThrowAndOnlyGrassCatches) {
     int lit = 0;
     for (uint64_t seed = 1; seed <= 100; ++seed) {
       ResetBurningList();
-      Fill(kX - 6, kY - 6, kX + 6, kY + 6, c.ground);
+      Paint(kX - 6, kY - 6, kX + 6, kY + 6, c.ground);
       PutPixel(kX, kY, static_cast<uint8_t>(c.colour));
       SeedRandom(seed);
       TrySpotFire(kX, kY, c.colour);
@@ -619,7 +604,7 @@ TEST_F(SpotFireTest, EmbersLandAnywhereOnTheScreenBeyondTheSpreadArea) {
   std::set<int> columns;
   for (uint64_t seed = 1; seed <= 100; ++seed) {
     ResetBurningList();
-    Fill(630, 96, 639, 104, 2);
+    Paint(630, 96, 639, 104, 2);
     SeedRandom(seed);
     TrySpotFire(632, 100, 14);
     if (game.burningCells[1].y != 0) columns.insert(game.burningCells[1].x);

@@ -15,21 +15,14 @@
 #include "platform/host_headless.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "test_machine.h"
 
 namespace {
 
-using Points = std::set<std::pair<int, int>>;
+using test_machine::Picture;
+using test_machine::Screen;
 
-// The pixels of a block as rows of hex digits, one digit a pixel.
-std::vector<std::string> Picture(int x, int y, int width, int height) {
-  std::vector<std::string> rows;
-  for (int r = 0; r < height; ++r) {
-    std::string row;
-    for (int c = 0; c < width; ++c) row += "0123456789abcdef"[GetPixel(x + c, y + r)];
-    rows.push_back(row);
-  }
-  return rows;
-}
+using Points = std::set<std::pair<int, int>>;
 
 // A busy background, so that a missed or doubled XOR shows.
 void Scatter() {
@@ -38,17 +31,10 @@ void Scatter() {
   }
 }
 
-std::vector<uint8_t> Snapshot() {
-  std::vector<uint8_t> pixels;
-  for (int y = 0; y < kScreenHeight; ++y)
-    pixels.insert(pixels.end(), videoMemory[y], videoMemory[y] + kScreenWidth);
-  return pixels;
-}
-
 // Where two snapshots differ.
 Points Changed(const std::vector<uint8_t>& before) {
   Points changed;
-  const std::vector<uint8_t> after = Snapshot();
+  const std::vector<uint8_t> after = Screen();
   for (size_t i = 0; i < after.size(); ++i) {
     if (after[i] != before[i]) changed.insert({int(i % kScreenWidth), int(i / kScreenWidth)});
   }
@@ -184,7 +170,7 @@ TEST_F(GraphicsTest, Bar3DFillsThenOutlinesSolidThinAndCopiedWhateverTheLineStat
                                  }));
   SetWriteMode(CopyPut);
   SetLineStyle(SolidLn, 0, NormWidth);
-  const std::vector<uint8_t> before = Snapshot();
+  const std::vector<uint8_t> before = Screen();
   Bar3D(1, 1, 6, 4, 0, true);
   EXPECT_TRUE(Changed(before).empty()) << "nothing outside the box was touched the first time";
 }
@@ -213,7 +199,7 @@ TEST_F(GraphicsTest, LinesFollowTheWalkPixelForPixelAndEachPixelOnce) {
     Scatter();
     SetWriteMode(XORPut);
     SetColor(5);
-    const std::vector<uint8_t> before = Snapshot();
+    const std::vector<uint8_t> before = Screen();
     Line(c.x1, c.y1, c.x2, c.y2);
     // One XOR on every pixel of the walk and nowhere else: a pixel touched twice would be back.
     EXPECT_EQ(Changed(before), OnScreen(WalkLine(c.x1, c.y1, c.x2, c.y2)))
@@ -289,7 +275,7 @@ TEST_F(GraphicsTest, AnXorLineDrawnTwiceRestoresEveryPixel) {
   };
   for (const Case& c : cases) {
     Scatter();
-    const std::vector<uint8_t> before = Snapshot();
+    const std::vector<uint8_t> before = Screen();
     SetLineStyle(c.style, c.pattern, c.thickness);
     SetWriteMode(XORPut);
     SetColor(14);
@@ -333,7 +319,7 @@ TEST_F(GraphicsTest, RectangleOutlineTouchesEachPixelOnce) {
   };
   for (const Case& c : cases) {
     Scatter();
-    const std::vector<uint8_t> before = Snapshot();
+    const std::vector<uint8_t> before = Screen();
     SetLineStyle(c.style, c.pattern, c.thickness);
     SetWriteMode(XORPut);
     SetColor(14);
@@ -564,7 +550,7 @@ TEST_F(GraphicsTest, ImagesRoundTripWithALittleEndianHeader) {
   EXPECT_EQ(saved[4], GetPixel(100, 200));
   EXPECT_EQ(saved[4 + 300], GetPixel(100, 201));
 
-  const std::vector<uint8_t> before = Snapshot();
+  const std::vector<uint8_t> before = Screen();
   SetFillStyle(SolidFill, 0);
   Bar(100, 200, 399, 201);
   PutImage(100, 200, saved.data(), CopyPut);

@@ -24,6 +24,7 @@
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "shell/services.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ constexpr int kColumn = 10, kRow = 10;
 constexpr int kX0 = kColumn * 4, kY0 = kRow * 3;
 
 using Map = std::vector<uint8_t>;
+using test_machine::Picture;
+using test_machine::Screen;
 
 Map FilledMap(uint16_t word) {
   Map map(kMapFileSize);
@@ -53,17 +56,6 @@ void SetCell(Map& map, int column, int row, uint16_t word) {
   map[at + 1] = static_cast<uint8_t>(word);
 }
 
-// The pixels of a block as rows of hex digits, one digit a pixel.
-std::vector<std::string> Picture(int x, int y, int width, int height) {
-  std::vector<std::string> rows;
-  for (int r = 0; r < height; ++r) {
-    std::string row;
-    for (int c = 0; c < width; ++c) row += "0123456789abcdef"[GetPixel(x + c, y + r)];
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 // The 9 x 8 block from two pixels left of and above the test cell, its rows apart by spaces.
 std::string AroundTestCell() {
   std::string joined;
@@ -71,14 +63,6 @@ std::string AroundTestCell() {
     joined += (joined.empty() ? "" : " ") + row;
   }
   return joined;
-}
-
-std::vector<uint8_t> Screen() {
-  std::vector<uint8_t> pixels;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    pixels.insert(pixels.end(), videoMemory[y], videoMemory[y] + kScreenWidth);
-  }
-  return pixels;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -90,10 +74,7 @@ std::string ReadFile(const std::string& path) {
 class MapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    ResetGameState();
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
+    test_machine::StartWithGraphics();
     game.cellWidth = 4;
     game.cellHeight = 3;
     game.mapOrigin = 0;

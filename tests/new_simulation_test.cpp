@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "shell/random.h"
 #include "shell/services.h"
 #include "sound_card.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -35,15 +35,8 @@ const Region kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 class NewSimulationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    ResetGameState();
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
-    const unsigned bytes = ImageSize(0, 0, 10, 8);
-    for (int unit = 1; unit <= kUnitCount; ++unit) {
-      game.spriteImage[unit] = std::make_unique<uint8_t[]>(bytes);
-      game.spriteUnder[unit] = std::make_unique<uint8_t[]>(bytes);
-    }
+    test_machine::StartWithGraphics();
+    test_machine::AllocateSprites();
     game.cellWidth = 4;
     game.cellHeight = 3;
     previous = fs::current_path();

@@ -19,57 +19,25 @@
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "sound_card.h"
+#include "test_machine.h"
 
 namespace {
 
 constexpr uint8_t kBackground = 3;  // no part of the panel is cyan, so every stray pixel shows
 const golden::Region kPanelArea{0, 208, 92, 142};
 
-struct Reach {
-  int xMin, xMax, yMin, yMax;
-  bool operator==(const Reach&) const = default;
-};
-
-// The files played since `seen` sounds had been heard; `seen` moves on past them.
-std::vector<std::string> SoundsSince(size_t& seen) {
-  std::vector<std::string> files;
-  const std::vector<headless::SoundRequest>& log = headless::SoundLog();
-  for (; seen < log.size(); ++seen) files.push_back(log[seen].fileName);
-  return files;
-}
-
-// Where the pointer can go: the driver clamps every position into its range.
-Reach PointerReach() {
-  SetMousePosition(-1000, -1000);
-  const MouseReading low = ReadMouse();
-  SetMousePosition(1000, 1000);
-  const MouseReading high = ReadMouse();
-  return {low.x, high.x, low.y, high.y};
-}
+using test_machine::PointerReach;
+using test_machine::Press;
+using test_machine::Reach;
+using test_machine::SoundsSince;
 
 class OptionsPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    ResetGameState();
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
-    SetFillStyle(SolidFill, kBackground);
-    Bar(0, 0, kScreenWidth - 1, kScreenHeight - 1);
-    ResetMouse();
+    test_machine::StartOnGround(kBackground);
     ShowMouse();
     SetMouseRange(2, 84, 10, 330);
-    SetUpDefaults();
-  }
-
-  // The settings every new simulation starts with.
-  static void SetUpDefaults() {
-    game.humidity = 7;
-    game.crewSpeed = 8;
-    game.airSpeed = 2;
-    game.dropTime = 65;
-    game.fuelTime = 15;
-    game.proMode = false;
+    test_machine::SetOptionDefaults();
   }
 
   // A listing line in yellow, padded to the ten characters the panel is wide.
@@ -145,7 +113,7 @@ TEST_F(OptionsPanelTest, ListingsReadEverySettingAsItsText) {
     game.simulationStarted = true;
     DrawOptionsPanel();
     EXPECT_EQ(Listed(c.fullY), Padded(c.fullText)) << "full list";
-    SetUpDefaults();
+    test_machine::SetOptionDefaults();
   }
   for (const auto& [mode, shortText, fullText] :
        {std::tuple{true, "PM> ON", "> ON"}, std::tuple{false, "PM> OFF", "> OFF"}}) {
@@ -201,11 +169,6 @@ class OptionsClicksTest : public OptionsPanelTest {
   void SetUp() override {
     OptionsPanelTest::SetUp();
     SelectPanel(7);
-  }
-  static void Press(int x, int y) {
-    game.clickX = static_cast<int16_t>(x);
-    game.clickY = static_cast<int16_t>(y);
-    DispatchClick();
   }
   static int RowMiddle(int row) { return 212 + 10 * (row - 1) + 5; }
   static int ChoiceMiddle(int choice) { return 290 + 10 * (choice - 1) + 5; }

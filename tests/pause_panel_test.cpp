@@ -21,6 +21,7 @@
 #include "shell/program.h"
 #include "shell/services.h"
 #include "sound_card.h"
+#include "test_machine.h"
 #include "tests/run_in_folder.h"
 
 namespace {
@@ -29,33 +30,18 @@ constexpr uint8_t kBackground = 3;  // no part of the panel is cyan, so every st
 // The STOP button above the panel, and the panel down to a few rows below its bottom.
 const golden::Region kPauseArea{0, 186, 92, 146};
 
-struct Reach {
-  int xMin, xMax, yMin, yMax;
-  bool operator==(const Reach&) const = default;
-};
-
-std::vector<std::string> SoundsSince(size_t& seen) {
-  std::vector<std::string> files;
-  const std::vector<headless::SoundRequest>& log = headless::SoundLog();
-  for (; seen < log.size(); ++seen) files.push_back(log[seen].fileName);
-  return files;
-}
-
-Reach PointerReach() {
-  SetMousePosition(-1000, -1000);
-  const MouseReading low = ReadMouse();
-  SetMousePosition(1000, 1000);
-  const MouseReading high = ReadMouse();
-  return {low.x, high.x, low.y, high.y};
-}
+using test_machine::ClickAt;
+using test_machine::kMilli;
+using test_machine::kSecond;
+using test_machine::PointerReach;
+using test_machine::Press;
+using test_machine::Reach;
+using test_machine::SoundsSince;
 
 class PausePanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    ResetGameState();
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
+    test_machine::StartWithGraphics();
     ResetMouse();
     ShowMouse();
     SetMouseRange(2, 84, 10, 330);
@@ -118,11 +104,6 @@ class PauseClicksTest : public PausePanelTest {
     game.windSpeed = 12;
     SelectPanel(8);
   }
-  static void Press(int x, int y) {
-    game.clickX = static_cast<int16_t>(x);
-    game.clickY = static_cast<int16_t>(y);
-    DispatchClick();
-  }
   static constexpr int kResumeY = 217, kNewY = 229, kExitY = 241, kYesNoY = 317;
 };
 
@@ -175,25 +156,13 @@ TEST_F(PauseClicksTest, YesAfterExitAsksTheLoopToEndAndReturnsToIt) {
   EXPECT_FALSE(game.running);
 }
 
-constexpr uint64_t kSecond = 1000000;
-constexpr uint64_t kMilli = 1000;
-
 // The whole program in data/, where the map is, started and driven by scripted presses.
 class PauseScenario : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.Ok());
     // Every clock read costs a little virtual time, so that a running fire moves the clock.
-    headless::Start(headless::Options{.microsPerClockRead = 20});
-    ResetGameState();
-    testing_support::PassTheTitle();
-  }
-
-  // A press and release at (x, y), and the passes up to the end of the one that takes it.
-  static void ClickAt(int x, int y) {
-    game.clickX = game.clickY = -1;
-    headless::Click(headless::Now() + 20 * kMilli, x, y);
-    while (game.clickX != x || game.clickY != y) MainLoopPass();
+    test_machine::StartProgram(headless::Options{.microsPerClockRead = 20});
   }
 
   testing_support::RunInFolder folder{testing_support::DataFolder()};

@@ -11,11 +11,12 @@
 #include "platform/mouse.h"
 #include "platform/video.h"
 #include "shell/game_state.h"
+#include "test_machine.h"
 #include "tests/run_in_folder.h"
 
 namespace {
 
-constexpr uint64_t kSecond = 1000000;
+using test_machine::kSecond;
 constexpr uint8_t kCtrlQ = 17;
 
 class ProgramTest : public ::testing::Test {
@@ -26,9 +27,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   static void Restart(const headless::Options& options = {}) {
-    headless::Start(options);
-    ResetGameState();
-    testing_support::PassTheTitle();
+    test_machine::StartProgram(options);
   }
 
   testing_support::RunInFolder folder{testing_support::DataFolder()};

@@ -11,8 +11,11 @@
 #include "map/load_map.h"
 #include "platform/graphics.h"
 #include "shell/game_state.h"
+#include "test_machine.h"
 
 namespace {
+
+using test_machine::Fill;
 
 using Point = std::pair<int, int>;
 

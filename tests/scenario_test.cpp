@@ -5,20 +5,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "crews/sprites.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "screen_text.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "sound_card.h"
+#include "test_machine.h"
 #include "tests/run_in_folder.h"
 
 namespace {
 
-constexpr uint64_t kSecond = 1000000;
-constexpr uint64_t kMilli = 1000;
+using test_machine::ClickAt;
+using test_machine::SoundsFrom;
 
 // The number that follows label in text, or -1.
 long NumberAfter(const std::string& text, const std::string& label) {
@@ -30,33 +34,13 @@ long NumberAfter(const std::string& text, const std::string& label) {
   return end == digits ? -1 : value;
 }
 
-// The sounds played since the log held from entries.
-std::vector<std::string> SoundsSince(size_t from) {
-  std::vector<std::string> names;
-  const std::vector<headless::SoundRequest>& log = headless::SoundLog();
-  for (size_t i = from; i < log.size(); ++i) names.push_back(log[i].fileName);
-  return names;
-}
-
 // A game in data/, where the map and the sounds are, with a sound card announced.
 class GameScenario : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.Ok());
-    // Every clock read costs a little virtual time, so that a running fire moves the clock.
-    headless::Start(headless::Options{.microsPerClockRead = 20});
-    ResetGameState();
-    testing_support::PassTheTitle();
-    headless::MoveMouse(10 * 3600 * kSecond, 40, 100);  // keeps the script open
-    StartUp();
+    test_machine::StartGame();
     ASSERT_FALSE(game.mapMissing) << "no fmap.dat in data/";
-  }
-
-  // A press and release at (x, y), and the passes up to the end of the one that takes it.
-  static void ClickAt(int x, int y) {
-    game.clickX = game.clickY = -1;
-    headless::Click(headless::Now() + 20 * kMilli, x, y);
-    while (game.clickX != x || game.clickY != y) MainLoopPass();
   }
 
   // START, "# FIRES=" n times, RANDOM: the fires are placed within RANDOM's pass.
@@ -69,7 +53,7 @@ class GameScenario : public ::testing::Test {
     // A click after each fire, the click of the GO panel, and "ding".
     std::vector<std::string> expected(static_cast<size_t>(n) + 1, "clik.wav");
     expected.push_back("ding.wav");
-    EXPECT_EQ(SoundsSince(sounds), expected);
+    EXPECT_EQ(SoundsFrom(sounds), expected);
   }
 
   // Passes until the status bar's clock reads text; false if it never does within the passes.
@@ -159,7 +143,7 @@ TEST_F(GameScenario, AFireOnAnIslandBurnsOutAndTheRunStopsThenNewStartsAfresh) {
   const size_t sounds = headless::SoundLog().size();
   ClickAt(303, 152);
   ASSERT_TRUE(game.firesPlaced);
-  EXPECT_EQ(SoundsSince(sounds), (std::vector<std::string>{"ding.wav", "clik.wav", "ding.wav"}));
+  EXPECT_EQ(SoundsFrom(sounds), (std::vector<std::string>{"ding.wav", "clik.wav", "ding.wav"}));
   ClickAt(40, 279);  // GO
   ASSERT_TRUE(game.simulationStarted);
   for (long pass = 0; pass < 5000000 && game.running; ++pass) MainLoopPass();
@@ -198,9 +182,7 @@ TEST(GameWithoutItsMap, EndsWithTheMessageAndCodeZero) {
   {
     testing_support::RunInFolder inFolder(folder);
     ASSERT_TRUE(inFolder.Ok());
-    headless::Start();
-    ResetGameState();
-    testing_support::PassTheTitle();
+    test_machine::StartProgram();
     try {
       RunProgram();
       ADD_FAILURE() << "the program returned";
@@ -212,6 +194,114 @@ TEST(GameWithoutItsMap, EndsWithTheMessageAndCodeZero) {
     }
   }
   std::filesystem::remove_all(folder);
+}
+
+// NEW in the middle of a run: two crews on their way, one tanker in the air and the other back
+// at its airport waiting to refuel. Everything comes home and stands idle, the options are back
+// at their defaults, and both tankers take a drop again as soon as the next run starts.
+TEST_F(GameScenario, NewWhileCrewsWalkAndTankersFlyBringsEveryUnitHomeReadyForTheNextRun) {
+  // Grass over the whole map, so that every target below is ground a crew may walk to.
+  SetFillStyle(SolidFill, 2);
+  Bar(87, 11, 639, 327);
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    PlaceSprite(unit, game.unitX[unit], game.unitY[unit]);
+  }
+  ClickAt(40, 178);  // OPTION: LOW, the other crew and tanker speeds, the other drop, PRO MODE
+  const std::pair<int, int> choices[] = {
+      {217, 315}, {227, 315}, {237, 315}, {247, 315}, {267, 295}};
+  for (const auto& [rowY, choiceY] : choices) {
+    ClickAt(40, rowY);
+    ClickAt(70, choiceY);
+  }
+  // Everything but the refuelling time, so that a tanker back from its drop waits for fuel.
+  ASSERT_EQ(std::tuple(+game.humidity, +game.crewSpeed, +game.airSpeed, +game.dropTime,
+                       +game.fuelTime, game.proMode),
+            std::tuple(6, 6, 1, 85, 15, true));
+
+  // One fire in the north-east, away from every route below.
+  const auto startRun = [] {
+    ClickAt(40, 199);  // START
+    ClickAt(40, 315);  // # FIRES=1
+    ClickAt(40, 303);  // MANUAL
+    ClickAt(600, 30);
+    ClickAt(40, 279);  // GO
+  };
+  // AIR 1 drops just beside its airport, AIR 2 far from its own.
+  const auto dropBoth = [] {
+    const struct {
+      int tanker, buttonY, x1, y1, x2, y2;
+    } drops[] = {{kFirstTanker, 112, 130, 290, 150, 290}, {kUnitCount, 134, 560, 320, 600, 320}};
+    for (const auto& d : drops) {
+      ClickAt(40, d.buttonY);
+      ClickAt(40, 230);  // ENTER
+      if (!game.awaitingTarget) {
+        ADD_FAILURE() << d.tanker << " refuses a drop";
+        continue;  // the pointer is held in the control column: a map click would never come
+      }
+      ClickAt(d.x1, d.y1);
+      ClickAt(d.x2, d.y2);
+      EXPECT_TRUE(game.tankerFlying[d.tanker]) << d.tanker;
+    }
+  };
+  startRun();
+  ASSERT_TRUE(game.running);
+
+  ClickAt(40, 24);   // CREW 1
+  ClickAt(40, 294);  // GO SECTOR
+  ClickAt(150, 300);
+  ClickAt(40, 68);   // CREW 3
+  ClickAt(40, 294);  // GO SECTOR
+  ClickAt(600, 300);
+  ASSERT_TRUE(game.crewMoving[1]);
+  ASSERT_TRUE(game.crewMoving[3]);
+  dropBoth();
+  const auto refuelling = [] {
+    return !game.tankerFlying[kFirstTanker] && game.refuelMinutes[kFirstTanker] > 0;
+  };
+  for (long pass = 0; pass < 20'000'000 && !refuelling(); ++pass) MainLoopPass();
+  ASSERT_TRUE(refuelling()) << "AIR 1 is back and waits for fuel";
+  ASSERT_TRUE(game.crewMoving[1] && game.crewMoving[3]) << "the crews are still on their way";
+  ASSERT_TRUE(game.tankerFlying[kUnitCount]) << "AIR 2 is still in the air";
+  for (int unit : {1, 3, kUnitCount}) {
+    ASSERT_NE(std::pair(game.unitX[unit], game.unitY[unit]),
+              std::pair(unitHome[unit].homeX, unitHome[unit].homeY))
+        << unit << " has left home";
+  }
+
+  ClickAt(40, 199);  // STOP
+  ASSERT_EQ(game.selectedPanel, 8);
+  ClickAt(40, 229);  // NEW
+  ClickAt(20, 317);  // YES
+
+  EXPECT_FALSE(game.running);
+  EXPECT_FALSE(game.simulationStarted);
+  EXPECT_FALSE(game.awaitingTarget);
+  EXPECT_FALSE(game.dropStartPending);
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    EXPECT_EQ(game.unitX[unit], unitHome[unit].homeX) << unit;
+    EXPECT_EQ(game.unitY[unit], unitHome[unit].homeY) << unit;
+    EXPECT_FALSE(game.stopRequested[unit]) << unit;
+    EXPECT_FALSE(game.unitLost[unit]) << unit;
+  }
+  for (int crew = 1; crew <= kCrewCount; ++crew) {
+    EXPECT_FALSE(game.crewMoving[crew]) << crew;
+    EXPECT_FALSE(game.cuttingLine[crew]) << crew;
+  }
+  for (int tanker = kFirstTanker; tanker <= kUnitCount; ++tanker) {
+    EXPECT_FALSE(game.tankerFlying[tanker]) << tanker;
+    EXPECT_EQ(game.refuelMinutes[tanker], 0) << tanker;
+  }
+  // NORMAL humidity, crews, tankers and drop, 15 minutes to refuel, no PRO MODE.
+  EXPECT_EQ(std::tuple(+game.humidity, +game.crewSpeed, +game.airSpeed, +game.dropTime,
+                       +game.fuelTime, game.proMode),
+            std::tuple(7, 8, 2, 65, 15, false))
+      << "the option defaults";
+
+  // The next run: neither tanker is still held by the flight or the wait NEW cut short.
+  startRun();
+  ASSERT_TRUE(game.running);
+  dropBoth();
+  EXPECT_EQ(ReadText(2, 225, 10, 8), "PROCEEDING");
 }
 
 }  // namespace

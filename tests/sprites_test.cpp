@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "golden.h"
@@ -13,6 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "shell/game_state.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -51,16 +51,8 @@ std::vector<uint8_t> ExpectedLook(uint8_t outline, uint8_t fill, uint8_t number,
 class SpritesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    ResetGameState();
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
-    const unsigned bytes = ImageSize(0, 0, 10, 8);
-    imageBytes = bytes;
-    for (int unit = 1; unit <= kUnitCount; ++unit) {
-      game.spriteImage[unit] = std::make_unique<uint8_t[]>(bytes);
-      game.spriteUnder[unit] = std::make_unique<uint8_t[]>(bytes);
-    }
+    test_machine::StartWithGraphics();
+    imageBytes = test_machine::AllocateSprites();
     for (int y = 0; y < kScreenHeight; ++y) {
       for (int x = 0; x < kScreenWidth; ++x) PutPixel(x, y, Ground(x, y));
     }

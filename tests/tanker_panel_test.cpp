@@ -20,8 +20,15 @@
 #include "shell/services.h"
 #include "sound_card.h"
 #include "tanker_world.h"
+#include "test_machine.h"
 
 namespace {
+
+using test_machine::Fill;
+using test_machine::PointAt;
+using test_machine::Press;
+using test_machine::SoundsFrom;
+using test_machine::SoundsPlayed;
 
 using tanker_world::kAir1;
 using tanker_world::kAir2;
@@ -35,25 +42,6 @@ class TankerPanelTest : public tanker_world::TankerWorld {
   void SetUp() override {
     TankerWorld::SetUp();
     ShowMouse();
-  }
-
-  static Sounds SoundsSince(size_t first) {
-    const Sounds all = SoundsPlayed();
-    return Sounds(all.begin() + static_cast<long>(std::min(first, all.size())), all.end());
-  }
-
-  // A press at (x, y) as the main loop hands it over.
-  static void Press(int x, int y) {
-    game.clickX = static_cast<int16_t>(x);
-    game.clickY = static_cast<int16_t>(y);
-    DispatchClick();
-  }
-
-  // The pointer moved to (x, y) and seen by the main loop's band tracking.
-  static void PointAt(int x, int y) {
-    game.pointerX = static_cast<int16_t>(x);
-    game.pointerY = static_cast<int16_t>(y);
-    TrackRubberBand();
   }
 
   static void PressEnter() { Press(40, 230); }
@@ -142,7 +130,7 @@ TEST_F(TankerPanelTest, TheTwoPromptsAskForTheStartThenTheEndWithABeep) {
   EXPECT_TRUE(game.awaitingTarget);
   EXPECT_TRUE(game.bandFirstDraw);
   golden::ExpectGolden("tanker_prompt_start", kPanel);
-  EXPECT_TRUE(SoundsSince(shown).empty());
+  EXPECT_TRUE(SoundsFrom(shown).empty());
 
   const MousePointerShape pointer = MousePointer();
   EXPECT_TRUE(pointer.visible);
@@ -160,7 +148,7 @@ TEST_F(TankerPanelTest, TheTwoPromptsAskForTheStartThenTheEndWithABeep) {
   game.dropStartPending = false;
   PromptDropPoint();
   golden::ExpectGolden("tanker_prompt_end", kPanel);
-  EXPECT_EQ(SoundsSince(shown), Sounds{"beep.wav"});
+  EXPECT_EQ(SoundsFrom(shown), Sounds{"beep.wav"});
   EXPECT_EQ(Point(MousePointer().x, MousePointer().y), Point(250, 120));
 }
 
@@ -191,9 +179,9 @@ TEST_F(TankerPanelTest, TheFlightIsShownLegByLegUntilTheTankerIsReadyAgain) {
     EXPECT_EQ(ReadText(2, 242, 8, 8), "GO IN 9 ") << "the old count is cleared";
     for (int minute = 9; minute > 1; --minute) RefuelMinute(kAir1);
     EXPECT_EQ(ReadText(2, 242, 8, 8), "GO IN 1 ");
-    EXPECT_TRUE(SoundsSince(landed).empty()) << "the countdown is written without a sound";
+    EXPECT_TRUE(SoundsFrom(landed).empty()) << "the countdown is written without a sound";
     RefuelMinute(kAir1);
-    EXPECT_EQ(SoundsSince(landed), (Sounds{"ding.wav", "clik.wav"}));
+    EXPECT_EQ(SoundsFrom(landed), (Sounds{"ding.wav", "clik.wav"}));
     golden::ExpectGolden("tanker_panel_ready", kPanel);
   }
 }

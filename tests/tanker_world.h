@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <set>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "shell/services.h"
 #include "tankers/air_tanker.h"
 #include "tankers/tanker_panel.h"
+#include "test_machine.h"
 
 namespace tanker_world {
 
@@ -30,17 +29,8 @@ using Point = std::pair<int, int>;
 class TankerWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    ResetGameState();
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
-    Fill(0, 0, kScreenWidth - 1, kScreenHeight - 1, kGrass);
-    ResetMouse();
-    const unsigned bytes = ImageSize(0, 0, 10, 8);
-    for (int u = 1; u <= kUnitCount; ++u) {
-      game.spriteImage[u] = std::make_unique<uint8_t[]>(bytes);
-      game.spriteUnder[u] = std::make_unique<uint8_t[]>(bytes);
-    }
+    test_machine::StartOnGround(kGrass);
+    test_machine::AllocateSprites();
     PlaceUnits();
     for (int u = kAir1; u <= kAir2; ++u) DrawTankerButtonReady(u);
     game.airSpeed = 2;
@@ -48,11 +38,6 @@ class TankerWorld : public ::testing::Test {
     game.fuelTime = 15;
     game.running = true;
     game.simulationStarted = true;
-  }
-
-  static void Fill(int x1, int y1, int x2, int y2, uint8_t colour) {
-    SetFillStyle(SolidFill, colour);
-    Bar(x1, y1, x2, y2);
   }
 
   // The drop as the two clicks leave it, then the launch; the panel shown is then `shown`.
@@ -114,12 +99,6 @@ class TankerWorld : public ::testing::Test {
       centres.push_back({start.first + k * d.first, start.second + k * d.second});
     }
     return centres;
-  }
-
-  static std::vector<std::string> SoundsPlayed() {
-    std::vector<std::string> names;
-    for (const headless::SoundRequest& r : headless::SoundLog()) names.push_back(r.fileName);
-    return names;
   }
 };
 

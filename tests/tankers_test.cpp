@@ -14,8 +14,12 @@
 #include "shell/random.h"
 #include "sound_card.h"
 #include "tanker_world.h"
+#include "test_machine.h"
 
 namespace {
+
+using test_machine::Fill;
+using test_machine::SoundsPlayed;
 
 using tanker_world::kAir1;
 using tanker_world::kAir2;

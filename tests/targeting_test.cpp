@@ -15,19 +15,15 @@
 #include "platform/mouse.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "test_machine.h"
 
 namespace {
 
-using Point = std::pair<int, int>;
+using test_machine::Fill;
+using test_machine::PointAt;
+using test_machine::Screen;
 
-std::vector<uint8_t> Screen() {
-  std::vector<uint8_t> pixels;
-  pixels.reserve(kScreenWidth * kScreenHeight);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) pixels.push_back(GetPixel(x, y));
-  }
-  return pixels;
-}
+using Point = std::pair<int, int>;
 
 bool HasShape(const CursorRecord& record) {
   const MousePointerShape shape = MousePointer();
@@ -52,12 +48,6 @@ class TargetingTest : public crews_world::CrewsWorld {
     game.selectedPanel = 1;
     game.running = true;
     ShowMouse();
-  }
-
-  static void PointAt(int x, int y) {
-    game.pointerX = static_cast<int16_t>(x);
-    game.pointerY = static_cast<int16_t>(y);
-    TrackRubberBand();
   }
 
   // The press of the map branch: the band off while the ground is read, then taken or put back.

@@ -11,6 +11,7 @@
 #include "platform/mouse.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -23,13 +24,7 @@ using golden::Snapshot;
 class WidgetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    ResetGameState();
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
-    SetFillStyle(SolidFill, kBackground);
-    Bar(0, 0, kScreenWidth - 1, kScreenHeight - 1);
-    ResetMouse();
+    test_machine::StartOnGround(kBackground);
     ShowMouse();
   }
 };

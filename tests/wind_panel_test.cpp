@@ -14,6 +14,7 @@
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "sound_card.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -29,13 +30,7 @@ const Region kStatusBox{543, 328, 97, 22};
 class WindPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Start();
-    ResetGameState();
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
-    SetFillStyle(SolidFill, kGround);
-    Bar(0, 0, kScreenWidth - 1, kScreenHeight - 1);
-    ResetMouse();
+    test_machine::StartOnGround(kGround);
     ShowMouse();
     game.windSpeed = 27;
     game.windDirection = 3;

@@ -35,10 +35,13 @@ void Randomize() {
 
 uint16_t Random(uint16_t n) {
   if (n == 0) return 0;
-  // Values below the threshold would make the low results more likely: draw again.
-  const uint32_t threshold = (0x100000000ull - n) % n;
+  // Values below the threshold would make the low results more likely: draw again. The
+  // threshold is below n, so it only needs working out for the rare value below n; the fire
+  // draws several numbers for every cell it visits, and a division is dear.
   for (;;) {
     const uint32_t value = Next();
+    if (value >= n) return static_cast<uint16_t>(value % n);
+    const uint32_t threshold = static_cast<uint32_t>(-static_cast<uint32_t>(n)) % n;
     if (value >= threshold) return static_cast<uint16_t>(value % n);
   }
 }

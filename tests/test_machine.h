@@ -1,0 +1,79 @@
+// The headless machine as the tests set it up, and the small readings they take of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/host_headless.h"
+
+namespace test_machine {
+
+constexpr uint64_t kSecond = 1000000;
+constexpr uint64_t kMilli = 1000;
+
+// A fresh machine and game state with the screen open in the game's mode.
+void StartWithGraphics();
+
+// StartWithGraphics on a screen of one colour, the mouse driver reset.
+void StartOnGround(uint8_t colour);
+
+// The rectangle, edges included, drawn as the game draws it.
+void Fill(int x1, int y1, int x2, int y2, uint8_t colour);
+void FillScreen(uint8_t colour);
+
+// The rectangle, edges included, pixel by pixel: for tests that never open the graphics.
+void Paint(int x1, int y1, int x2, int y2, uint8_t colour);
+
+// Room for every unit's symbol and for what lies under it; the bytes each buffer holds.
+unsigned AllocateSprites();
+
+// The settings every new simulation starts with.
+void SetOptionDefaults();
+
+// The ground and clock the fire tests start from: a fresh machine on the game's screen mode,
+// PrepareFire, and no fire yet.
+void StartFireGround();
+// The fire's clock started, nothing burning, NORMAL humidity's delays and a west wind.
+void PrepareFire();
+
+// The pointer's reach: where it stops when pushed past each corner of the screen.
+struct Reach {
+  int xMin, xMax, yMin, yMax;
+  bool operator==(const Reach&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Reach& r);
+
+// Through the game's own calls to place the pointer.
+Reach PointerReach();
+// As the player's hand would push it.
+Reach PushedPointerReach();
+
+// The whole screen's colour indices, row by row.
+std::vector<uint8_t> Screen();
+// The pixels of a block as rows of hex digits, one digit a pixel.
+std::vector<std::string> Picture(int x, int y, int width, int height);
+
+// A press at (x, y) as the main loop hands it over to the dispatch.
+void Press(int x, int y);
+// The pointer moved to (x, y) and seen by the main loop's band tracking.
+void PointAt(int x, int y);
+
+// The sound files played since the machine started.
+std::vector<std::string> SoundsPlayed();
+// The files played from the log's entry `from` on.
+std::vector<std::string> SoundsFrom(size_t from);
+// The files played since `seen` sounds had been heard; `seen` moves on past them.
+std::vector<std::string> SoundsSince(size_t& seen);
+
+// The whole program about to run in the current folder, the title passed by a key.
+void StartProgram(const headless::Options& options = {});
+// The program started up to the set-up screen, every clock read costing a little virtual time
+// so that a running fire moves the clock; the script is kept open for hours.
+void StartGame();
+// A press and release at (x, y), and the main-loop passes up to the end of the one that takes it.
+void ClickAt(int x, int y);
+
+}  // namespace test_machine
