@@ -10,14 +10,16 @@ first=${3:-1}
 build=${WILDBLAZE_MONKEY_BUILD:-build-asan}
 cmake -S . -B "$build" -DWILDBLAZE_SANITIZE=ON -DWILDBLAZE_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target wildblaze_monkey
-monkey=$build/tests/monkey/wildblaze_monkey
+monkey=$(realpath "$build/tests/monkey/wildblaze_monkey")
 jobs=$(nproc)
 (( jobs > seeds )) && jobs=$seeds
 logs=$(mktemp -d)
 pids=()
 for ((j = 0; j < jobs; j++)); do
   # Seeds first+j, first+j+jobs, ...: one process per seed keeps a failure's replay exact.
+  # The picture of a failure lands beside its log.
   (
+    cd "$logs"
     for ((s = first + j; s < first + seeds; s += jobs)); do
       "$monkey" --seeds 1 --first-seed "$s" --events "$events" || exit 1
     done

@@ -7,5 +7,5 @@ scripts/setup.sh test
 cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$(nproc)"
 scripts/fuzz.sh "${WILDBLAZE_FUZZ_SECONDS:-60}"
-scripts/monkey.sh "${WILDBLAZE_MONKEY_SEEDS:-4}" 2500
+scripts/monkey.sh "${WILDBLAZE_MONKEY_SEEDS:-8}" 5000
 ctest --test-dir build --output-on-failure -j"$(nproc)"
