@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs (and, with "test", those the tests need), once.
+# Installs the Debian packages the build needs (with "test", those the tests need too; with
+# "web", those of the browser page), once.
 set -euo pipefail
 
+web=(emscripten node-acorn python3)
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 if [ "${1:-}" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick netpbm sox libx11-dev
-             clang libclang-rt-14-dev)
+             clang libclang-rt-14-dev "${web[@]}" chromium)
+elif [ "${1:-}" = web ]; then
+  packages=(cmake make "${web[@]}")
+fi
+# Node may come from elsewhere than Debian; its own npm then conflicts with Debian's.
+if [ "${1:-}" = test ] || [ "${1:-}" = web ]; then
+  command -v node >/dev/null || packages+=(nodejs)
+fi
+if [ "${1:-}" = test ]; then
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()
