@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: a short run of each fuzz target, the unit and
-# scenario tests and the real-window tests under Xvfb, then the page in a real browser.
+# Builds everything and runs every test: a short run of each fuzz target and of the monkey under
+# the sanitizers, the unit and scenario tests and the real-window tests under Xvfb, then the page
+# in a real browser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$(nproc)"
 scripts/fuzz.sh "${WILDBLAZE_FUZZ_SECONDS:-60}"
+scripts/monkey.sh "${WILDBLAZE_MONKEY_SEEDS:-8}" 5000
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 scripts/web.sh --build-only
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test)

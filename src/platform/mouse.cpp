@@ -113,6 +113,10 @@ void MouseSetVerticalRange(int16_t yMin, int16_t yMax) {
   MovedByGame(oldX, oldY);
 }
 
+MouseRangeBox MouseRange() {
+  return {driver.xMin, driver.xMax, driver.yMin, driver.yMax};
+}
+
 void MouseSetGraphicsCursor(int16_t hotX, int16_t hotY, const uint16_t masks[32]) {
   driver.hotX = hotX;
   driver.hotY = hotY;

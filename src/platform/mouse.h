@@ -45,4 +45,9 @@ struct MousePointerShape {
   uint16_t masks[32];
 };
 MousePointerShape MousePointer();
+// The movement range the pointer is kept in, as the last range calls left it.
+struct MouseRangeBox {
+  int xMin, xMax, yMin, yMax;
+};
+MouseRangeBox MouseRange();
 int MouseVisibilityLevel();
