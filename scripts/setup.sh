@@ -7,7 +7,7 @@ web=(emscripten node-acorn python3)
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 if [ "${1:-}" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick netpbm sox libx11-dev
-             clang libclang-rt-14-dev "${web[@]}" chromium)
+             clang clang-format libclang-rt-14-dev "${web[@]}" chromium)
 elif [ "${1:-}" = web ]; then
   packages=(cmake make "${web[@]}")
 fi

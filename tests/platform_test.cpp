@@ -96,7 +96,7 @@ TEST_F(MouseDriverTest, PointerIsComposedOverTheFrameAndNeverWrittenToMemory) {
   MouseReset();
   const uint16_t blackSquare[32] = {0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0xFFFF, 0xFFFF, 0xFFFF,
                                     0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-                                    0xFFFF, 0xFFFF, 0xF800, 0, 0, 0};
+                                    0xFFFF, 0xFFFF, 0xF800, 0,      0,      0};
   // Rows 0-3: pixels 0-3 black; row 0 also inverted where the cursor mask is set.
   MouseSetGraphicsCursor(1, 1, blackSquare);
   MouseSetPosition(101, 51);  // top-left of the shape at (100, 50)
@@ -183,7 +183,7 @@ TEST_F(VideoTest, AModeSetRestoresTheStandardColours) {
   struct Case {
     int index;
     uint32_t rgb;
-  } colours[] = {{0, 0x000000}, {1, 0x0000AA}, {6, 0xAA5500}, {7, 0xAAAAAA},
+  } colours[] = {{0, 0x000000}, {1, 0x0000AA}, {6, 0xAA5500},  {7, 0xAAAAAA},
                  {8, 0x555555}, {9, 0x5555FF}, {14, 0xFFFF55}, {15, 0xFFFFFF}};
   for (const Case& c : colours) EXPECT_EQ(frame.colours[c.index], c.rgb) << c.index;
 }
@@ -207,7 +207,8 @@ TEST(PictureFitTest, FourByThreeWholeMultiplesWhereTheOutputAllows) {
 }
 
 TEST(PictureFitTest, EveryScreenPixelMapsBackToItself) {
-  for (const PictureRect picture : {FitPicture(640, 480), FitPicture(1937, 1111), FitPicture(800, 700)}) {
+  for (const PictureRect picture :
+       {FitPicture(640, 480), FitPicture(1937, 1111), FitPicture(800, 700)}) {
     for (int y = 0; y < 350; y += 7) {
       for (int x = 0; x < 640; x += 3) {
         int outputX = 0, outputY = 0, backX = 0, backY = 0;

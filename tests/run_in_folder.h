@@ -33,11 +33,15 @@ class RunInFolder {
   bool chdirOk_ = false;
 };
 
-inline std::string DataFolder() { return std::string(WILDBLAZE_SOURCE_DIR) + "/data"; }
+inline std::string DataFolder() {
+  return std::string(WILDBLAZE_SOURCE_DIR) + "/data";
+}
 
 // A key while the title picture fades in: it ends the title wait as soon as the fade is done.
 // Keys typed before the picture is shown are flushed, so it must come after the start.
 constexpr uint64_t kTitleKeyAt = 500000;
-inline void PassTheTitle() { headless::TypeKey(kTitleKeyAt, ' '); }
+inline void PassTheTitle() {
+  headless::TypeKey(kTitleKeyAt, ' ');
+}
 
 }  // namespace testing_support

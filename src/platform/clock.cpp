@@ -12,10 +12,14 @@ uint64_t startTimeOfDay = 0;
 uint64_t startMonotonic = 0;
 
 // Microseconds of the count since the midnight it started after.
-uint64_t MicrosSinceMidnight() { return startTimeOfDay + (host::MonotonicMicros() - startMonotonic); }
+uint64_t MicrosSinceMidnight() {
+  return startTimeOfDay + (host::MonotonicMicros() - startMonotonic);
+}
 
 // Exact in 64 bits for the first 170 days of a run.
-uint64_t TicksAt(uint64_t micros) { return micros * kPitHertz / (kPitDivisor * 1000000); }
+uint64_t TicksAt(uint64_t micros) {
+  return micros * kPitHertz / (kPitDivisor * 1000000);
+}
 
 // The first microsecond at which the count reaches ticks.
 uint64_t MicrosOfTick(uint64_t ticks) {
@@ -25,7 +29,9 @@ uint64_t MicrosOfTick(uint64_t ticks) {
 
 }  // namespace
 
-uint32_t BiosTickCount() { return static_cast<uint32_t>(TicksAt(MicrosSinceMidnight())); }
+uint32_t BiosTickCount() {
+  return static_cast<uint32_t>(TicksAt(MicrosSinceMidnight()));
+}
 
 void WaitForNextTick() {
   const uint64_t now = MicrosSinceMidnight();

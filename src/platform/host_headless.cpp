@@ -45,11 +45,21 @@ void Schedule(uint64_t at, EventKind kind, int a = 0, int b = 0) {
 
 void Apply(const ScriptEvent& event) {
   switch (event.kind) {
-    case EventKind::Move: MouseHostMovedTo(event.a, event.b); break;
-    case EventKind::Press: MouseHostButton(event.a, true); break;
-    case EventKind::Release: MouseHostButton(event.a, false); break;
-    case EventKind::Key: KeyboardHostPush(static_cast<uint8_t>(event.a)); break;
-    case EventKind::Close: KeyboardHostPush(17); break;
+    case EventKind::Move:
+      MouseHostMovedTo(event.a, event.b);
+      break;
+    case EventKind::Press:
+      MouseHostButton(event.a, true);
+      break;
+    case EventKind::Release:
+      MouseHostButton(event.a, false);
+      break;
+    case EventKind::Key:
+      KeyboardHostPush(static_cast<uint8_t>(event.a));
+      break;
+    case EventKind::Close:
+      KeyboardHostPush(17);
+      break;
   }
 }
 
@@ -65,7 +75,9 @@ void CheckLimit(uint64_t time) {
 
 namespace host {
 
-void Start() { headless::Start(); }
+void Start() {
+  headless::Start();
+}
 void Stop() {}
 
 uint64_t MonotonicMicros() {
@@ -73,7 +85,9 @@ uint64_t MonotonicMicros() {
   return state.now;
 }
 
-uint64_t TimeOfDayMicros() { return state.options.timeOfDayMicros + state.now; }
+uint64_t TimeOfDayMicros() {
+  return state.options.timeOfDayMicros + state.now;
+}
 
 void Pump() {
   while (EventDue()) Apply(state.script[state.nextEvent++]);
@@ -118,9 +132,13 @@ bool StartSound(const std::string& fileName, const uint8_t*, size_t, uint64_t le
   return true;
 }
 
-bool SoundPlaying() { return state.now < state.soundEndsAt; }
+bool SoundPlaying() {
+  return state.now < state.soundEndsAt;
+}
 
-void StopSound() { state.soundEndsAt = state.now; }
+void StopSound() {
+  state.soundEndsAt = state.now;
+}
 
 void Exit(int exitCode, const std::string& output) {
   throw headless::ProgramEnded{exitCode, output};
@@ -137,18 +155,28 @@ void Start(const Options& options) {
   PowerOnMachine();
 }
 
-uint64_t Now() { return state.now; }
+uint64_t Now() {
+  return state.now;
+}
 
 void Advance(uint64_t micros) {
   state.now += micros;
   host::Pump();
 }
 
-void SetMicrosPerClockRead(uint64_t micros) { state.options.microsPerClockRead = micros; }
+void SetMicrosPerClockRead(uint64_t micros) {
+  state.options.microsPerClockRead = micros;
+}
 
-void MoveMouse(uint64_t at, int x, int y) { Schedule(at, EventKind::Move, x, y); }
-void PressButton(uint64_t at, int button) { Schedule(at, EventKind::Press, button); }
-void ReleaseButton(uint64_t at, int button) { Schedule(at, EventKind::Release, button); }
+void MoveMouse(uint64_t at, int x, int y) {
+  Schedule(at, EventKind::Move, x, y);
+}
+void PressButton(uint64_t at, int button) {
+  Schedule(at, EventKind::Press, button);
+}
+void ReleaseButton(uint64_t at, int button) {
+  Schedule(at, EventKind::Release, button);
+}
 
 void Click(uint64_t at, int x, int y) {
   MoveMouse(at, x, y);
@@ -156,9 +184,15 @@ void Click(uint64_t at, int x, int y) {
   ReleaseButton(at + 50000);
 }
 
-void TypeKey(uint64_t at, uint8_t character) { Schedule(at, EventKind::Key, character); }
-void CloseWindow(uint64_t at) { Schedule(at, EventKind::Close); }
-bool ScriptFinished() { return state.nextEvent >= state.script.size(); }
+void TypeKey(uint64_t at, uint8_t character) {
+  Schedule(at, EventKind::Key, character);
+}
+void CloseWindow(uint64_t at) {
+  Schedule(at, EventKind::Close);
+}
+bool ScriptFinished() {
+  return state.nextEvent >= state.script.size();
+}
 
 Frame CaptureFrame() {
   // A composed frame is 300 kB: keep it off the stack.
@@ -176,18 +210,21 @@ Frame CaptureFrame() {
   return frame;
 }
 
-const std::vector<SoundRequest>& SoundLog() { return state.soundLog; }
+const std::vector<SoundRequest>& SoundLog() {
+  return state.soundLog;
+}
 
-int FramesPresented() { return state.framesPresented; }
+int FramesPresented() {
+  return state.framesPresented;
+}
 
 bool WriteFramePng(const Frame& frame, const std::string& path) {
   IndexedImage image;
   image.width = frame.width;
   image.height = frame.height;
   image.pixels = frame.pixels;
-  const uint8_t highest = frame.pixels.empty()
-                              ? 0
-                              : *std::max_element(frame.pixels.begin(), frame.pixels.end());
+  const uint8_t highest =
+      frame.pixels.empty() ? 0 : *std::max_element(frame.pixels.begin(), frame.pixels.end());
   image.colours.assign(frame.colours, frame.colours + std::max<int>(16, highest + 1));
   return WriteIndexedPng(image, path);
 }

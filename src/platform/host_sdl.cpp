@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -29,7 +29,7 @@ struct SdlHost {
   uint64_t lastPollAt = 0;
   uint64_t lastPresentAt = 0;
   uint64_t refreshMicros = 1000000 / 60;
-  bool exposed = true;       // the window needs a fresh present whatever the game drew
+  bool exposed = true;  // the window needs a fresh present whatever the game drew
   bool inputArrived = false;
   bool started = false;
 };
@@ -120,22 +120,32 @@ void KeyDown(const SDL_KeyboardEvent& key) {
     return;
   }
   switch (code) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: KeyboardHostPush(13); return;
-    case SDLK_ESCAPE: KeyboardHostPush(27); return;
-    case SDLK_BACKSPACE: KeyboardHostPush(8); return;
-    case SDLK_TAB: KeyboardHostPush(9); return;
-    default: break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      KeyboardHostPush(13);
+      return;
+    case SDLK_ESCAPE:
+      KeyboardHostPush(27);
+      return;
+    case SDLK_BACKSPACE:
+      KeyboardHostPush(8);
+      return;
+    case SDLK_TAB:
+      KeyboardHostPush(9);
+      return;
+    default:
+      break;
   }
   struct Extended {
     SDL_Keycode code;
     uint8_t scan;
   };
   static constexpr Extended kExtended[] = {
-      {SDLK_F1, 0x3B},   {SDLK_F2, 0x3C},     {SDLK_F3, 0x3D},    {SDLK_F4, 0x3E},
-      {SDLK_F5, 0x3F},   {SDLK_F6, 0x40},     {SDLK_F7, 0x41},    {SDLK_F8, 0x42},
-      {SDLK_F9, 0x43},   {SDLK_F10, 0x44},    {SDLK_F11, 0x85},   {SDLK_F12, 0x86},
-      {SDLK_HOME, 0x47}, {SDLK_UP, 0x48},     {SDLK_PAGEUP, 0x49}, {SDLK_LEFT, 0x4B},
-      {SDLK_RIGHT, 0x4D}, {SDLK_END, 0x4F},   {SDLK_DOWN, 0x50},  {SDLK_PAGEDOWN, 0x51},
+      {SDLK_F1, 0x3B},     {SDLK_F2, 0x3C},     {SDLK_F3, 0x3D},     {SDLK_F4, 0x3E},
+      {SDLK_F5, 0x3F},     {SDLK_F6, 0x40},     {SDLK_F7, 0x41},     {SDLK_F8, 0x42},
+      {SDLK_F9, 0x43},     {SDLK_F10, 0x44},    {SDLK_F11, 0x85},    {SDLK_F12, 0x86},
+      {SDLK_HOME, 0x47},   {SDLK_UP, 0x48},     {SDLK_PAGEUP, 0x49}, {SDLK_LEFT, 0x4B},
+      {SDLK_RIGHT, 0x4D},  {SDLK_END, 0x4F},    {SDLK_DOWN, 0x50},   {SDLK_PAGEDOWN, 0x51},
       {SDLK_INSERT, 0x52}, {SDLK_DELETE, 0x53},
   };
   for (const Extended& extended : kExtended) {
@@ -176,8 +186,8 @@ void HandleEvent(const SDL_Event& event) {
       int x = 0, y = 0;
       WindowToScreen(event.button.x, event.button.y, x, y);
       MouseHostMovedTo(x, y);
-      const int button = event.button.button == SDL_BUTTON_LEFT    ? 0
-                         : event.button.button == SDL_BUTTON_RIGHT ? 1
+      const int button = event.button.button == SDL_BUTTON_LEFT     ? 0
+                         : event.button.button == SDL_BUTTON_RIGHT  ? 1
                          : event.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                     : -1;
       MouseHostButton(button, event.type == SDL_MOUSEBUTTONDOWN);
@@ -218,9 +228,9 @@ void Present(uint64_t now) {
   ComposeFrame(*sdl.frame);
   if (sdl.frame->width != sdl.textureWidth || sdl.frame->height != sdl.textureHeight) {
     if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
-    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, sdl.frame->width,
-                                    sdl.frame->height);
+    sdl.texture =
+        SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                          sdl.frame->width, sdl.frame->height);
     sdl.textureWidth = sdl.frame->width;
     sdl.textureHeight = sdl.frame->height;
   }
@@ -267,9 +277,9 @@ bool OpenAudio() {
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
   wanted.samples = 512;
-  audio.device = SDL_OpenAudioDevice(
-      nullptr, 0, &wanted, &audio.deviceFormat,
-      SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  audio.device =
+      SDL_OpenAudioDevice(nullptr, 0, &wanted, &audio.deviceFormat,
+                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (audio.device == 0 || audio.deviceFormat.freq <= 0) {
     if (audio.device != 0) SDL_CloseAudioDevice(audio.device);
     audio.device = 0;
@@ -297,7 +307,8 @@ bool QueueWav(const uint8_t* wav, size_t size) {
   if (SDL_LoadWAV_RW(source, 1, &format, &samples, &length) == nullptr) return false;
   SDL_AudioCVT cvt;
   const int needed = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq,
-                                       audio.deviceFormat.format, audio.deviceFormat.channels, audio.deviceFormat.freq);
+                                       audio.deviceFormat.format, audio.deviceFormat.channels,
+                                       audio.deviceFormat.freq);
   bool queued = false;
   if (needed == 0) {
     queued = SDL_QueueAudio(audio.device, samples, length) == 0;
@@ -377,14 +388,17 @@ void Stop() {
   SDL_Quit();
 }
 
-uint64_t MonotonicMicros() { return Now(); }
+uint64_t MonotonicMicros() {
+  return Now();
+}
 
 uint64_t TimeOfDayMicros() {
   timespec precise{};
   clock_gettime(CLOCK_REALTIME, &precise);
   tm local{};
   localtime_r(&precise.tv_sec, &local);
-  return (static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1000000 +
+  return (static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) *
+             1000000 +
          static_cast<uint64_t>(precise.tv_nsec / 1000);
 }
 

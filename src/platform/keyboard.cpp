@@ -15,8 +15,12 @@ uint8_t buffer[kCapacity + 1];
 int head = 0;  // next character to read
 int tail = 0;  // where the next character goes
 
-bool Empty() { return head == tail; }
-bool Full() { return (tail + 1) % (kCapacity + 1) == head; }
+bool Empty() {
+  return head == tail;
+}
+bool Full() {
+  return (tail + 1) % (kCapacity + 1) == head;
+}
 
 }  // namespace
 
@@ -46,6 +50,10 @@ void KeyboardHostPushExtended(uint8_t scanCode) {
   KeyboardHostPush(scanCode);
 }
 
-void KeyboardHostClear() { head = tail = 0; }
+void KeyboardHostClear() {
+  head = tail = 0;
+}
 
-void PowerOnKeyboard() { KeyboardHostClear(); }
+void PowerOnKeyboard() {
+  KeyboardHostClear();
+}

@@ -13,11 +13,39 @@ namespace {
 // The driver's own pointer until the game sets one: a plain arrow, white with a black rim.
 constexpr uint16_t kDefaultMasks[32] = {
     // screen mask
-    0x9FFF, 0x8FFF, 0x87FF, 0x83FF, 0x81FF, 0x80FF, 0x807F, 0x803F,
-    0x801F, 0x800F, 0x80FF, 0x887F, 0x987F, 0xFC3F, 0xFC3F, 0xFE7F,
+    0x9FFF,
+    0x8FFF,
+    0x87FF,
+    0x83FF,
+    0x81FF,
+    0x80FF,
+    0x807F,
+    0x803F,
+    0x801F,
+    0x800F,
+    0x80FF,
+    0x887F,
+    0x987F,
+    0xFC3F,
+    0xFC3F,
+    0xFE7F,
     // cursor mask
-    0x0000, 0x2000, 0x3000, 0x3800, 0x3C00, 0x3E00, 0x3F00, 0x3F80,
-    0x3FC0, 0x3E00, 0x3600, 0x2300, 0x0300, 0x0180, 0x0180, 0x0000,
+    0x0000,
+    0x2000,
+    0x3000,
+    0x3800,
+    0x3C00,
+    0x3E00,
+    0x3F00,
+    0x3F80,
+    0x3FC0,
+    0x3E00,
+    0x3600,
+    0x2300,
+    0x0300,
+    0x0180,
+    0x0180,
+    0x0000,
 };
 
 struct MouseDriver {
@@ -124,7 +152,9 @@ void MouseSetGraphicsCursor(int16_t hotX, int16_t hotY, const uint16_t masks[32]
   if (driver.level == 0) videoChanged = true;
 }
 
-void MouseHostSetPresent(bool present) { driver.present = present; }
+void MouseHostSetPresent(bool present) {
+  driver.present = present;
+}
 
 void MouseHostMovedTo(int x, int y) {
   if (x == driver.hostX && y == driver.hostY) return;
@@ -167,7 +197,9 @@ MousePointerShape MousePointer() {
   return shape;
 }
 
-int MouseVisibilityLevel() { return driver.level; }
+int MouseVisibilityLevel() {
+  return driver.level;
+}
 
 void PowerOnMouse() {
   const bool present = driver.present;

@@ -18,9 +18,9 @@ struct MouseStatus {
 // Function 0: 0xFFFF when a mouse is present (0 when not). Hides the pointer, restores the
 // driver's own pointer shape, centres the pointer and lets it move over the whole screen.
 uint16_t MouseReset();
-void MouseShowCursor();  // function 1
-void MouseHideCursor();  // function 2
-MouseStatus MouseGetStatus();  // function 3 (lets the host take in its events first)
+void MouseShowCursor();                       // function 1
+void MouseHideCursor();                       // function 2
+MouseStatus MouseGetStatus();                 // function 3 (lets the host take in its events first)
 void MouseSetPosition(int16_t x, int16_t y);  // function 4
 void MouseSetHorizontalRange(int16_t xMin, int16_t xMax);  // function 7
 void MouseSetVerticalRange(int16_t yMin, int16_t yMax);    // function 8
@@ -40,7 +40,7 @@ bool MouseHostTakeWarp(int& x, int& y);
 // What the host draws over the picture.
 struct MousePointerShape {
   bool visible;
-  int x, y;          // position (the hot spot's screen pixel)
+  int x, y;  // position (the hot spot's screen pixel)
   int hotX, hotY;
   uint16_t masks[32];
 };

@@ -6,7 +6,8 @@
 #include <cstring>
 
 bool WriteIndexedPng(const IndexedImage& image, const std::string& path) {
-  if (image.width <= 0 || image.height <= 0 || image.colours.empty() || image.colours.size() > 256 ||
+  if (image.width <= 0 || image.height <= 0 || image.colours.empty() ||
+      image.colours.size() > 256 ||
       image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
     return false;
   }
@@ -23,8 +24,8 @@ bool WriteIndexedPng(const IndexedImage& image, const std::string& path) {
     colourMap.push_back(static_cast<uint8_t>(colour >> 8));
     colourMap.push_back(static_cast<uint8_t>(colour));
   }
-  const int ok = png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0,
-                                         colourMap.data());
+  const int ok =
+      png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, colourMap.data());
   png_image_free(&png);
   return ok != 0;
 }
@@ -34,8 +35,8 @@ bool ReadIndexedPng(const std::string& path, IndexedImage& image) {
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-  if (!(png.format & PNG_FORMAT_FLAG_COLORMAP) || png.colormap_entries == 0 ||
-      png.width > 4096 || png.height > 4096) {
+  if (!(png.format & PNG_FORMAT_FLAG_COLORMAP) || png.colormap_entries == 0 || png.width > 4096 ||
+      png.height > 4096) {
     png_image_free(&png);
     return false;
   }
@@ -51,7 +52,8 @@ bool ReadIndexedPng(const std::string& path, IndexedImage& image) {
   }
   for (png_uint_32 i = 0; i < png.colormap_entries; ++i) {
     result.colours.push_back(static_cast<uint32_t>(colourMap[3 * i]) << 16 |
-                             static_cast<uint32_t>(colourMap[3 * i + 1]) << 8 | colourMap[3 * i + 2]);
+                             static_cast<uint32_t>(colourMap[3 * i + 1]) << 8 |
+                             colourMap[3 * i + 2]);
   }
   image = std::move(result);
   return true;

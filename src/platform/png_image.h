@@ -8,8 +8,8 @@
 struct IndexedImage {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> pixels;   // row by row, one palette index each
-  std::vector<uint32_t> colours; // 0xRRGGBB, at most 256
+  std::vector<uint8_t> pixels;    // row by row, one palette index each
+  std::vector<uint32_t> colours;  // 0xRRGGBB, at most 256
 };
 
 bool WriteIndexedPng(const IndexedImage& image, const std::string& path);

@@ -3,4 +3,6 @@
 
 #include "platform/host.h"
 
-void EndProgram(int exitCode, const std::string& output) { host::Exit(exitCode, output); }
+void EndProgram(int exitCode, const std::string& output) {
+  host::Exit(exitCode, output);
+}

@@ -57,8 +57,8 @@ struct GameState {
   bool proMode;
 
   // Wind.
-  int8_t windSpeed;        // knots, 1..60
-  uint8_t windDirection;   // where the wind comes from: 0 SE, 1 S, 2 SW, 3 W, 4 NW, 5 N, 6 NE, 7 E
+  int8_t windSpeed;       // knots, 1..60
+  uint8_t windDirection;  // where the wind comes from: 0 SE, 1 S, 2 SW, 3 W, 4 NW, 5 N, 6 NE, 7 E
   bool autoWind;
   uint8_t windChangeCounter;
   uint8_t shownWindSpeed;      // 0 forces a redraw
@@ -106,8 +106,8 @@ struct GameState {
   // Crews only (1..4).
   bool crewMoving[kCrewCount + 1], cuttingLine[kCrewCount + 1];
   bool stopAtRoad[kCrewCount + 1], crewActive[kCrewCount + 1];
-  uint8_t roadHeading[kCrewCount + 1];                    // 0 none, else a road direction code
-  bool roadOpen[kCrewCount + 1][kRoadDirections + 1];     // [crew][direction code 1..4]
+  uint8_t roadHeading[kCrewCount + 1];                 // 0 none, else a road direction code
+  bool roadOpen[kCrewCount + 1][kRoadDirections + 1];  // [crew][direction code 1..4]
   bool roadFirstStep[kCrewCount + 1], panelRefresh[kCrewCount + 1];
   uint8_t blinkCount[kCrewCount + 1];
   bool crewHalfStep;

@@ -177,7 +177,8 @@ void GameProcess::WindowSize(int& width, int& height) {
   width = height = 0;
   const std::string geometry = Xdotool("getwindowgeometry " + window_);
   const size_t at = geometry.find("Geometry: ");
-  if (at != std::string::npos) std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height);
+  if (at != std::string::npos)
+    std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height);
 }
 
 void GameProcess::MovePointer(int x, int y) {
@@ -188,8 +189,12 @@ void GameProcess::MovePointer(int x, int y) {
           std::to_string(windowY));
 }
 
-void GameProcess::PressButton() { Xdotool("mousedown 1"); }
-void GameProcess::ReleaseButton() { Xdotool("mouseup 1"); }
+void GameProcess::PressButton() {
+  Xdotool("mousedown 1");
+}
+void GameProcess::ReleaseButton() {
+  Xdotool("mouseup 1");
+}
 
 void GameProcess::Click(int x, int y) {
   MovePointer(x, y);
