@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/picture_text.h"
 #include "tests/e2e/real_window.h"
+#include "tests/picture_text.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/picture_text.h"
 #include "tests/e2e/real_window.h"
+#include "tests/picture_text.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "crews/crew_movement.h"
-#include "tests/e2e/picture_text.h"
 #include "tests/e2e/real_window.h"
+#include "tests/picture_text.h"
 
 namespace {
 
