@@ -56,13 +56,18 @@ void SetCell(Map& map, int column, int row, uint16_t word) {
   map[at + 1] = static_cast<uint8_t>(word);
 }
 
-// The 9 x 8 block from two pixels left of and above the test cell, its rows apart by spaces.
-std::string AroundTestCell() {
+// The pixels of a block as hex digits, its rows apart by spaces.
+std::string Block(int x, int y, int width, int height) {
   std::string joined;
-  for (const std::string& row : Picture(kX0 - 2, kY0 - 2, 9, 8)) {
+  for (const std::string& row : Picture(x, y, width, height)) {
     joined += (joined.empty() ? "" : " ") + row;
   }
   return joined;
+}
+
+// The 9 x 8 block from two pixels left of and above the test cell.
+std::string AroundTestCell() {
+  return Block(kX0 - 2, kY0 - 2, 9, 8);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -127,6 +132,34 @@ TEST_F(CellDrawingTest, EachRecordDrawsItsPictureOnePixelPastItsPitch) {
     ClearDevice();
     DrawCell(c.word);
     EXPECT_EQ(AroundTestCell(), c.picture) << std::hex << c.word;
+  }
+}
+
+TEST_F(MapTest, EveryTerrainValueFillsItsCellInItsOwnColour) {
+  // One map with the sixteen values side by side in a row, two columns apart, on grass. A
+  // cell's own 4 x 3 pixels are left alone by every cell drawn after it.
+  struct Case {
+    uint16_t terrain;
+    const char* cell;  // its 4 x 3 pixels, rows apart by spaces; '*' a forest speck or grass
+  } cases[] = {
+      {0, "0000 0000 0000"},  {1, "1111 1111 1111"},  {2, "2222 2222 2222"},
+      {3, "3333 3333 3333"},  {4, "4444 4444 4444"},  {5, "5555 5555 5555"},
+      {6, "2222 2222 2222"},  {7, "7777 7777 7777"},  {8, "8888 8888 8888"},
+      {9, "1111 1111 1111"},  {10, "**** **** ****"}, {11, "bbbb bbbb bbbb"},
+      {12, "cccc cccc cccc"}, {13, "dddd dddd dddd"}, {14, "2222 2656 2666"},
+      {15, "2222 2222 2222"},
+  };
+  Map map = FilledMap(0x0002);
+  for (const Case& c : cases) SetCell(map, kColumn + 2 * c.terrain, kRow, c.terrain);
+  WriteMap(map);
+  ASSERT_EQ(LoadMap(), MapLoad::Drawn);
+  for (const Case& c : cases) {
+    std::string cell = Block(kX0 + 8 * c.terrain, kY0, 4, 3);
+    if (c.terrain == 10) {
+      EXPECT_NE(cell.find('2'), std::string::npos) << "forest is grass under its specks";
+      for (char& p : cell) p = p == '2' || p == 'a' ? '*' : p;
+    }
+    EXPECT_EQ(cell, c.cell) << "terrain " << c.terrain;
   }
 }
 
