@@ -1,6 +1,7 @@
 // The fire's rules: the clock, the delay tables, the neighbour classes and thresholds, the list.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -143,6 +144,13 @@ TEST_F(ThresholdTest, NeighbourClassesLightAtTheirThresholdsOrNever) {
   } cases[] = {
       {"grass downwind, light wind", 3, 6, 2, 10, false, 7, {6, 7}, 14},
       {"grass downwind, wind from SE", 0, 1, 2, 19, false, 7, {6, 7}, 14},
+      // The wind takes one unit off for each band it reaches: 20, 30, 40 and 50 knots.
+      {"grass downwind at 20 knots", 3, 6, 2, 20, false, 7, {5, 6}, 14},
+      {"grass downwind at 29 knots", 3, 6, 2, 29, false, 7, {5, 6}, 14},
+      {"grass downwind at 30 knots", 3, 6, 2, 30, false, 7, {4, 5}, 14},
+      {"grass downwind at 39 knots", 3, 6, 2, 39, false, 7, {4, 5}, 14},
+      {"grass downwind at 40 knots", 3, 6, 2, 40, false, 7, {3, 4}, 14},
+      {"grass downwind at 49 knots", 3, 6, 2, 49, false, 7, {3, 4}, 14},
       {"grass downwind at 50 knots", 5, 8, 2, 50, false, 7, {2, 3}, 14},
       {"grass on the flank", 3, 9, 2, 10, false, 7, {6, 7, 8}, 12},
       {"grass upwind", 3, 4, 2, 10, false, 7, {9, 10, 11}, 12},
@@ -556,6 +564,7 @@ TEST_F(SpotFireTest, EmbersLandDownwindAtTheDistanceOfTheirBand) {
       {1, 20, {{0, -1}, {0, -2}}},
       {2, 39, {{1, -1}, {1, -2}, {2, -1}, {2, -2}}},
       {3, 25, {{1, 0}, {2, 0}}},
+      {7, 29, {{-1, 0}, {-2, 0}}},
       {3, 49, {{2, 0}, {3, 0}}},
       {3, 60, {{3, 0}, {4, 0}}},
       {4, 19, {{0, 1}, {1, 0}, {1, 1}}},  // (0, 0) is the burning pixel itself
@@ -566,6 +575,36 @@ TEST_F(SpotFireTest, EmbersLandDownwindAtTheDistanceOfTheirBand) {
   for (const Case& c : cases) {
     EXPECT_EQ(Landings(c.direction, c.knots), c.landings)
         << "direction " << int{c.direction} << " at " << c.knots;
+  }
+}
+
+TEST_F(SpotFireTest, AWindDrivenIgnitionThrowsAnEmberOnceInThreeHundredDivTheWindSpeed) {
+  // One speed in each distance band, each giving a whole divisor (20, 10, 6, 5): over this
+  // many throws a divisor one higher or lower moves the count by far more than the tolerance.
+  constexpr int kThrows = 500000;
+  struct Case {
+    int knots, oneIn;
+  } cases[] = {{15, 20}, {30, 10}, {45, 6}, {60, 5}};
+  game.windDirection = 4;
+  Paint(kX - 6, kY - 6, kX + 6, kY + 6, 2);
+  for (const Case& c : cases) {
+    game.windSpeed = static_cast<int8_t>(c.knots);
+    ResetBurningList();
+    int thrown = 0;
+    for (int seed = 1; seed <= kThrows; ++seed) {
+      SeedRandom(static_cast<uint64_t>(seed));
+      // The thrower's own pixel is left green: an ember that falls back on it counts too.
+      TrySpotFire(kX, kY, 14);
+      BurningCell& landed = game.burningCells[1];
+      if (landed.y == 0) continue;
+      ++thrown;
+      PutPixel(landed.x, landed.y, 2);
+      landed.y = 0;
+    }
+    const double p = 1.0 / c.oneIn;
+    const double expected = kThrows * p;
+    const double tolerance = 4 * std::sqrt(kThrows * p * (1 - p));
+    EXPECT_NEAR(thrown, expected, tolerance) << c.knots << " knots: one in " << c.oneIn;
   }
 }
 
