@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "crews/crew_panel.h"
 #include "crews/targeting.h"
 #include "golden.h"
 #include "platform/graphics.h"
@@ -20,6 +21,7 @@
 #include "shell/services.h"
 #include "sound_card.h"
 #include "tanker_world.h"
+#include "tankers/air_tanker.h"
 #include "test_machine.h"
 
 namespace {
@@ -118,6 +120,44 @@ TEST_F(TankerPanelTest, APanelNotSelectedDrawsNothingAndPlaysNothing) {
   DrawAirPanel(kAir2);
   EXPECT_EQ(golden::Snapshot({0, 0, kScreenWidth, kScreenHeight}), before);
   EXPECT_TRUE(SoundsPlayed().empty());
+}
+
+// The countdown belongs to the tanker's own panel: with another one shown, the minutes pass
+// unseen and only the button tells when the tanker is ready.
+TEST_F(TankerPanelTest, TheCountdownIsWrittenOnlyOnTheRefuellingTankersOwnPanel) {
+  struct Case {
+    int refuelling;
+    uint8_t shown;
+    int buttonTop;
+  } cases[] = {{kAir1, kAir2, 103}, {kAir2, kAir1, 125}, {kAir1, 1, 103}, {kAir2, 0, 125}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("tanker " + std::to_string(c.refuelling) + " with panel " +
+                 std::to_string(c.shown) + " shown");
+    SetUp();
+    game.flightLeg[c.refuelling] = 3;
+    game.refuelMinutes[c.refuelling] = 3;
+    DrawTankerButtonBusy(c.refuelling);
+    game.selectedPanel = c.shown;
+    if (c.shown == kAir1 || c.shown == kAir2) DrawAirPanel(c.shown);
+    if (c.shown >= 1 && c.shown <= 4) DrawCrewPanel(c.shown);
+    const std::vector<uint8_t> before = test_machine::Screen();
+    RefuelMinute(c.refuelling);
+    RefuelMinute(c.refuelling);
+    EXPECT_EQ(game.refuelMinutes[c.refuelling], 1);
+    EXPECT_TRUE(test_machine::Screen() == before) << "nothing drawn while minutes remain";
+    RefuelMinute(c.refuelling);
+    EXPECT_EQ(game.refuelMinutes[c.refuelling], 0);
+    const std::vector<uint8_t> after = test_machine::Screen();
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const bool button = x >= 12 && x <= 68 && y >= c.buttonTop && y <= c.buttonTop + 18;
+        const size_t i = static_cast<size_t>(y) * kScreenWidth + x;
+        if (button) continue;
+        ASSERT_EQ(after[i], before[i]) << "at (" << x << ", " << y << ")";
+      }
+    }
+    EXPECT_TRUE(ButtonsShow(11, 11)) << "the button alone turns light cyan";
+  }
 }
 
 TEST_F(TankerPanelTest, TheTwoPromptsAskForTheStartThenTheEndWithABeep) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crews/sprites.h"
+#include "display/widgets.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "shell/game_state.h"
@@ -69,6 +70,15 @@ class TankerWorld : public ::testing::Test {
 
   static bool FlyHome(int u) {
     return TickUntil([u] { return !game.tankerFlying[u]; });
+  }
+
+  // Whether the two tanker buttons wear these faces where they belong, AIR 1 at (12, 103) and
+  // AIR 2 at (12, 125): drawing them so once more changes nothing on the screen.
+  static bool ButtonsShow(uint8_t air1Face, uint8_t air2Face) {
+    const std::vector<uint8_t> before = test_machine::Screen();
+    DrawPanelButton(12, 103, air1Face, 4, "AIR  1");
+    DrawPanelButton(12, 125, air2Face, 4, "AIR  2");
+    return test_machine::Screen() == before;
   }
 
   static std::set<Point> PixelsOf(uint8_t colour) {

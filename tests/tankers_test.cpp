@@ -8,6 +8,7 @@
 
 #include "fire/simulation_clock.h"
 #include "fire/spread.h"
+#include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "shell/game_state.h"
@@ -53,8 +54,6 @@ class TankersTest : public tanker_world::TankerWorld {
     flight.landed = !game.tankerFlying[u];
     return flight;
   }
-
-  static uint8_t ButtonFace(int u) { return GetPixel(16, TankerButtonTop(u) + 4); }
 };
 
 TEST_F(TankersTest, EachDropMarksItsFootprintsAndTurnsHomeWhereTheLoadOrTheTrackEnds) {
@@ -167,29 +166,78 @@ TEST_F(TankersTest, RetardantLeavesRoadsBlackWaterBlueAndEverythingElseLightMage
 
 TEST_F(TankersTest, LandingRefuelsForTheFuelTimeThenTheButtonTurnsLightCyanWithADing) {
   const SoundCardAnnounced soundCard(true);
-  for (uint8_t fuel : {0, 15, 30}) {
-    SCOPED_TRACE("fuel time " + std::to_string(fuel));
+  for (int u : {kAir1, kAir2}) {
+    // The faces of both buttons while only this tanker's changes.
+    const auto showsOwn = [u](uint8_t face) {
+      return u == kAir1 ? ButtonsShow(face, 11) : ButtonsShow(11, face);
+    };
+    for (uint8_t fuel : {0, 15, 30}) {
+      SCOPED_TRACE("tanker " + std::to_string(u) + ", fuel time " + std::to_string(fuel));
+      SetUp();
+      game.fuelTime = fuel;
+      EXPECT_TRUE(showsOwn(11)) << "ready at set-up";
+      Launch(u, {300, 200}, {330, 200});
+      EXPECT_TRUE(showsOwn(3)) << "cyan from the launch";
+      ASSERT_TRUE(FlyHome(u));
+      EXPECT_EQ(game.flightLeg[u], 3);
+      EXPECT_EQ(game.refuelMinutes[u], fuel);
+      EXPECT_EQ(GetPixel(unitHome[u].homeX, unitHome[u].homeY), 3) << "parked again";
+      const size_t soundsAtLanding = headless::SoundLog().size();
+      for (int minute = 1; minute < fuel; ++minute) RefuelMinute(u);
+      EXPECT_TRUE(showsOwn(fuel == 0 ? 11 : 3));
+      EXPECT_EQ(headless::SoundLog().size(), soundsAtLanding);
+      RefuelMinute(u);
+      EXPECT_EQ(game.refuelMinutes[u], 0);
+      EXPECT_TRUE(showsOwn(11));
+      const std::vector<std::string> sounds = SoundsPlayed();
+      const std::vector<std::string> since(sounds.begin() + soundsAtLanding, sounds.end());
+      EXPECT_EQ(since,
+                fuel == 0 ? std::vector<std::string>{} : std::vector<std::string>{"ding.wav"});
+      RefuelMinute(u);
+      EXPECT_EQ(game.refuelMinutes[u], 0) << "stays ready";
+    }
+  }
+}
+
+// The main loop's passes come many to a BIOS tick; the tanker steps only when the tick count
+// divided by the air speed moves on, however often it is asked.
+TEST_F(TankersTest, AFlightTakesAsManyTicksPerStepAsTheAirSpeedSetting) {
+  const Point start = {300, 200}, end = {330, 200};
+  // The steps of the flight, one per air tick.
+  int steps = 0;
+  Launch(kAir1, start, end);
+  ASSERT_TRUE(TickUntil([&steps] {
+    ++steps;
+    return !game.tankerFlying[kAir1];
+  }));
+  --steps;
+  ASSERT_GT(steps, 100);
+
+  constexpr uint64_t kQuarterTick = kPitDivisor * 1000000 / kPitHertz / 4;
+  for (uint8_t speed : {3, 2, 1}) {
+    SCOPED_TRACE("air speed " + std::to_string(speed));
     SetUp();
-    game.fuelTime = fuel;
-    EXPECT_EQ(ButtonFace(kAir1), 11) << "ready at set-up";
-    Launch(kAir1, {300, 200}, {330, 200});
-    EXPECT_EQ(ButtonFace(kAir1), 3) << "cyan from the launch";
-    ASSERT_TRUE(FlyHome(kAir1));
-    EXPECT_EQ(game.flightLeg[kAir1], 3);
-    EXPECT_EQ(game.refuelMinutes[kAir1], fuel);
-    EXPECT_EQ(GetPixel(unitHome[kAir1].homeX, unitHome[kAir1].homeY), 3) << "parked again";
-    const size_t soundsAtLanding = headless::SoundLog().size();
-    for (int minute = 1; minute < fuel; ++minute) RefuelMinute(kAir1);
-    EXPECT_EQ(ButtonFace(kAir1), fuel == 0 ? 11 : 3);
-    EXPECT_EQ(headless::SoundLog().size(), soundsAtLanding);
-    RefuelMinute(kAir1);
-    EXPECT_EQ(game.refuelMinutes[kAir1], 0);
-    EXPECT_EQ(ButtonFace(kAir1), 11);
-    const std::vector<std::string> sounds = SoundsPlayed();
-    const std::vector<std::string> since(sounds.begin() + soundsAtLanding, sounds.end());
-    EXPECT_EQ(since, fuel == 0 ? std::vector<std::string>{} : std::vector<std::string>{"ding.wav"});
-    RefuelMinute(kAir1);
-    EXPECT_EQ(game.refuelMinutes[kAir1], 0) << "stays ready";
+    game.airSpeed = speed;
+    ReadClock();
+    game.lastAirClock = game.airClock;
+    Launch(kAir1, start, end);
+    const uint32_t launched = BiosTickCount();
+    int secondSteps = 0;
+    for (int pass = 0; pass < 20 * steps && game.tankerFlying[kAir1]; ++pass) {
+      headless::Advance(kQuarterTick);
+      ReadClock();
+      AirTick();
+      const Point after = {game.unitX[kAir1], game.unitY[kAir1]};
+      const uint8_t leg = game.flightLeg[kAir1];
+      AirTick();
+      secondSteps +=
+          after != Point(game.unitX[kAir1], game.unitY[kAir1]) || leg != game.flightLeg[kAir1];
+    }
+    ASSERT_FALSE(game.tankerFlying[kAir1]) << "landed";
+    EXPECT_EQ(secondSteps, 0) << "one step for one value of the air clock";
+    const int ticks = static_cast<int>(BiosTickCount() - launched);
+    EXPECT_GE(ticks, steps * speed - speed);
+    EXPECT_LE(ticks, steps * speed + speed);
   }
 }
 
