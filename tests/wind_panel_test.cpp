@@ -181,6 +181,31 @@ TEST_F(WindPanelTest, EveryRedrawIsAnnounced) {
   }
 }
 
+// The switch between the two modes is heard twice: the whole panel drawn anew, then the click.
+TEST_F(WindPanelTest, AutoAndManualRedrawThePanelAndThenClick) {
+  const SoundCardAnnounced soundCard(true);
+  UpdateWindPanel();
+  struct Step {
+    const char* what;
+    int x, y;
+    bool automatic;
+    std::vector<std::string> sounds;
+  } steps[] = {
+      {"MANUAL", 40, 320, false, {"fbeep.wav", "clik.wav"}},
+      {"MANUAL again", 40, 320, false, {}},
+      {"AUTO", 1, 303, true, {"fbeep.wav", "clik.wav"}},
+      {"AUTO again", 40, 308, true, {}},
+      {"MANUAL at its far corner", 81, 324, false, {"fbeep.wav", "clik.wav"}},
+      {"AUTO at its far corner", 81, 313, true, {"fbeep.wav", "clik.wav"}},
+  };
+  size_t seen = headless::SoundLog().size();
+  for (const Step& s : steps) {
+    test_machine::Press(s.x, s.y);
+    EXPECT_EQ(game.autoWind, s.automatic) << s.what;
+    EXPECT_EQ(test_machine::SoundsSince(seen), s.sounds) << s.what;
+  }
+}
+
 TEST_F(WindPanelTest, StatusBoxTellsTheWindOrWhyTheSimulationIsHalted) {
   struct Case {
     const char* state;
