@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -10,13 +11,18 @@
 #include "crews/targeting.h"
 #include "crews_world.h"
 #include "platform/graphics.h"
+#include "screen_text.h"
 #include "shell/game_state.h"
 #include "test_machine.h"
 
 namespace {
 
+using test_machine::PointAt;
+using test_machine::Press;
 using test_machine::SoundsPlayed;
+using test_machine::SoundsSince;
 
+using crews_world::ArrowColours;
 using crews_world::ExpectGoldenPanel;
 using crews_world::PanelPixels;
 
@@ -87,6 +93,51 @@ TEST_F(CrewPanelTest, EachPromptCoversThePanelAsItsReviewedPicture) {
     DrawCrewPanel(2);
     c.command();
     ExpectGoldenPanel(c.picture);
+  }
+}
+
+TEST_F(CrewPanelTest, ACrewSentWithGoSectorShowsItsSectorAndCutsNoLine) {
+  game.running = true;
+  game.cuttingLine[2] = true;  // left from a line cut earlier
+  DrawCrewPanel(2);
+  Press(40, 294);  // GO SECTOR
+  ASSERT_TRUE(game.awaitingTarget);
+  PointAt(400, 200);
+  Press(400, 200);
+  ASSERT_TRUE(game.crewMoving[2]);
+  EXPECT_FALSE(game.cuttingLine[2]);
+  EXPECT_EQ(ReadText(2, 225, 10, 14), "PROCEEDING");
+  EXPECT_EQ(ReadText(2, 235, 9, 14), "TO SECTOR");
+  EXPECT_EQ(ReadText(2, 245, 8, 14), " 400-200");
+  EXPECT_EQ(ReadText(2, 255, 10, 14), std::string(10, ' '));
+  EXPECT_EQ(ReadText(2, 265, 10, 14), std::string(10, ' '));
+  ExpectGoldenPanel("crew_panel_go_sector");
+}
+
+TEST_F(CrewPanelTest, ARoadArrowRedrawsThePanelWithOnlyTheWayTaken) {
+  // N, S, W, E: each arrow's press and the colours of the four arrows after it.
+  struct Case {
+    uint8_t direction;
+    int x, y;
+    std::array<uint8_t, 4> arrows;
+  } cases[] = {{RoadN, 40, 233, {14, 4, 4, 4}},
+               {RoadS, 40, 267, {4, 14, 4, 4}},
+               {RoadW, 18, 250, {4, 4, 14, 4}},
+               {RoadE, 62, 250, {4, 4, 4, 14}}};
+  for (const Case& c : cases) {
+    SetUp();
+    HearSounds();
+    game.running = true;
+    for (int d = RoadE; d <= RoadN; ++d) game.roadOpen[2][d] = true;
+    DrawCrewPanel(2);
+    size_t heard = SoundsPlayed().size();
+    Press(c.x, c.y);
+    EXPECT_EQ(game.roadHeading[2], c.direction);
+    EXPECT_EQ(ArrowColours(), c.arrows) << int{c.direction};
+    // The panel's own click, then the order's.
+    EXPECT_EQ(SoundsSince(heard), (std::vector<std::string>{"clik.wav", "clik.wav"}))
+        << int{c.direction};
+    if (c.direction == RoadE) ExpectGoldenPanel("crew_panel_road_east");
   }
 }
 

@@ -58,7 +58,8 @@ TEST_F(CrewsScenario, AFireLineAcrossTheWindDrivenFireStopsIt) {
   PaintTheField();
   ClickAt(40, 320);  // MANUAL wind
   ClickAt(7, 252);   // from the west
-  while (game.windSpeed > 15) ClickAt(73, 299);
+  for (int press = 0; press < 60 && game.windSpeed > 15; ++press) ClickAt(73, 299);
+  ASSERT_LE(game.windSpeed, 15) << "the down arrow never brought the wind to 15 knots";
   ASSERT_EQ(game.windDirection, 3);
 
   ClickAt(40, 199);  // START

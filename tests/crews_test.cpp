@@ -20,7 +20,10 @@ namespace {
 using test_machine::Fill;
 using test_machine::SoundsPlayed;
 
+using crews_world::ButtonCaptionShown;
+using crews_world::ButtonFace;
 using crews_world::kGrass;
+using crews_world::StoppedInNextSound;
 using Point = std::pair<int, int>;
 
 class CrewsTest : public crews_world::CrewsWorld {};
@@ -229,7 +232,7 @@ TEST_F(CrewsTest, AMovingCrewTakesAnOverlappedSpriteOffAndPutsItBackWhenPast) {
   PutCrew(2, 320, 105);
   PutCrew(1, 300, 100);
   SendCrew(1, 345, 100);
-  while (game.crewMoving[1]) {
+  for (int step = 0; step < 100 && game.crewMoving[1]; ++step) {
     Tick();
     Tick();
     const bool overlapped = std::abs(game.unitX[1] - 320) <= 10;
@@ -237,6 +240,7 @@ TEST_F(CrewsTest, AMovingCrewTakesAnOverlappedSpriteOffAndPutsItBackWhenPast) {
     // Crew 1's box ends one row above crew 2's centre.
     EXPECT_EQ(GetPixel(320, 105) == 3, !overlapped) << "crew 1 at " << game.unitX[1];
   }
+  ASSERT_FALSE(game.crewMoving[1]) << "crew 1 never reached 345,100";
   EXPECT_EQ(GetPixel(320, 105), 3);
 
   // While a command waits for a target, nothing is taken off.
@@ -255,26 +259,40 @@ TEST_F(CrewsTest, TheArrivalBlinksTheButtonThreeTimesAndLeavesItLightRed) {
   ASSERT_FALSE(game.crewMoving[1]);
   ASSERT_TRUE(game.crewActive[1]);
   HearSounds();
-  const auto caption = [] {
-    for (int y = 21; y < 29; ++y) {
-      for (int x = 17; x < 65; ++x) {
-        if (GetPixel(x, y) == 11) return true;
-      }
-    }
-    return false;
-  };
   // The tick after arrival starts the signal with an empty face; every tick turns it over.
-  std::vector<bool> shown;
-  for (int tick = 0; tick < 8; ++tick) {
-    Tick();
-    EXPECT_EQ(GetPixel(12 + 20, 15 + 9), 12) << "tick " << tick;
-    EXPECT_EQ(GetPixel(203, 100), 3) << "the sprite is back after every blink";
-    shown.push_back(caption());
-  }
-  EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true, false, true, true, true}));
+  EXPECT_EQ(CaptionsWhileTicking(1, 8),
+            (std::vector<bool>{false, true, false, true, false, true, true, true}));
   EXPECT_EQ(SoundsPlayed(), (std::vector<std::string>{"ding.wav", "ding.wav", "ding.wav"}));
   EXPECT_EQ(game.blinkCount[1], 0);
   EXPECT_TRUE(game.crewActive[1]) << "the signal stays until the crew gets an order";
+}
+
+TEST_F(CrewsTest, WhileEachDingOfTheArrivalRingsTheCrewsSpriteIsOffTheMap) {
+  for (size_t ding = 1; ding <= 3; ++ding) {
+    SetUp();
+    PutCrew(1, 200, 100);
+    SendCrew(1, 203, 100);
+    WalkToEnd(1);
+    HearSounds();
+    size_t heard = 0;
+    for (int tick = 0; tick < 10 && heard < ding - 1; ++tick) {
+      Tick();
+      heard = SoundsPlayed().size();
+    }
+    ASSERT_EQ(heard, ding - 1) << "the dings before ding " << ding;
+    bool rang = false;
+    for (int tick = 0; tick < 3 && !rang; ++tick) rang = StoppedInNextSound(Tick);
+    ASSERT_TRUE(rang) << "ding " << ding << " never came";
+    EXPECT_EQ(SoundsPlayed().back(), "ding.wav");
+    EXPECT_EQ(ButtonFace(1), 12) << "ding " << ding;
+    EXPECT_FALSE(ButtonCaptionShown(1)) << "ding " << ding << " rings over an empty face";
+    for (int y = 96; y <= 104; ++y) {
+      for (int x = 198; x <= 208; ++x) {
+        ASSERT_EQ(GetPixel(x, y), kGrass)
+            << "ding " << ding << ": sprite left at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_F(CrewsTest, AStopByRequestRestoresTheButtonOnlyOnceItsPanelIsSelected) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,6 +31,41 @@ constexpr golden::Region kPanelRegion{0, 211, 88, 117};
 
 inline std::vector<uint8_t> PanelPixels() {
   return golden::Snapshot(kPanelRegion);
+}
+
+// The colours of the panel's road arrows N, S, W, E, read inside each triangle.
+inline std::array<uint8_t, 4> ArrowColours() {
+  return {GetPixel(40, 235), GetPixel(40, 265), GetPixel(21, 250), GetPixel(59, 250)};
+}
+
+// Whether the crew's button in the panel column shows its caption (light cyan letters).
+inline bool ButtonCaptionShown(int u) {
+  const int top = 22 * (u - 1) + 15;
+  for (int y = top + 6; y < top + 14; ++y) {
+    for (int x = 17; x < 65; ++x) {
+      if (GetPixel(x, y) == 11) return true;
+    }
+  }
+  return false;
+}
+
+// The face colour of the crew's button, read beside its caption.
+inline uint8_t ButtonFace(int u) {
+  return GetPixel(12 + 20, 22 * (u - 1) + 15 + 9);
+}
+
+// Runs `step` with the game stopped at the start of the next sound it plays, as if time had run
+// out there: the screen is left as the player sees it while that sound is heard. Whether a
+// sound came. Only for the end of a test: every later sound stops the game too.
+template <typename Step>
+bool StoppedInNextSound(Step step) {
+  headless::Advance(headless::Options{}.virtualTimeLimitMicros - headless::Now() - 1);
+  try {
+    step();
+  } catch (const headless::ScriptExhausted&) {
+    return true;
+  }
+  return false;
 }
 
 // The panel against tests/fixtures/<name>.png, a failure's pictures left where the tests run.
@@ -86,6 +122,19 @@ class CrewsWorld : public ::testing::Test {
     game.crewHalfStep = true;
   }
 
+  // Ticks `ticks` times at a stopped crew: after each, whether its button shows its caption.
+  // The face stays light red and the sprite is back on the crew's centre every time.
+  static std::vector<bool> CaptionsWhileTicking(int u, int ticks) {
+    std::vector<bool> shown;
+    for (int tick = 1; tick <= ticks; ++tick) {
+      Tick();
+      EXPECT_EQ(ButtonFace(u), 12) << "tick " << tick;
+      EXPECT_EQ(GetPixel(game.unitX[u], game.unitY[u]), 3) << "tick " << tick << ": no sprite";
+      shown.push_back(ButtonCaptionShown(u));
+    }
+    return shown;
+  }
+
   // Ticks until the crew stops walking, two per step; the count of steps taken.
   static int WalkToEnd(int u, int limit = 2000) {
     int steps = 0;
@@ -94,6 +143,7 @@ class CrewsWorld : public ::testing::Test {
       Tick();
       ++steps;
     }
+    EXPECT_FALSE(game.crewMoving[u]) << "crew " << u << " still walks after " << limit << " steps";
     return steps;
   }
 

@@ -1,22 +1,32 @@
-// Crews on roads: one pixel a tick, straight over crossings, stops at side roads and dead ends.
+// Crews on roads: one pixel a tick, straight over crossings, stops at side roads and dead ends,
+// and the panel and the button's signal when a walk ends.
 #include "crews/road_following.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "crews/sprites.h"
 #include "crews/targeting.h"
 #include "crews_world.h"
 #include "map/load_map.h"
 #include "platform/graphics.h"
+#include "screen_text.h"
 #include "shell/game_state.h"
 #include "test_machine.h"
 
 namespace {
 
+using crews_world::ArrowColours;
+using crews_world::ButtonCaptionShown;
+using crews_world::ButtonFace;
 using test_machine::Fill;
+using test_machine::SoundsSince;
 
+using Arrows = std::array<uint8_t, 4>;
 using Point = std::pair<int, int>;
 
 class RoadFollowingTest : public crews_world::CrewsWorld {
@@ -34,6 +44,20 @@ class RoadFollowingTest : public crews_world::CrewsWorld {
   }
 
   static Point At() { return {game.unitX[1], game.unitY[1]}; }
+
+  // Ticks until crew 1, walking east, stands at x; a failure if it never gets there.
+  static void WalkTo(int x) {
+    for (int tick = 0; tick < 1000 && game.unitX[1] < x && game.roadHeading[1] != 0; ++tick) {
+      Tick();
+    }
+    ASSERT_EQ(game.unitX[1], x) << "crew 1 never walked east to x " << x;
+  }
+
+  // Ticks until crew u stops on the road; a failure if it walks on for ever.
+  static void WalkToStop(int u) {
+    for (int tick = 0; tick < 1000 && game.roadHeading[u] != 0; ++tick) Tick();
+    ASSERT_EQ(game.roadHeading[u], 0) << "crew " << u << " never stopped on its road";
+  }
 
   static uint8_t OpenDirections() {
     uint8_t bits = 0;
@@ -74,20 +98,41 @@ TEST_F(RoadFollowingTest, AtACrossingTheCrewStepsOnAndStopsWithAllFourWaysOpen) 
     PutCrew(1, c.start.first, c.start.second, c.cameFrom.first, c.cameFrom.second);
     game.selectedPanel = 1;
     Send(c.heading);
-    for (int tick = 0; tick < 60 && game.roadHeading[1] != 0; ++tick) Tick();
+    WalkToStop(1);
     EXPECT_EQ(At(), Point(300, 150)) << int{c.heading};
-    EXPECT_EQ(game.roadHeading[1], 0) << int{c.heading};
     EXPECT_EQ(OpenDirections(), kE | kW | kS | kN) << int{c.heading};
     EXPECT_EQ(GetPixel(300, 150), 3) << int{c.heading};
+    // The N arrow reaches up into the blanks of the heading.
+    EXPECT_EQ(ReadText(2, 227, 4, 15) + ReadText(50, 227, 4, 15), "ROADDIR.") << int{c.heading};
+    EXPECT_EQ(ArrowColours(), (Arrows{15, 15, 15, 15})) << "the panel offers all four ways";
   }
 }
 
 TEST_F(RoadFollowingTest, AtADeadEndTheCrewStopsOnTheLastPixelWithTheWayBackOpen) {
   SetUpEastbound(15, 260);
   Send(RoadE);
-  for (int tick = 0; tick < 100 && game.roadHeading[1] != 0; ++tick) Tick();
+  EXPECT_EQ(ArrowColours(), (Arrows{4, 4, 4, 14})) << "only the road followed shows";
+  WalkToStop(1);
   EXPECT_EQ(At(), Point(260, 100));
   EXPECT_EQ(OpenDirections(), kW);
+  EXPECT_EQ(ArrowColours(), (Arrows{4, 4, 15, 4})) << "the panel offers the way back";
+}
+
+TEST_F(RoadFollowingTest, AtTheEndOfAWalkTheButtonBlinksThreeTimesWithADingEach) {
+  HearSounds();
+  SetUpEastbound(15, 260);
+  Send(RoadE);
+  size_t heard = 0;
+  SoundsSince(heard);
+  WalkToStop(1);
+  // The stop and the first blink come in the same tick: the panel is redrawn, then it rings.
+  EXPECT_EQ(SoundsSince(heard), (std::vector<std::string>{"clik.wav", "ding.wav"}));
+  EXPECT_EQ(ButtonFace(1), 12);
+  EXPECT_FALSE(ButtonCaptionShown(1));
+  EXPECT_EQ(CaptionsWhileTicking(1, 7),
+            (std::vector<bool>{true, false, true, false, true, true, true}));
+  EXPECT_EQ(SoundsSince(heard), (std::vector<std::string>{"ding.wav", "ding.wav"}));
+  EXPECT_EQ(At(), Point(260, 100)) << "the crew waits at the road's end";
 }
 
 TEST_F(RoadFollowingTest, AStopIsTakenAtOnceOnAPlainRoadButOnlyAfterTheStepOverAFork) {
@@ -96,7 +141,7 @@ TEST_F(RoadFollowingTest, AStopIsTakenAtOnceOnAPlainRoadButOnlyAfterTheStepOverA
   SetUpEastbound();
   for (int i = 1; i <= 20; ++i) PutPixel(230 + i, 100 + i, 15);
   Send(RoadE);
-  while (game.unitX[1] < 210) Tick();
+  WalkTo(210);
   game.stopRequested[1] = true;
   Tick();
   EXPECT_EQ(At(), Point(210, 100)) << "one road pixel ahead: the stop is taken";
@@ -104,7 +149,7 @@ TEST_F(RoadFollowingTest, AStopIsTakenAtOnceOnAPlainRoadButOnlyAfterTheStepOverA
   EXPECT_EQ(OpenDirections(), kE | kW) << "stopped as at a dead end, both ways are found";
 
   Send(RoadE);
-  while (game.unitX[1] < 230) Tick();
+  WalkTo(230);
   game.stopRequested[1] = true;
   Tick();
   EXPECT_EQ(At(), Point(231, 100)) << "at the fork the crew goes straight on";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "crews/road_following.h"
 #include "crews_world.h"
 #include "display/widgets.h"
+#include "golden.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
 #include "shell/game_state.h"
@@ -21,7 +23,10 @@ namespace {
 
 using test_machine::Fill;
 using test_machine::PointAt;
+using test_machine::Press;
 using test_machine::Screen;
+using test_machine::SoundsPlayed;
+using test_machine::SoundsSince;
 
 using Point = std::pair<int, int>;
 
@@ -50,20 +55,8 @@ class TargetingTest : public crews_world::CrewsWorld {
     ShowMouse();
   }
 
-  // The press of the map branch: the band off while the ground is read, then taken or put back.
-  static void ClickMap(int x, int y) {
-    game.clickX = static_cast<int16_t>(x);
-    game.clickY = static_cast<int16_t>(y);
-    HideMouse();
-    if (game.awaitingTarget) ToggleRubberBand();
-    game.clickColour = GetPixel(x, y);
-    ShowMouse();
-    if (IsCrewTarget(game.clickColour) && game.awaitingTarget) {
-      AcceptTarget();
-    } else if (game.awaitingTarget) {
-      ToggleRubberBand();
-    }
-  }
+  // The map right of the panel column, down to the status box.
+  static std::vector<uint8_t> MapPixels() { return golden::Snapshot({87, 0, 553, 328}); }
 
   // Drawing the band's line once more must take it away and leave the picture before it.
   static void ExpectOnlyTheBandTo(int x, int y, const std::vector<uint8_t>& before) {
@@ -174,6 +167,42 @@ TEST_F(TargetingTest, ACrewAcceptsOnlyOpenGroundBurntGroundFireLineAndForest) {
   }
 }
 
+TEST_F(TargetingTest, AMapClickSendsTheCrewOnlyOntoGroundItMayTakeAndLeavesNoBandBehind) {
+  // 95 pixels east of the crew a dot of the band falls on the clicked pixel itself: read with
+  // the band still on, every ground a crew may take would look like one it may not.
+  constexpr int kX = 295, kY = 200;
+  for (int c = 0; c < 16; ++c) {
+    SetUp();
+    HearSounds();
+    const uint8_t ground = static_cast<uint8_t>(c);
+    PutPixel(kX, kY, ground);
+    Press(40, 306);  // FIRE LINE
+    ASSERT_TRUE(game.awaitingTarget);
+    const std::vector<uint8_t> map = MapPixels();
+    PointAt(kX, kY);
+    const bool taken = c == 2 || c == 7 || c == 8 || c == 10;
+    if (taken) {
+      ASSERT_EQ(GetPixel(kX, kY), ground ^ 14) << c << ": the band's dot on the pixel";
+    }
+    const std::vector<uint8_t> shown = Screen();
+    size_t heard = SoundsPlayed().size();
+    Press(kX, kY);
+    EXPECT_EQ(game.clickColour, ground) << c;
+    EXPECT_EQ(game.crewMoving[1], taken) << c;
+    EXPECT_EQ(game.awaitingTarget, !taken) << c;
+    if (taken) {
+      EXPECT_EQ(Point(game.targetX[1], game.targetY[1]), Point(kX, kY)) << c;
+      EXPECT_EQ(MapPixels(), map) << c << ": the band is gone with the wait";
+      // The order's own click, then the panel's redraw with its click and its ring.
+      EXPECT_EQ(SoundsSince(heard), (std::vector<std::string>{"clik.wav", "clik.wav", "ding.wav"}))
+          << c;
+    } else {
+      EXPECT_EQ(Screen(), shown) << c;
+      EXPECT_TRUE(SoundsSince(heard).empty()) << c;
+    }
+  }
+}
+
 TEST_F(TargetingTest, ARefusedClickKeepsTheBandAndTheWait) {
   PutPixel(300, 210, 15);  // road
   CommandFireLine();
@@ -181,12 +210,25 @@ TEST_F(TargetingTest, ARefusedClickKeepsTheBandAndTheWait) {
   for (const Point& p : {Point{410, 110}, Point{300, 210}, Point{200, 150}}) {
     PointAt(p.first, p.second);
     const std::vector<uint8_t> shown = Screen();
-    ClickMap(p.first, p.second);
+    Press(p.first, p.second);
     EXPECT_TRUE(game.awaitingTarget) << p.first << "," << p.second;
     EXPECT_FALSE(game.crewMoving[1]);
     EXPECT_EQ(Screen(), shown) << p.first << "," << p.second;
   }
   EXPECT_EQ(game.clickColour, 3) << "the crew's own centre";
+
+  // The fire reaches the pixel under a resting pointer while the band is drawn to it: the click
+  // is refused and the band put back.
+  PointAt(300, 200);
+  ASSERT_EQ(GetPixel(300, 200), crews_world::kGrass) << "no dot of the band on the pixel";
+  PutPixel(300, 200, 12);
+  const std::vector<uint8_t> burning = Screen();
+  ASSERT_NE(burning, before) << "the band is shown";
+  Press(300, 200);
+  EXPECT_TRUE(game.awaitingTarget);
+  EXPECT_FALSE(game.crewMoving[1]);
+  EXPECT_EQ(Screen(), burning) << "the band is back where it was";
+  PutPixel(300, 200, crews_world::kGrass);
 
   // A band drawn to an accepted colour is taken off while the pixel is read and put back.
   PointAt(300, 200);
@@ -203,7 +245,7 @@ TEST_F(TargetingTest, AnAcceptedTargetStartsTheRouteAndGivesThePanelColumnBack) 
   CommandFireLine();
   game.stopRequested[1] = true;
   PointAt(300, 200);
-  ClickMap(300, 200);
+  Press(300, 200);
   EXPECT_FALSE(game.awaitingTarget);
   EXPECT_TRUE(game.crewMoving[1]);
   EXPECT_TRUE(game.cuttingLine[1]);
