@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -69,6 +70,35 @@ TEST(ClockDelayTest, WaitsTwoTicksPerHundredUnitsOnTheLowWordOfTheCount) {
     EXPECT_EQ(BiosTickCount() - c.startTick, c.advance) << c.units << " at " << c.startTick;
     if (c.advance == 0) {
       EXPECT_EQ(headless::Now(), 0u) << c.units << " at " << c.startTick;
+    }
+  }
+}
+
+TEST(ClockDelayTest, EndsOnceItsTimeHasPassedHoweverSlowlyTheCountIsRead) {
+  // A slow machine, or a page in a background tab, reads the count a tick late or more: just
+  // before the low word turns over, that must not make the wait last until it comes round.
+  const auto tickAt = [](uint64_t micros) { return micros * kPitHertz / (kPitDivisor * 1000000); };
+  for (const uint64_t readMicros : {30000, 60000, 200000}) {
+    for (const uint16_t units : {100, 1000}) {
+      const uint32_t ticks = units / 100 * 2;
+      for (uint32_t startTick = 65536 - ticks - 6; startTick < 65536; ++startTick) {
+        headless::Start(headless::Options{.timeOfDayMicros = MicrosOfTick(startTick)});
+        headless::SetMicrosPerClockRead(readMicros);
+        // Where the delay's own first read of the count lands.
+        const uint32_t first = static_cast<uint32_t>(tickAt(MicrosOfTick(startTick) + readMicros));
+        ClockDelay(units);
+        const std::string which = std::to_string(units) + " units from tick " +
+                                  std::to_string(first) + ", " + std::to_string(readMicros) +
+                                  " us a read";
+        const uint64_t waited = headless::Now();
+        if (first % 65536 + ticks > 65535) {
+          EXPECT_LE(waited, readMicros) << which << ": a target past the turn is met at once";
+          continue;
+        }
+        EXPECT_GE(BiosTickCount() - first, ticks) << which;
+        // Its own length, and a few slow reads more.
+        EXPECT_LT(waited, MicrosOfTick(ticks + 1) + 4 * readMicros) << which;
+      }
     }
   }
 }

@@ -175,6 +175,21 @@ void ToggleRubberBand() {
   ShowMouse();
 }
 
+void RemoveTargetingLines() {
+  const int u = SelectedUnit();
+  if (u == 0) return;
+  if (!game.bandFirstDraw && game.bandShown) {
+    HideMouse();
+    BeginXorLines();
+    SetColor(kBandColour);
+    BandLine(u, game.bandEndX, game.bandEndY);
+    EndXorLines();
+    ShowMouse();
+  }
+  game.bandShown = false;
+  if (u >= kFirstTanker && !game.dropStartPending) ToggleDropGuideLine(u);
+}
+
 bool IsCrewTarget(uint8_t colour) {
   return colour == Grass || colour == BurntGround || colour == BurntForest || colour == ForestSpeck;
 }

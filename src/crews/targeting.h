@@ -10,5 +10,8 @@ void CommandRoadDirection(uint8_t direction);
 void CommandCrewStop();
 void TrackRubberBand();
 void ToggleRubberBand();
+// Takes every line of the wait off the map, wherever the pointer left the band: for the end of
+// a wait that no click ends.
+void RemoveTargetingLines();
 bool IsCrewTarget(uint8_t colour);
 void AcceptTarget();

@@ -62,7 +62,9 @@ void DrawStatistics() {
 void AnnounceFireOut() {
   game.fireOut = true;
   if (game.awaitingTarget) {
-    ToggleRubberBand();
+    // The band ends at the pointer, not at the last click, and a tanker's guide line to its
+    // drop start is on the map too: the wait ends here, so every line of it goes.
+    RemoveTargetingLines();
     game.awaitingTarget = false;
     SetMouseCursor(arrowCursor);
   }

@@ -43,3 +43,11 @@ uint16_t ReadClock() {
   game.elapsedClock = now >= game.clockBase ? now - game.clockBase : now + 4095 - game.clockBase;
   return game.elapsedClock;
 }
+
+int ClockUnitsBetween(uint16_t then, uint16_t now) {
+  const int turn = game.clockBase == 0 ? 4096 : 4095;
+  // Both are clock values, so the difference fits a signed word; below 0 the clock has turned.
+  int units = static_cast<int16_t>(now - then);
+  if (units < 0) units += turn;
+  return units;
+}

@@ -50,12 +50,6 @@ constexpr NeighbourClass kNeighbourClass[16] = {
 };
 constexpr NeighbourClass kNoFuel = {Fuel::None, 0};
 
-// Clock units between t and now. The clock turns over about once an hour; counting round the
-// turn lets every cell lit before it reach its thresholds, and burn out, after it.
-int Elapsed(uint16_t now, uint16_t t) {
-  return (now - t) & (kClockPeriod - 1);
-}
-
 // How much sooner a wind-driven ignition comes.
 int WindReduction(int knots) {
   if (knots >= 50) return 4;
@@ -81,10 +75,9 @@ void LoseUnitsAt(int16_t x, int16_t y) {
 }
 
 void Ignite(int16_t x, int16_t y, uint8_t was, int16_t colour) {
-  const int16_t slot = FindFreeBurningSlot();
-  // A full list lights nothing: the neighbour stays as it is until a later visit finds room.
-  if (slot == 0) return;
-  IgniteCell(x, y, slot, colour);
+  // A full list, or row 0, lights nothing: no house is lost, no unit caught, no ember thrown
+  // by a fire that did not happen.
+  if (!IgniteCell(x, y, FindFreeBurningSlot(), colour)) return;
   if (game.proMode) TrySpotFire(x, y, colour);
   if (was == 5) {
     PlaySound("sbeep");
@@ -131,11 +124,11 @@ int16_t FindFreeBurningSlot() {
   return 0;
 }
 
-void IgniteCell(int16_t x, int16_t y, int16_t slot, int16_t colour) {
-  if (slot < 1 || slot > kBurningListSize) return;
+bool IgniteCell(int16_t x, int16_t y, int16_t slot, int16_t colour) {
+  if (slot < 1 || slot > kBurningListSize) return false;
   BurningCell& cell = game.burningCells[slot];
   // A cell in row 0 would read as a free entry and never be visited or burn out.
-  if (cell.y != 0 || y == 0) return;
+  if (cell.y != 0 || y == 0) return false;
   cell.y = y;
   cell.x = x;
   cell.ignitedAt = ReadClock();
@@ -144,6 +137,7 @@ void IgniteCell(int16_t x, int16_t y, int16_t slot, int16_t colour) {
   ++game.acresOnFire;
   ++game.acresBurned;
   game.fireOut = false;
+  return true;
 }
 
 void NextBurningEntry() {
@@ -215,13 +209,13 @@ void SpreadFire(int16_t index) {
         colour = kRedBurning;
         if (Random(10) == 3) --d;
       }
-      if (Elapsed(game.spreadClock, t) >= delayUnits + d) {
+      if (ClockUnitsBetween(t, game.spreadClock) >= delayUnits + d) {
         Ignite(static_cast<int16_t>(column), static_cast<int16_t>(row), c, colour);
       }
     }
   }
 
-  if (Elapsed(game.spreadClock, t) >= kBurnTime) {
+  if (ClockUnitsBetween(t, game.spreadClock) >= kBurnTime) {
     PutPixel(x, y, game.burnOutColour[index]);
     cell.y = 0;
     if (--game.acresOnFire < 0) game.acresOnFire = 0;

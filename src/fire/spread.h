@@ -31,8 +31,9 @@ void ResetBurningList();
 int16_t FindFreeBurningSlot();
 
 // Lights (x, y) in colour as entry slot, which will burn out to pendingBurnOutColour. Without
-// a free entry to hold it (slot 0, or a live one) the cell does not catch fire.
-void IgniteCell(int16_t x, int16_t y, int16_t slot, int16_t colour);
+// a free entry to hold it (slot 0, or a live one), or in row 0, the cell does not catch fire:
+// false, and nothing has changed.
+bool IgniteCell(int16_t x, int16_t y, int16_t slot, int16_t colour);
 
 // Moves scanCursor round the list to the next live entry; with none it stays where it was.
 void NextBurningEntry();

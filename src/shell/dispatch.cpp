@@ -329,13 +329,7 @@ void RunRow(int row) {
 void TankerTargetClick(uint8_t p) {
   if (!game.dropStartPending) {
     ToggleRubberBand();
-    // Drawing the guide line from home to the drop start a second time removes it.
-    HideMouse();
-    BeginXorLines();
-    SetColor(14);
-    Line(unitHome[p].homeX, unitHome[p].homeY, game.dropStartX[p], game.dropStartY[p]);
-    EndXorLines();
-    ShowMouse();
+    ToggleDropGuideLine(p);
   }
   game.awaitingTarget = false;
   SetMouseRange(2, 84, 10, 330);

@@ -87,6 +87,9 @@ void NewSimulation() {
   ResetBurningList();
   game.scanCursor = 1;
   game.lastStatusClock = 0;
+  // A GO with no fire placed (a map without green) must end the same way in every game, not
+  // by whatever clock value the last game's spread read.
+  game.spreadClock = 0;
   game.lastCrewClock = 0;
   game.lastAirClock = 0;
   game.windChangeCounter = 0;

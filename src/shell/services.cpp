@@ -70,9 +70,12 @@ void FlushKeyboard() {
 
 void ClockDelay(uint16_t units) {
   const auto ticks = static_cast<uint16_t>(units / 100 * 2);
-  const auto target = static_cast<uint16_t>(BiosTickCount() + ticks);
+  const auto start = static_cast<uint16_t>(BiosTickCount());
   // Only the low word counts: a target that wrapped past 65535 is met at once.
-  while (static_cast<uint16_t>(BiosTickCount()) < target) WaitForNextTick();
+  if (static_cast<uint16_t>(start + ticks) < start) return;
+  // The ticks gone by, not the low word against the target: a read that comes late, just as the
+  // low word turns over, would otherwise find it below the target again and wait an hour.
+  while (static_cast<uint16_t>(BiosTickCount() - start) < ticks) WaitForNextTick();
 }
 
 void ClickSound() {

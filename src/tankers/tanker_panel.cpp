@@ -141,3 +141,12 @@ void DrawAirPanel(int unit) {
   ShowMouse();
   DrawStatusBox();
 }
+
+void ToggleDropGuideLine(int unit) {
+  HideMouse();
+  BeginXorLines();
+  SetColor(14);
+  Line(unitHome[unit].homeX, unitHome[unit].homeY, game.dropStartX[unit], game.dropStartY[unit]);
+  EndXorLines();
+  ShowMouse();
+}
