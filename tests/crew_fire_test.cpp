@@ -52,12 +52,12 @@ class CrewFireTest : public crews_world::CrewsWorld {
     }
   }
 
+  // The order given and its target pressed on the map, as the player would.
   static void Order(void (*command)(), int x, int y) {
     game.selectedPanel = 1;
     command();
-    game.clickX = static_cast<int16_t>(x);
-    game.clickY = static_cast<int16_t>(y);
-    AcceptTarget();
+    test_machine::Press(x, y);
+    ASSERT_TRUE(game.crewMoving[1]) << "the target " << x << "," << y << " was refused";
   }
 
   static int BurntIn(int x1, int x2) {
@@ -73,7 +73,7 @@ TEST_F(CrewFireTest, ALineCutAcrossTheFiresPathStopsIt) {
   // From below the field to above it. A sprite burns like grass, so the crew ends far enough
   // off the field that the fire cannot reach it and cross the line through it.
   PutCrew(1, 250, kFieldBottom + 10);
-  Order(CommandFireLine, 250, kFieldTop - 10);
+  ASSERT_NO_FATAL_FAILURE(Order(CommandFireLine, 250, kFieldTop - 10));
   Light();
   RunPasses(50'000'000);
   ASSERT_EQ(game.acresOnFire, 0) << "the fire burns out";
