@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fire/fire_status.h"
 #include "fire/simulation_clock.h"
 #include "fire/spread.h"
 #include "map/load_map.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
+#include "shell/dispatch.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 
@@ -24,10 +26,12 @@ time: every read of the simulation clock costs --micros-per-read microseconds, s
 moves as the main loop would move it on a machine of that speed.
 
   --fire X,Y            start a fire at pixel (X, Y); may be given many times
-  --fires N             N fires (1..5) placed at random as the game does: x 83..609,
-                        y 11..329, on green or light green (default: 1 when no --fire)
+  --fires N             N fires (1..5) placed at random by the game's own RANDOM, with its
+                        markers, pauses and panel (default: 1 when no --fire)
   --wind-speed K        knots, 1..60 (default 30)
   --wind-from D         SE, S, SW, W, NW, N, NE, E or 0..7 (default W)
+  --auto-wind           the wind changes by itself every third minute, as AUTO in the game
+                        (default: it stays as given, as MANUAL)
   --humidity H          HIGH, NORMAL or LOW (default NORMAL)
   --pro                 PRO MODE: roads and rivers stop the fire, embers fly
   --seed S              seed of the random generator (default 1)
@@ -37,17 +41,18 @@ moves as the main loop would move it on a machine of that speed.
   --png-every N         also a picture every N minutes, FILE with -MINUTES before .png
   --help                this text
 
-The figures go to standard output: minutes, acres on fire, acres burned, structures lost,
-the most cells burning at once, the passes at which every list entry was live, passes, virtual
-and wall time.
+Each pass is the simulation step of the game's main loop: one burning cell spreads, then the
+status bar is brought up to date, which counts a simulated minute per new clock value the
+spread has seen, changes the wind when it is automatic and finds the fire out. The status bar
+is drawn over the top of the map as in the game; the control column, compass rose and status
+box are not drawn, so the fire burns the map under them.
+
+The figures go to standard output: where the random fires started, minutes, acres on fire,
+acres burned, structures lost, the wind at the end, the most cells burning at once, the passes
+at which every list entry was live, passes, virtual and wall time.
 
 Sounds take their time, as in the game, when BLASTER is set and the WAV files are in the
 current directory; otherwise none is played.
-
-What does not exist yet: the status bar and the automatic wind. The runner counts a minute for
-each new clock value the spread has seen, as the status bar will, and never changes the wind.
-The screen's furniture (status bar, control column, compass rose) is not drawn either, so the
-fire burns the map under it too.
 )";
 
 struct Settings {
@@ -58,6 +63,7 @@ struct Settings {
   int direction = 3;
   uint8_t humidity = 7;
   bool pro = false;
+  bool autoWind = false;
   uint64_t seed = 1;
   long minutes = -1;
   uint64_t microsPerRead = 10;
@@ -80,10 +86,12 @@ long ParseNumber(std::string_view text, long low, long high, const char* what) {
   return value;
 }
 
+// Where the wind comes from, by windDirection.
+constexpr const char* kWindFrom[8] = {"SE", "S", "SW", "W", "NW", "N", "NE", "E"};
+
 int ParseDirection(std::string_view text) {
-  constexpr const char* names[8] = {"SE", "S", "SW", "W", "NW", "N", "NE", "E"};
   for (int d = 0; d < 8; ++d) {
-    if (text == names[d]) return d;
+    if (text == kWindFrom[d]) return d;
   }
   return static_cast<int>(ParseNumber(text, 0, 7, "--wind-from"));
 }
@@ -98,6 +106,10 @@ Settings ParseArguments(int argc, char** argv) {
     }
     if (option == "--pro") {
       settings.pro = true;
+      continue;
+    }
+    if (option == "--auto-wind") {
+      settings.autoWind = true;
       continue;
     }
     if (!option.starts_with("--")) {
@@ -154,6 +166,7 @@ Settings ParseArguments(int argc, char** argv) {
 void NewFire(const Settings& settings) {
   game.windDirection = static_cast<uint8_t>(settings.direction);
   game.windSpeed = static_cast<int8_t>(settings.knots);
+  game.autoWind = settings.autoWind;
   game.pendingBurnOutColour = 8;
   game.crewSpeed = 8;
   game.airSpeed = 2;
@@ -161,28 +174,34 @@ void NewFire(const Settings& settings) {
   ResetBurningList();
   game.scanCursor = 1;
   game.burningHighWater = 1;
+  game.lastStatusClock = 0;
+  game.windChangeCounter = 0;
   game.fireOut = true;
   BuildSpreadDelays(settings.humidity);
   game.proMode = settings.pro;
 }
 
+// Presses on the fire-start panel, through the game's own dispatch.
+void Press(int16_t x, int16_t y) {
+  game.clickX = x;
+  game.clickY = y;
+  DispatchClick();
+}
+
 void StartFires(const Settings& settings) {
-  for (const ScreenPoint& at : settings.fires) {
-    IgniteCell(at.x, at.y, FindFreeBurningSlot(), 12);
+  for (const ScreenPoint& at : settings.fires) IgniteCell(at.x, at.y, FindFreeBurningSlot(), 12);
+  if (settings.randomFires == 0) {
+    game.running = true;
+    return;
   }
-  for (int k = settings.randomFires; k >= 1; --k) {
-    int16_t x = 0;
-    int16_t y = 0;
-    long tries = 0;
-    do {
-      // A map with no grass in the start area would keep the game searching for ever.
-      if (++tries > 10'000'000) Fail("no green or light green in the start area of the map");
-      x = static_cast<int16_t>(83 + Random(527));
-      y = static_cast<int16_t>(11 + Random(319));
-    } while (GetPixel(x, y) != 2 && GetPixel(x, y) != 10);
-    IgniteCell(x, y, FindFreeBurningSlot(), 12);
-    std::printf("fire %d at %d,%d\n", k, x, y);
+  game.selectedPanel = 9;
+  game.fireCount = static_cast<uint8_t>(settings.randomFires);
+  Press(40, 291);  // RANDOM
+  if (game.markerCount == 0) Fail("no green or light green in the start area of the map");
+  for (int k = game.markerCount; k >= 1; --k) {
+    std::printf("fire %d at %d,%d\n", k, game.fireStarts[k].x, game.fireStarts[k].y);
   }
+  Press(40, 279);  // GO: the markers come off and the simulation runs
 }
 
 std::string PicturePath(const std::string& png, long minute) {
@@ -225,19 +244,19 @@ int main(int argc, char** argv) {
   const auto wallStart = std::chrono::steady_clock::now();
   const uint64_t virtualStart = headless::Now();
   long minutes = 0;
-  uint16_t lastMinuteClock = 0;
   int peakBurning = game.acresOnFire;
   uint64_t passes = 0;
   uint64_t fullListPasses = 0;
-  while (game.acresOnFire > 0 && minutes != settings.minutes) {
+  while (!game.fireOut && minutes != settings.minutes) {
     NextBurningEntry();
     SpreadFire(game.scanCursor);
+    UpdateFireStatus();
     ++passes;
     if (game.acresOnFire > peakBurning) peakBurning = game.acresOnFire;
     if (game.acresOnFire >= kBurningListSize) ++fullListPasses;
-    if (game.spreadClock == lastMinuteClock) continue;
-    lastMinuteClock = game.spreadClock;
-    ++minutes;
+    const long minute = (game.simDay - 1) * 1440L + game.simHour * 60L + game.simMinute;
+    if (minute == minutes) continue;
+    minutes = minute;
     if (settings.pngEvery > 0 && minutes % settings.pngEvery == 0) {
       WritePicture(PicturePath(settings.png, minutes));
     }
@@ -250,6 +269,8 @@ int main(int argc, char** argv) {
   std::printf("acres on fire: %d\n", game.acresOnFire);
   std::printf("acres burned: %ld\n", static_cast<long>(game.acresBurned));
   std::printf("structures lost: %d\n", game.structuresLost);
+  std::printf("wind at the end: %d knots from %s\n", game.windSpeed,
+              kWindFrom[game.windDirection & 7]);
   std::printf("most burning at once: %d\n", peakBurning);
   std::printf("passes with the list full: %llu\n", static_cast<unsigned long long>(fullListPasses));
   std::printf("passes: %llu\n", static_cast<unsigned long long>(passes));
