@@ -135,7 +135,7 @@ TEST_F(CellDrawingTest, EachRecordDrawsItsPictureOnePixelPastItsPitch) {
   }
 }
 
-TEST_F(MapTest, EveryTerrainValueFillsItsCellInItsOwnColour) {
+TEST_F(CellDrawingTest, EveryTerrainValueFillsItsCellInItsOwnColour) {
   // One map with the sixteen values side by side in a row, two columns apart, on grass. A
   // cell's own 4 x 3 pixels are left alone by every cell drawn after it.
   struct Case {

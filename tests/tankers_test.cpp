@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fire/simulation_clock.h"
@@ -200,45 +202,48 @@ TEST_F(TankersTest, LandingRefuelsForTheFuelTimeThenTheButtonTurnsLightCyanWithA
 }
 
 // The main loop's passes come many to a BIOS tick; the tanker steps only when the tick count
-// divided by the air speed moves on, however often it is asked.
+// divided by the air speed moves on, one pixel along each axis at most, however often it is
+// asked. So the same flight takes 3, 2 or 1 ticks a step.
 TEST_F(TankersTest, AFlightTakesAsManyTicksPerStepAsTheAirSpeedSetting) {
-  const Point start = {300, 200}, end = {330, 200};
-  // The steps of the flight, one per air tick.
-  int steps = 0;
-  Launch(kAir1, start, end);
-  ASSERT_TRUE(TickUntil([&steps] {
-    ++steps;
-    return !game.tankerFlying[kAir1];
-  }));
-  --steps;
-  ASSERT_GT(steps, 100);
-
+  using Place = std::tuple<int, int, int>;  // x, y and the leg
+  const auto place = [] {
+    return Place{game.unitX[kAir1], game.unitY[kAir1], game.flightLeg[kAir1]};
+  };
   constexpr uint64_t kQuarterTick = kPitDivisor * 1000000 / kPitHertz / 4;
+  std::vector<int> steps;
   for (uint8_t speed : {3, 2, 1}) {
     SCOPED_TRACE("air speed " + std::to_string(speed));
     SetUp();
     game.airSpeed = speed;
     ReadClock();
     game.lastAirClock = game.airClock;
-    Launch(kAir1, start, end);
+    Launch(kAir1, {300, 200}, {330, 200});
     const uint32_t launched = BiosTickCount();
-    int secondSteps = 0;
-    for (int pass = 0; pass < 20 * steps && game.tankerFlying[kAir1]; ++pass) {
+    int moves = 0, longMoves = 0, secondMoves = 0;
+    for (int pass = 0; pass < 40000 && game.tankerFlying[kAir1]; ++pass) {
       headless::Advance(kQuarterTick);
       ReadClock();
+      const auto [x, y, leg] = place();
       AirTick();
-      const Point after = {game.unitX[kAir1], game.unitY[kAir1]};
-      const uint8_t leg = game.flightLeg[kAir1];
+      const Place after = place();
+      if (after != Place{x, y, leg}) ++moves;
+      // A change of leg may put the tanker onto the point it has come within a pixel of.
+      if (std::get<2>(after) == leg) {
+        longMoves += std::abs(std::get<0>(after) - x) > 1 || std::abs(std::get<1>(after) - y) > 1;
+      }
       AirTick();
-      secondSteps +=
-          after != Point(game.unitX[kAir1], game.unitY[kAir1]) || leg != game.flightLeg[kAir1];
+      secondMoves += place() != after;
     }
     ASSERT_FALSE(game.tankerFlying[kAir1]) << "landed";
-    EXPECT_EQ(secondSteps, 0) << "one step for one value of the air clock";
+    EXPECT_EQ(longMoves, 0) << "one step at a time";
+    EXPECT_EQ(secondMoves, 0) << "one step for one value of the air clock";
     const int ticks = static_cast<int>(BiosTickCount() - launched);
-    EXPECT_GE(ticks, steps * speed - speed);
-    EXPECT_LE(ticks, steps * speed + speed);
+    EXPECT_GE(ticks, moves * speed - speed);
+    EXPECT_LE(ticks, moves * speed + speed);
+    steps.push_back(moves);
   }
+  EXPECT_GT(steps[0], 100);
+  EXPECT_EQ(steps, std::vector<int>(3, steps[0])) << "the same flight at every speed";
 }
 
 // The fire burning round both airports, AIR 1 already airborne: only the parked one is caught.
