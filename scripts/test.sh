@@ -9,6 +9,7 @@ cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$(nproc)"
 scripts/fuzz.sh "${WILDBLAZE_FUZZ_SECONDS:-60}"
 scripts/monkey.sh "${WILDBLAZE_MONKEY_SEEDS:-8}" 5000
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+# --timeout only bounds tests that set no limit of their own: a hang fails instead of stalling CI.
+ctest --test-dir build --output-on-failure --timeout 300 -j"$(nproc)"
 scripts/web.sh --build-only
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test)

@@ -128,7 +128,11 @@ TEST_F(ProgramTest, AHeldButtonFreezesTheLoopUntilItIsReleased) {
   headless::MoveMouse(t + 3 * kSecond, 75, 300);
   headless::ReleaseButton(t + 5 * kSecond);
   headless::MoveMouse(t + 6 * kSecond, 10, 10);  // keeps the script open past the release
-  while (headless::Now() < t + kSecond) MainLoopPass();
+  // Passes wait for input, so a few reach the press; one that does not wait must not spin.
+  for (int pass = 0; headless::Now() < t + kSecond; ++pass) {
+    ASSERT_LT(pass, 1000) << "virtual time stands still";
+    MainLoopPass();
+  }
   ASSERT_FALSE(game.exitRequested);
   MainLoopPass();  // sees the press and holds until the release
   EXPECT_GE(headless::Now(), t + 5 * kSecond);

@@ -1,6 +1,8 @@
 // The headless machine as the tests set it up, and the small readings they take of it.
 #include "test_machine.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -165,9 +167,19 @@ void StartGame() {
 }
 
 void ClickAt(int x, int y) {
+  // A click is taken within about a hundred passes; a game that never takes it must fail the
+  // test, not spin on until the script's far end hours of virtual time later.
+  constexpr int kMostPasses = 100000;
   game.clickX = game.clickY = -1;
   headless::Click(headless::Now() + 20 * kMilli, x, y);
-  while (game.clickX != x || game.clickY != y) MainLoopPass();
+  for (int pass = 0; game.clickX != x || game.clickY != y; ++pass) {
+    if (pass == kMostPasses) {
+      ADD_FAILURE() << "the click at " << x << "," << y << " was not taken in " << kMostPasses
+                    << " main-loop passes";
+      return;
+    }
+    MainLoopPass();
+  }
 }
 
 }  // namespace test_machine
