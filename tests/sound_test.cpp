@@ -18,6 +18,7 @@
 #include "platform/audio.h"
 #include "platform/host_headless.h"
 #include "shell/services.h"
+#include "tests/e2e/required_tool.h"
 
 namespace {
 
@@ -374,9 +375,7 @@ std::optional<std::string> RunCommand(const std::string& command) {
 }
 
 TEST_F(SoundTest, TheGamesOwnSoundsAreShortPlainPcmMeasuredBySox) {
-  if (!RunCommand("command -v soxi >/dev/null")) {
-    GTEST_SKIP() << "sox is not installed (Debian package sox); CI installs it";
-  }
+  REQUIRE_TOOL(RunCommand("command -v soxi >/dev/null").has_value(), "sox (Debian package sox)");
   struct Limit {
     const char* name;
     double seconds;

@@ -42,9 +42,7 @@ int CrewRow(const Picture& screen) {
 
 class RealWindowCrew : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!display.Ready()) GTEST_SKIP() << "Xvfb could not be started";
-  }
+  void SetUp() override { REQUIRE_DISPLAY(display); }
   e2e::VirtualDisplay display;
 };
 

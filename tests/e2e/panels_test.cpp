@@ -31,7 +31,7 @@ void Pause(int milliseconds) {
 class RealWindowPanels : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!display.Ready()) GTEST_SKIP() << "Xvfb could not be started";
+    REQUIRE_DISPLAY(display);
     game.emplace(display);
     ASSERT_FALSE(game->WaitForWindow().empty());
     // A key ends the title picture; keys that come too early are flushed, so repeat it.

@@ -22,9 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 class RealWindowPlay : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!display.Ready()) GTEST_SKIP() << "Xvfb could not be started";
-  }
+  void SetUp() override { REQUIRE_DISPLAY(display); }
   e2e::VirtualDisplay display;
 };
 

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/required_tool.h"
+
+// Ends the test when the display could not be started: skipped, or failed under CI.
+#define REQUIRE_DISPLAY(display) REQUIRE_TOOL((display).Ready(), "Xvfb (Debian package xvfb)")
+
 namespace e2e {
 
 // A private X display for one test; ended with the test.

@@ -12,7 +12,7 @@ namespace {
 
 TEST(SoundWindow, WithBlasterSetTheGameStartsAndEndsCleanlyOnEveryAudioDriver) {
   e2e::VirtualDisplay display;
-  if (!display.Ready()) GTEST_SKIP() << "Xvfb could not be started";
+  REQUIRE_DISPLAY(display);
   char raw[] = "/tmp/wildblaze-e2e-audio-XXXXXX";
   const int fd = mkstemp(raw);
   ASSERT_GE(fd, 0);

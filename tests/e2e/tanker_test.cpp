@@ -42,7 +42,7 @@ std::optional<Picture> WaitFor(e2e::GameProcess& game,
 
 TEST(TankerWindow, AfterGoAir1FliesToItsDropLaysRetardantAndLandsAgain) {
   e2e::VirtualDisplay display;
-  if (!display.Ready()) GTEST_SKIP() << "Xvfb could not be started";
+  REQUIRE_DISPLAY(display);
   e2e::GameProcess game(display);
   ASSERT_FALSE(game.WaitForWindow().empty());
 

@@ -16,9 +16,7 @@ namespace fs = std::filesystem;
 
 class RealWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!display.Ready()) GTEST_SKIP() << "Xvfb could not be started";
-  }
+  void SetUp() override { REQUIRE_DISPLAY(display); }
   e2e::VirtualDisplay display;
 };
 
