@@ -2,11 +2,14 @@
 // register 0 kept by the fade-out, and the picture itself never touched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/host_headless.h"
 #include "platform/video.h"
+#include "tests/run_in_folder.h"
 #include "title/palette_fades.h"
 #include "title/pcx_reader.h"
 
@@ -66,9 +69,54 @@ TEST_F(Fades, AStepMovesEachLevelByOneAndNeverPastItsGoal) {
   }
 }
 
+TEST_F(Fades, EveryOneOfTheSixtyFourStepsWaitsForItsOwnRetrace) {
+  // The headless host presents 60 frames a second, each frame beginning with a retrace. The
+  // machine is stopped just after the k-th retrace since the fade began: by then exactly k
+  // steps must have been made. A step made before its retrace, or a retrace skipped, shows.
+  constexpr uint64_t kFrame = 1000000 / 60;
+  auto level = [](int i, int c) { return static_cast<uint8_t>((i * (c + 1) + 13 * c) % 64); };
+  for (const bool in : {true, false}) {
+    for (const int k : {0, 1, 2, 37, 63, 64}) {
+      SCOPED_TRACE(std::string(in ? "in, " : "out, ") + std::to_string(k) + " retraces");
+      // The beam runs on from one machine to the next, and the last case may have stopped it
+      // anywhere: a retrace seen out first leaves it where a fresh machine's is, one frame
+      // from the next retrace.
+      headless::Start();
+      WaitVerticalRetrace();
+      headless::Start({.virtualTimeLimitMicros = k * kFrame + kFrame / 2});
+      SetVideoMode(VideoModeVga256);
+      for (int i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c) savedPalette[i][c] = in ? level(i, c) : 0;
+        const Rgb6 start = in ? Rgb6{0, 0, 0} : Rgb6{level(i, 0), level(i, 1), level(i, 2)};
+        SetColourRegister(i, start);
+      }
+      bool stopped = false;
+      try {
+        in ? FadeIn() : FadeOut();
+      } catch (const headless::ScriptExhausted&) {
+        stopped = true;
+      }
+      EXPECT_EQ(stopped, k < 64) << "a fade is 64 steps, each after a retrace";
+      for (int i = 0; i < 256; ++i) {
+        const Rgb6 now = ColourRegister(i);
+        const uint8_t levels[3] = {now.red, now.green, now.blue};
+        for (int c = 0; c < 3; ++c) {
+          const int wanted = in       ? std::min(int{level(i, c)}, k)
+                             : i == 0 ? level(i, c)
+                                      : std::max(level(i, c) - k, 0);
+          ASSERT_EQ(levels[c], wanted) << "register " << i << " channel " << c;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Fades, TheTitleSequenceFadesInToTheSavedColoursAndOutToBlackAFrameAStep) {
   // A picture whose colour 0 is not black: it keeps that colour on the faded screen.
-  ShowPicture(std::string(WILDBLAZE_FIXTURES) + "/pcx/vga256_magick.pcx");
+  {
+    const testing_support::RunInFolder pictures(testing_support::PictureFolder());
+    ShowPicture("vga256_magick.pcx");
+  }
   SetColourRegister(0, {12, 34, 56});
   SetColourRegister(200, {0, 0, 0});
   std::vector<uint8_t> picture(&videoMemory[0][0], &videoMemory[0][0] + sizeof videoMemory);

@@ -10,15 +10,18 @@
 #include "platform/host_headless.h"
 #include "platform/png_image.h"
 #include "platform/video.h"
+#include "tests/run_in_folder.h"
 #include "title/pcx_reader.h"
 
 namespace {
 
-const std::string kFixtures = std::string(WILDBLAZE_FIXTURES) + "/pcx/";
-
+// Fixtures are opened by their short names from their folder.
 class PictureTest : public ::testing::Test {
  protected:
-  void SetUp() override { headless::Start(); }
+  void SetUp() override {
+    ASSERT_TRUE(folder.Ok());
+    headless::Start();
+  }
 
   // Shows the picture; a fatal error fails the test with its message.
   headless::Frame Show(const std::string& path) {
@@ -67,6 +70,8 @@ class PictureTest : public ::testing::Test {
               static_cast<std::streamsize>(data.size()));
     return path;
   }
+
+  testing_support::RunInFolder folder{testing_support::PictureFolder()};
 };
 
 uint32_t Channel(uint32_t rgb, int c) {
@@ -101,8 +106,8 @@ TEST_F(PictureTest, PicturesOfOtherProgramsShowAsPcxtoppmDecodesThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     IndexedImage reference;
-    ASSERT_TRUE(ReadIndexedPng(kFixtures + c.name + ".png", reference));
-    const headless::Frame frame = Show(kFixtures + c.name + ".pcx");
+    ASSERT_TRUE(ReadIndexedPng(std::string(c.name) + ".png", reference));
+    const headless::Frame frame = Show(std::string(c.name) + ".pcx");
     ASSERT_EQ(CurrentVideoMode(), c.mode);
     int wrong = 0;
     for (int y = 0; y < frame.height; ++y) {
@@ -125,7 +130,7 @@ TEST_F(PictureTest, PicturesOfOtherProgramsShowAsPcxtoppmDecodesThem) {
 
 TEST_F(PictureTest, SixteenStandardColoursKeepTheirColoursInTheEgaMode) {
   // The first 16 rows of the fixture are the 16 standard colours in order, 37 / 16 wide each.
-  const headless::Frame frame = Show(kFixtures + "ega_350.pcx");
+  const headless::Frame frame = Show("ega_350.pcx");
   constexpr uint32_t kStandard[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                       0xAAAA00, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                       0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
@@ -144,14 +149,14 @@ TEST_F(PictureTest, SixteenStandardColoursKeepTheirColoursInTheEgaMode) {
 TEST_F(PictureTest, APictureWithoutPaletteShowsInTheModesOwnColours) {
   SetVideoMode(VideoModeEga16);
   const headless::Frame standard = headless::CaptureFrame();
-  const headless::Frame frame = Show(kFixtures + "ega_version3.pcx");
+  const headless::Frame frame = Show("ega_version3.pcx");
   EXPECT_EQ(CurrentVideoMode(), VideoModeEga16);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(frame.colours[i], standard.colours[i]) << i;
 }
 
 TEST_F(PictureTest, A256ColourPictureWithoutItsMarkerKeepsThePaletteOfThePictureBefore) {
-  const headless::Frame full = Show(kFixtures + "vga256_magick.pcx");
-  const headless::Frame cut = Show(kFixtures + "vga256_no_marker.pcx");
+  const headless::Frame full = Show("vga256_magick.pcx");
+  const headless::Frame cut = Show("vga256_no_marker.pcx");
   EXPECT_EQ(cut.pixels, full.pixels) << "decoded from offset 128 all the same";
   for (int i = 0; i < 256; ++i) {
     // Divided by 4 once more: a quarter of each 6-bit level, widened to 8 bits.
@@ -162,7 +167,7 @@ TEST_F(PictureTest, A256ColourPictureWithoutItsMarkerKeepsThePaletteOfThePicture
   }
 
   std::memset(picturePalette256, 0, sizeof picturePalette256);  // as at program start
-  const headless::Frame first = Show(kFixtures + "vga256_no_marker.pcx");
+  const headless::Frame first = Show("vga256_no_marker.pcx");
   for (int i = 0; i < 256; ++i) ASSERT_EQ(first.colours[i], 0u) << i;
 }
 
@@ -220,6 +225,36 @@ TEST_F(PictureTest, PixelsBeyondTheWidthInALinesLastByteStayClear) {
   }
 }
 
+TEST_F(PictureTest, A256ColourLineShowsItsFirst320PixelsAndNoMore) {
+  // Two lines, then nothing: what a line carried past 320 pixels would land at the start of
+  // the row below, where in a taller picture the next line hides it.
+  struct Case {
+    uint16_t xMin, xMax;
+  } cases[] = {{0, 299}, {0, 319}, {0, 329}, {40, 369}};
+  auto value = [](int x, int y) { return static_cast<uint8_t>(1 + (x + 7 * y) % 180); };
+  for (const Case& c : cases) {
+    const int width = c.xMax - c.xMin + 1;
+    std::vector<uint8_t> data;  // every value below 192 stands for itself
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < width; ++x) data.push_back(value(x, y));
+    }
+    const headless::Frame frame =
+        Show(Write("wide256.pcx", 1, 8, c.xMin, 0, c.xMax, 1, static_cast<uint16_t>(width), data));
+    ASSERT_EQ(CurrentVideoMode(), VideoModeVga256);
+    int wrong = 0;
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const uint8_t wanted = y < 2 && x < width ? value(x, y) : 0;
+        if (frame.At(x, y) != wanted && ++wrong <= 5) {
+          ADD_FAILURE() << width << " wide, at " << x << "," << y << ": " << int{frame.At(x, y)}
+                        << " for " << int{wanted};
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << width << " wide";
+  }
+}
+
 TEST_F(PictureTest, CgaLinesGoToTheirBanks) {
   // 2-bit picture of 4 rows, each row one byte of four pixel values 0..3 shifted by the row.
   // The last needs a run of one: as a plain byte it would read as a run of 6.
@@ -235,7 +270,7 @@ TEST_F(PictureTest, EveryRefusalEndsWithItsMessage) {
     const char* file;
     std::string message;
   } cases[] = {
-      {"broken/short_header.pcx", "Error reading file - " + kFixtures + "broken/short_header.pcx"},
+      {"broken/short_header.pcx", "Error reading file - broken/short_header.pcx"},
       {"broken/bitmap.pcx", "This is not a valid PCX image file."},
       {"broken/not_run_length.pcx", "This is not a valid PCX image file."},
       {"broken/true_colour.pcx",
@@ -251,10 +286,10 @@ TEST_F(PictureTest, EveryRefusalEndsWithItsMessage) {
       {"broken/empty_line.pcx",
        "PCX file has a bad line length - Too few bytes for the picture width"},
       {"broken/line_too_long.pcx", "PCX file is too large - A line must fit in 4034 bytes"},
-      {"missing.pcx", "Can't open file - " + kFixtures + "missing.pcx"},
+      {"missing.pcx", "Can't open file - missing.pcx"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Refusal(kFixtures + c.file), "ERROR\n" + c.message.substr(0, 80) + "\n") << c.file;
+    EXPECT_EQ(Refusal(c.file), "ERROR\n" + c.message.substr(0, 80) + "\n") << c.file;
   }
 }
 
@@ -284,7 +319,8 @@ TEST_F(PictureTest, DataThatRunsOutEndsThePictureWithoutHanging) {
 }
 
 TEST_F(PictureTest, TheTitleShowsInTheEgaModeInTheColoursOfItsHeader) {
-  const std::string path = std::string(WILDBLAZE_SOURCE_DIR) + "/data/wb2ksw.pcx";
+  const testing_support::RunInFolder data(testing_support::DataFolder());
+  const std::string path = "wb2ksw.pcx";
   const headless::Frame frame = Show(path);
   ASSERT_EQ(CurrentVideoMode(), VideoModeEga16);
   ASSERT_EQ(frame.width * frame.height, 640 * 350);

@@ -37,6 +37,13 @@ inline std::string DataFolder() {
   return std::string(WILDBLAZE_SOURCE_DIR) + "/data";
 }
 
+// The picture fixtures. The picture reader keeps only the first 80 characters of a file name,
+// as the game always did, so a test opens them by their short names from inside this folder:
+// by full path they would not open once the checkout lies deep enough.
+inline std::string PictureFolder() {
+  return std::string(WILDBLAZE_FIXTURES) + "/pcx";
+}
+
 // A key while the title picture fades in: it ends the title wait as soon as the fade is done.
 // Keys typed before the picture is shown are flushed, so it must come after the start.
 constexpr uint64_t kTitleKeyAt = 500000;

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "golden.h"
+#include "panels/wind_panel.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "platform/mouse.h"
@@ -130,6 +132,40 @@ TEST_F(WidgetsTest, OutlinesFacesAndTheColoursLeftBehind) {
   DrawCompassRose();
   EXPECT_EQ(GetColor(), 10);
   EXPECT_EQ(MouseVisibilityLevel(), 0) << "every hide is matched by a show";
+}
+
+TEST_F(WidgetsTest, LaterDrawingInheritsTheTextColourAndTheLastFillOfEachWidget) {
+  // Whatever is drawn after a widget without a colour or fill of its own takes the widget's
+  // last ones, so what a widget leaves behind is part of what it draws. The faces are colours
+  // the widgets use nowhere else: a fill left at a bevel's or an outline's colour shows.
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    uint8_t fill, colour;
+  } cases[] = {
+      {"panel button", [] { DrawPanelButton(12, 15, 4, 14, "CREW 1"); }, 4, 14},
+      {"panel button, no label", [] { DrawPanelButton(12, 15, 2, 9, ""); }, 2, 9},
+      {"label box", [] { DrawLabelBox(0, 212, 2, 9, " NORMAL"); }, 2, 9},
+      {"small button", [] { DrawSmallButton(2, 312, 12, 1, "YES"); }, 12, 1},
+      {"compass rose", DrawCompassRose, 10, 10},
+      {"status box", DrawStatusBox, 7, 1},
+      {"status box, paused",
+       [] {
+         game.simulationStarted = true;
+         DrawStatusBox();
+         game.simulationStarted = false;
+       },
+       7, 12},
+  };
+  for (const Case& c : cases) {
+    SetColor(13);
+    SetFillStyle(SolidFill, 13);
+    c.draw();
+    EXPECT_EQ(GetColor(), c.colour) << c.name;
+    Bar(300, 150, 319, 169);
+    EXPECT_EQ(GetPixel(310, 160), c.fill) << c.name;
+  }
+  EXPECT_EQ(MouseVisibilityLevel(), 0);
 }
 
 }  // namespace
