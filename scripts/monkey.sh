@@ -33,7 +33,24 @@ if ((status != 0)); then
   echo "monkey: FAILED (logs in $logs)"
   exit 1
 fi
+# The tally lines read the same in every log but for their numbers: add those up, word by word.
 cat "$logs"/*.log | awk '
-  /^monkey:/ { seeds += $2; games += $4; events += $6; passes += $9; virtual += $11; sim += $14 }
-  END { printf "monkey: %d seeds, %d games, %d input events, %d passes, %.1f virtual hours, %.1f simulated hours; every rule held\n", seeds, games, events, passes, virtual, sim }'
+  /^monkey:/ { seeds += $2; games += $4; events += $6; passes += $9; virtual += $11; sim += $14; next }
+  {
+    if (!($1 in words)) { order[++lines] = $1; words[$1] = NF }
+    for (i = 1; i <= NF; i++) {
+      if (match($i, /^[0-9]+/)) { sum[$1, i] += substr($i, 1, RLENGTH); word[$1, i] = substr($i, RLENGTH + 1) }
+      else word[$1, i] = $i
+    }
+  }
+  END {
+    printf "monkey: %d seeds, %d games, %d input events, %d passes, %.1f virtual hours, %.1f simulated hours; every rule held\n", seeds, games, events, passes, virtual, sim
+    for (l = 1; l <= lines; l++) {
+      k = order[l]
+      for (i = 1; i <= words[k]; i++) {
+        if ((k, i) in sum) printf "%.0f", sum[k, i]
+        printf "%s%s", word[k, i], i < words[k] ? " " : "\n"
+      }
+    }
+  }'
 rm -rf "$logs"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "crews/targeting.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "platform/mouse.h"
@@ -50,6 +51,8 @@ constexpr int kControlCount = sizeof kControls / sizeof kControls[0];
 static_assert(kControlCount == 50, "one box a row of the dispatch table");
 constexpr Box kStart = {12, 68, 190, 208}, kFires = {1, 81, 310, 320}, kRandom = {1, 81, 286, 296},
               kGo = {1, 81, 274, 284};
+// Rows of the dispatch table, 1-based.
+constexpr int kResumeRow = 11, kCrewRow = 32, kGoSectorRow = 47, kFireLineRow = 48, kReturnRow = 49;
 
 struct Settings {
   uint64_t seeds = 4;
@@ -58,6 +61,134 @@ struct Settings {
   long traceFrom = -1;
   int watchX = -1, watchY = -1;
 };
+
+// What a command leaves in the game's state, seen between two passes: a click counts as taken
+// only when the game did something with it.
+struct Seen {
+  uint8_t panel = 0, optionsRow = 0, windDirection = 0;
+  int8_t windSpeed = 0;
+  bool running = false, started = false, fireOut = false, autoWind = false, awaiting = false;
+  bool exitPending = false, newPending = false, exitRequested = false, firesPlaced = false;
+  bool proModeHelp = false;
+  uint8_t roadHeading[kCrewCount + 1] = {};
+  bool crewMoving[kCrewCount + 1] = {}, cuttingLine[kCrewCount + 1] = {};
+  bool stopAtRoad[kCrewCount + 1] = {}, stopRequested[kCrewCount + 1] = {};
+  bool unitLost[kUnitCount + 1] = {}, tankerFlying[kUnitCount + 1] = {};
+};
+
+Seen Look() {
+  Seen seen;
+  seen.panel = game.selectedPanel;
+  seen.optionsRow = game.optionsSubPanel;
+  seen.windDirection = game.windDirection;
+  seen.windSpeed = game.windSpeed;
+  seen.running = game.running;
+  seen.started = game.simulationStarted;
+  seen.fireOut = game.fireOut;
+  seen.autoWind = game.autoWind;
+  seen.awaiting = game.awaitingTarget;
+  seen.exitPending = game.exitConfirmPending;
+  seen.newPending = game.newConfirmPending;
+  seen.exitRequested = game.exitRequested;
+  seen.firesPlaced = game.firesPlaced;
+  seen.proModeHelp = game.proModeHelp;
+  for (int u = 1; u <= kCrewCount; ++u) {
+    seen.roadHeading[u] = game.roadHeading[u];
+    seen.crewMoving[u] = game.crewMoving[u];
+    seen.cuttingLine[u] = game.cuttingLine[u];
+    seen.stopAtRoad[u] = game.stopAtRoad[u];
+    seen.stopRequested[u] = game.stopRequested[u];
+  }
+  for (int u = 1; u <= kUnitCount; ++u) {
+    seen.unitLost[u] = game.unitLost[u];
+    seen.tankerFlying[u] = game.tankerFlying[u];
+  }
+  return seen;
+}
+
+struct Taken {
+  uint64_t goSector, fireLine, crewReturn, routes, linesBegun, arrivals, roadArrows, crewStops;
+  uint64_t enterDrops, launches, unitsLost, windDirections, windSpeeds, windModes;
+  uint64_t optionRows, optionChoices, proModeHelp, firesPlaced, go, stop, resume, newAsked;
+  uint64_t exitAsked, withdrawn, newYes, exitYes, firesOut;
+};
+constexpr struct {
+  const char* name;
+  uint64_t Taken::*count;
+} kTakenNames[] = {
+    {"GO SECTOR", &Taken::goSector},
+    {"FIRE LINE", &Taken::fireLine},
+    {"RETURN", &Taken::crewReturn},
+    {"crew routes started", &Taken::routes},
+    {"fire lines begun", &Taken::linesBegun},
+    {"crew arrivals", &Taken::arrivals},
+    {"road arrows", &Taken::roadArrows},
+    {"CREW STOP", &Taken::crewStops},
+    {"ENTER", &Taken::enterDrops},
+    {"tankers launched", &Taken::launches},
+    {"units lost", &Taken::unitsLost},
+    {"wind directions", &Taken::windDirections},
+    {"wind speeds", &Taken::windSpeeds},
+    {"AUTO/MANUAL", &Taken::windModes},
+    {"options rows", &Taken::optionRows},
+    {"options choices", &Taken::optionChoices},
+    {"PRO MODE HELP", &Taken::proModeHelp},
+    {"fires placed", &Taken::firesPlaced},
+    {"GO", &Taken::go},
+    {"STOP", &Taken::stop},
+    {"RESUME", &Taken::resume},
+    {"NEW", &Taken::newAsked},
+    {"EXIT", &Taken::exitAsked},
+    {"NO", &Taken::withdrawn},
+    {"NEW YES", &Taken::newYes},
+    {"EXIT YES", &Taken::exitYes},
+    {"fires out", &Taken::firesOut},
+};
+
+// One pass takes at most one press, so each change below is one command the game carried out.
+void CountTaken(const Seen& was, const Seen& is, Taken& taken) {
+  const bool newGame = was.started && !is.started;
+  if (!was.awaiting && is.awaiting && is.panel >= 1 && is.panel <= kCrewCount) {
+    const int u = is.panel;
+    ++(is.cuttingLine[u] ? taken.fireLine : is.stopAtRoad[u] ? taken.crewReturn : taken.goSector);
+  }
+  taken.enterDrops += !was.awaiting && is.awaiting && is.panel >= kFirstTanker;
+  for (int u = 1; u <= kCrewCount; ++u) {
+    if (!was.crewMoving[u] && is.crewMoving[u]) {
+      ++taken.routes;
+      taken.linesBegun += is.cuttingLine[u];
+    }
+    taken.arrivals += was.crewMoving[u] && !is.crewMoving[u] && !is.unitLost[u];
+    taken.roadArrows += was.roadHeading[u] == 0 && is.roadHeading[u] != 0;
+    taken.crewStops += !was.stopRequested[u] && is.stopRequested[u] && !is.unitLost[u];
+  }
+  for (int u = 1; u <= kUnitCount; ++u) {
+    taken.launches += !was.tankerFlying[u] && is.tankerFlying[u];
+    taken.unitsLost += !was.unitLost[u] && is.unitLost[u];
+  }
+  // A new simulation draws a new wind and puts it back on AUTO; the automatic wind changes
+  // by itself.
+  if (!newGame && !was.autoWind && !is.autoWind) {
+    taken.windDirections += was.windDirection != is.windDirection;
+    taken.windSpeeds += was.windSpeed != is.windSpeed;
+  }
+  taken.windModes += !newGame && was.autoWind != is.autoWind;
+  taken.optionRows += was.optionsRow == 0 && is.optionsRow != 0;
+  taken.optionChoices += was.optionsRow != 0 && is.optionsRow == 0 && is.panel == 7;
+  taken.proModeHelp += !was.proModeHelp && is.proModeHelp;
+  taken.firesPlaced += !was.firesPlaced && is.firesPlaced;
+  taken.go += !was.started && is.started;
+  const bool fireWentOut = is.started && !was.fireOut && is.fireOut;
+  taken.firesOut += fireWentOut;
+  taken.stop += was.panel != 8 && is.panel == 8 && !fireWentOut;
+  taken.resume += was.started && !was.running && is.running;
+  taken.newAsked += !was.newPending && is.newPending;
+  taken.exitAsked += !was.exitPending && is.exitPending;
+  taken.withdrawn += (was.newPending || was.exitPending) && !is.newPending && !is.exitPending &&
+                     was.panel == 8 && is.panel == 8 && !newGame;
+  taken.newYes += newGame;
+  taken.exitYes += !was.exitRequested && is.exitRequested && was.exitPending;
+}
 
 struct Totals {
   uint64_t events = 0;
@@ -71,14 +202,18 @@ struct Totals {
   uint64_t optionRows[7] = {};
   uint64_t crewsMoving = 0, linesCut = 0, tankersFlying = 0, proMode = 0;
   uint64_t exitConfirms = 0, newConfirms = 0, targetsAwaited = 0, paused = 0;
+  Taken taken = {};
 };
 
 void Tally(Totals& totals) {
   if (game.selectedPanel < 10) ++totals.panelPasses[game.selectedPanel];
   if (game.optionsSubPanel < 7) ++totals.optionRows[game.optionsSubPanel];
   for (int u = 1; u <= kCrewCount; ++u) {
-    totals.crewsMoving += game.crewMoving[u];
-    totals.linesCut += game.cuttingLine[u];
+    // A lost crew keeps its flags but goes nowhere; a crew that has arrived keeps its
+    // cuttingLine until its next order but marks nothing.
+    const bool moving = game.crewMoving[u] && !game.unitLost[u];
+    totals.crewsMoving += moving;
+    totals.linesCut += moving && game.cuttingLine[u];
   }
   for (int u = kFirstTanker; u <= kUnitCount; ++u) totals.tankersFlying += game.tankerFlying[u];
   totals.proMode += game.proMode;
@@ -144,6 +279,52 @@ struct Monkey {
     Press(Uniform(1, 40) * kMilli, button, Uniform(1, 150) * kMilli);
   }
 
+  // A press on a point within reach of (x, y) on ground a crew may be sent to, outside the
+  // sprite box there (its pixels are the crew's, not the ground's); after 30 misses, on the
+  // last point tried. Returns how many steps a crew at (x, y) takes to get there.
+  int ClickGroundNear(int x, int y, int reach) {
+    int tx = x, ty = y;
+    for (int tries = 0; tries < 30; ++tries) {
+      tx = std::clamp(x + Uniform(-reach, reach), 0, 639);
+      ty = std::clamp(y + Uniform(-reach, reach), 0, 349);
+      if ((std::abs(tx - x) > 5 || std::abs(ty - y) > 4) && IsCrewTarget(GetPixel(tx, ty))) break;
+    }
+    ClickInside({tx, tx, ty, ty});
+    return std::max(std::abs(tx - x), std::abs(ty - y));
+  }
+
+  // The crews' main work. A crew stands on its road at first, where it may not cut: it is
+  // walked a few pixels off first and given time to get there, then sent cutting. The picture
+  // is read now and the presses land a minute later, when the game may well be paused (STOP
+  // is pressed often): a STOP and a RESUME first set it running, if it can run.
+  void CutAFireLine() {
+    ClickInside(kStart);
+    ClickInside(kControls[kResumeRow - 1]);
+    int u = Uniform(1, kCrewCount);
+    for (int tries = 0;
+         tries < 4 && (game.unitLost[u] || game.crewMoving[u] || game.roadHeading[u]); ++tries) {
+      u = Uniform(1, kCrewCount);
+    }
+    ClickInside(kControls[kCrewRow + u - 2]);
+    int x = game.unitX[u], y = game.unitY[u];
+    const bool* open = game.roadOpen[u];
+    if (open[1] || open[2] || open[3] || open[4]) {
+      ClickInside(kControls[kGoSectorRow - 1]);
+      const int steps = ClickGroundNear(x, y, 12);
+      x = pointerX;
+      y = pointerY;
+      // A pixel every second crew tick, a crew tick every crewSpeed clock ticks; then three
+      // dings of the arrival signal.
+      const uint64_t walk = steps * 2 * game.crewSpeed * kSecond * 65536 / 1193182;
+      Move(walk + Uniform(2, 6) * kSecond, pointerX, pointerY);
+    }
+    // Now and then RETURN instead: the crew stops on the first road its route meets.
+    ClickInside(kControls[(Chance(80) ? kFireLineRow : kReturnRow) - 1]);
+    ClickGroundNear(x, y, 100);
+    // Hands off for a while, so that the line gets somewhere before the next STOP.
+    Move(Uniform(1, 40) * kSecond, pointerX, pointerY);
+  }
+
   // A press on a control the current panel answers, as a player who knows the game would.
   void ClickAnswered() {
     const uint8_t p = game.selectedPanel;
@@ -152,15 +333,8 @@ struct Monkey {
       const int u = p;
       if (Chance(70) && u >= 1 && u <= kUnitCount) {
         // Mostly ground a crew may be sent to, as a player would pick.
-        for (int tries = 0; tries < 30; ++tries) {
-          const int x = std::clamp(game.unitX[u] + Uniform(-80, 80), 0, 639);
-          const int y = std::clamp(game.unitY[u] + Uniform(-80, 80), 0, 349);
-          const uint8_t c = GetPixel(x, y);
-          if (c == 2 || c == 7 || c == 8 || c == 10 || tries == 29) {
-            ClickInside({x, x, y, y});
-            return;
-          }
-        }
+        ClickGroundNear(game.unitX[u], game.unitY[u], 80);
+        return;
       }
       ClickInside({87, 639, 0, 349});
       return;
@@ -181,9 +355,9 @@ struct Monkey {
     } else if (p >= 1 && p <= 4 && Chance(80)) {
       const bool idle = game.roadHeading[p] == 0 && !game.crewMoving[p];
       if (idle && !game.crewOnRoad && Chance(50)) {
-        row = 48;  // FIRE LINE
+        row = kFireLineRow;
       } else if (idle && Chance(50)) {
-        row = 47;  // GO SECTOR
+        row = kGoSectorRow;
       } else {
         row = Uniform(42, 49);
       }
@@ -240,6 +414,8 @@ struct Monkey {
       Move(Uniform(1, 10) * kSecond, pointerX, pointerY);
     } else if (roll < 965) {
       Move(Uniform(30, 180) * kSecond, pointerX, pointerY);
+    } else if (roll < 980) {
+      CutAFireLine();
     } else {
       ClickAnswered();
     }
@@ -507,12 +683,16 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
       StartUp();
       ForgetSprites();
       int minute = SimulatedMinute();
+      Seen seen = Look();
       for (;;) {
         MainLoopPass();
         ++totals.passes;
         if (settings.watchX >= 0) Watch(settings.watchX, settings.watchY);
         CheckInvariants(monkey);
         Tally(totals);
+        const Seen after = Look();
+        CountTaken(seen, after, totals.taken);
+        seen = after;
         const int now = SimulatedMinute();
         if (now > minute) totals.simulatedMinutes += static_cast<uint64_t>(now - minute);
         minute = now;
@@ -617,5 +797,11 @@ int main(int argc, char** argv) {
       static_cast<unsigned long long>(totals.exitConfirms),
       static_cast<unsigned long long>(totals.newConfirms),
       static_cast<unsigned long long>(totals.targetsAwaited));
+  std::printf("commands taken:");
+  for (const auto& command : kTakenNames) {
+    std::printf("%s %s %llu", &command == kTakenNames ? "" : ",", command.name,
+                static_cast<unsigned long long>(totals.taken.*command.count));
+  }
+  std::printf("\n");
   return 0;
 }
