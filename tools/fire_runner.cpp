@@ -13,6 +13,7 @@
 #include "map/load_map.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
+#include "platform/machine_time.h"
 #include "shell/dispatch.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
@@ -37,6 +38,8 @@ moves as the main loop would move it on a machine of that speed.
   --seed S              seed of the random generator (default 1)
   --minutes M           stop after M simulated minutes (default: when the fire is out)
   --micros-per-read U   virtual microseconds per clock read, at least 1 (default 10)
+  --reads-per-second R  the machine's speed as clock reads a second instead (the game's
+                        window runs at 20000, a PC of about 1990)
   --png FILE            write the final picture to FILE
   --png-every N         also a picture every N minutes, FILE with -MINUTES before .png
   --help                this text
@@ -67,6 +70,7 @@ struct Settings {
   uint64_t seed = 1;
   long minutes = -1;
   uint64_t microsPerRead = 10;
+  uint32_t readsPerSecond = 0;
   std::string png;
   long pngEvery = 0;
 };
@@ -148,6 +152,9 @@ Settings ParseArguments(int argc, char** argv) {
     } else if (option == "--micros-per-read") {
       settings.microsPerRead =
           static_cast<uint64_t>(ParseNumber(value, 1, 1'000'000, "--micros-per-read"));
+    } else if (option == "--reads-per-second") {
+      settings.readsPerSecond =
+          static_cast<uint32_t>(ParseNumber(value, 1, 1'000'000'000, "--reads-per-second"));
     } else if (option == "--png") {
       settings.png = value;
     } else if (option == "--png-every") {
@@ -240,6 +247,7 @@ int main(int argc, char** argv) {
   NewFire(settings);
   StartFires(settings);
   headless::SetMicrosPerClockRead(settings.microsPerRead);
+  if (settings.readsPerSecond != 0) SetClockReadsPerSecond(settings.readsPerSecond);
 
   const auto wallStart = std::chrono::steady_clock::now();
   const uint64_t virtualStart = headless::Now();

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/host.h"
+#include "platform/machine_time.h"
 
 namespace {
 
@@ -164,14 +165,14 @@ void PlayWavFile(std::string_view name) {
   WavSound sound;
   if (!ReadSmallFile(fileName, file) || !CheckWav(file, sound)) return;
   const std::vector<uint8_t> wav = CanonicalWav(file, sound);
-  const uint64_t start = host::MonotonicMicros();
+  const uint64_t start = ReadMachineClock();
   if (!host::StartSound(fileName, wav.data(), wav.size(), sound.lengthMicros)) return;
   host::WaitUntil(start + sound.lengthMicros);
   // The device keeps its own clock and holds a last buffer of its own: wait for it to say
   // the sound has ended, but not for ever.
   const uint64_t giveUp = start + sound.lengthMicros + kOverstayMicros;
   while (host::SoundPlaying()) {
-    const uint64_t now = host::MonotonicMicros();
+    const uint64_t now = ReadMachineClock();
     if (now >= giveUp) {
       host::StopSound();
       return;

@@ -2,18 +2,19 @@
 #include "platform/clock.h"
 
 #include "platform/host.h"
+#include "platform/machine_time.h"
 
 namespace {
 
 constexpr uint64_t kMicrosPerDay = 86400ull * 1000000;
 
-// The time of day the count started from, and the monotonic time at that moment.
+// The time of day the count started from, and the machine's time at that moment.
 uint64_t startTimeOfDay = 0;
-uint64_t startMonotonic = 0;
+uint64_t startMachine = 0;
 
 // Microseconds of the count since the midnight it started after.
 uint64_t MicrosSinceMidnight() {
-  return startTimeOfDay + (host::MonotonicMicros() - startMonotonic);
+  return startTimeOfDay + (ReadMachineClock() - startMachine);
 }
 
 // Exact in 64 bits for the first 170 days of a run.
@@ -36,13 +37,13 @@ uint32_t BiosTickCount() {
 void WaitForNextTick() {
   const uint64_t now = MicrosSinceMidnight();
   const uint64_t next = MicrosOfTick(TicksAt(now) + 1);
-  host::WaitUntil(host::MonotonicMicros() + (next - now));
+  host::WaitUntil(ReadMachineClock() + (next - now));
 }
 
 void WaitForInputOrNextTick() {
   const uint64_t now = MicrosSinceMidnight();
   const uint64_t next = MicrosOfTick(TicksAt(now) + 1);
-  host::WaitForInput(host::MonotonicMicros() + (next - now));
+  host::WaitForInput(ReadMachineClock() + (next - now));
 }
 
 DosTime DosGetTime() {
@@ -53,6 +54,6 @@ DosTime DosGetTime() {
 }
 
 void ResetBiosClock() {
-  startMonotonic = host::MonotonicMicros();
+  startMachine = ReadMachineClock();
   startTimeOfDay = host::TimeOfDayMicros();
 }

@@ -18,27 +18,25 @@ void Start();
 // Closes the host; the picture disappears. Safe to call more than once.
 void Stop();
 
-// Microseconds on a monotonic clock that starts at an arbitrary point and never goes back.
-uint64_t MonotonicMicros();
-
 // Local time of day in microseconds since midnight. The BIOS tick count starts from it and
 // every new simulation seeds its random generator from it.
 uint64_t TimeOfDayMicros();
 
 // Takes in window-system events (feeding the mouse and keyboard drivers) and presents a frame
 // when one is due. Cheap enough to call on every main-loop pass: it asks the window system at
-// most about once a millisecond and never blocks.
+// most every few milliseconds. A host that keeps the machine in step with real time sleeps
+// here while the machine's time (machine_time.h) is ahead.
 void Pump();
 
-// Pumps until the monotonic clock reaches deadline, sleeping in between. Used by every wait
-// that must let time pass: tick delays, a playing sound, the vertical retrace.
+// Lets the machine's time pass to deadline (machine microseconds), pumping meanwhile. Used by
+// every wait that must let time pass: tick delays, a playing sound, the vertical retrace.
 void WaitUntil(uint64_t deadlineMicros);
 
-// Like WaitUntil, but returns as soon as an input event has arrived. Used while the game has
-// nothing to do but wait for the player.
+// Like WaitUntil, but returns as soon as an input event has arrived, at the machine's time it
+// arrived. Used while the game has nothing to do but wait for the player.
 void WaitForInput(uint64_t deadlineMicros);
 
-// Returns at the start of the next presented frame: the vertical retrace of the fades.
+// Returns at the start of the machine's next frame, once it is shown: the vertical retrace.
 void WaitForFrame();
 
 // Sound. wav is a complete WAV file that the platform has already checked and rewritten with

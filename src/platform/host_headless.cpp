@@ -7,13 +7,12 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/machine_time.h"
 #include "platform/mouse.h"
 #include "platform/png_image.h"
 #include "platform/video.h"
 
 namespace {
-
-constexpr uint64_t kFrameMicros = 1000000 / 60;
 
 enum class EventKind { Move, Press, Release, Key, Close };
 
@@ -25,7 +24,6 @@ struct ScriptEvent {
 
 struct HeadlessState {
   headless::Options options;
-  uint64_t now = 0;
   uint64_t lastFrameAt = 0;
   int framesPresented = 0;
   std::vector<ScriptEvent> script;  // in time order; equal times keep their order
@@ -64,11 +62,12 @@ void Apply(const ScriptEvent& event) {
 }
 
 bool EventDue() {
-  return state.nextEvent < state.script.size() && state.script[state.nextEvent].at <= state.now;
+  return state.nextEvent < state.script.size() &&
+         state.script[state.nextEvent].at <= MachineMicros();
 }
 
 void CheckLimit(uint64_t time) {
-  if (time > state.options.virtualTimeLimitMicros) throw headless::ScriptExhausted{state.now};
+  if (time > state.options.virtualTimeLimitMicros) throw headless::ScriptExhausted{MachineMicros()};
 }
 
 }  // namespace
@@ -80,64 +79,59 @@ void Start() {
 }
 void Stop() {}
 
-uint64_t MonotonicMicros() {
-  state.now += state.options.microsPerClockRead;
-  return state.now;
-}
-
 uint64_t TimeOfDayMicros() {
-  return state.options.timeOfDayMicros + state.now;
+  return state.options.timeOfDayMicros + MachineMicros();
 }
 
 void Pump() {
   while (EventDue()) Apply(state.script[state.nextEvent++]);
   int warpX, warpY;
   MouseHostTakeWarp(warpX, warpY);  // there is no desktop pointer to move
-  if (videoChanged && state.now - state.lastFrameAt >= kFrameMicros) {
+  if (videoChanged && MachineMicros() - state.lastFrameAt >= kRetraceMicros) {
     videoChanged = false;
-    state.lastFrameAt = state.now;
+    state.lastFrameAt = MachineMicros();
     ++state.framesPresented;
   }
 }
 
 void WaitUntil(uint64_t deadlineMicros) {
   CheckLimit(deadlineMicros);
-  state.now = std::max(state.now, deadlineMicros);
+  PassMachineTimeTo(deadlineMicros);
   Pump();
 }
 
 void WaitForInput(uint64_t deadlineMicros) {
-  if (state.nextEvent >= state.script.size()) throw headless::ScriptExhausted{state.now};
+  if (state.nextEvent >= state.script.size()) throw headless::ScriptExhausted{MachineMicros()};
   const uint64_t until = std::min(deadlineMicros, state.script[state.nextEvent].at);
   CheckLimit(until);
-  state.now = std::max(state.now, until);
+  PassMachineTimeTo(until);
   Pump();
 }
 
 void WaitForFrame() {
-  const uint64_t next = (state.now / kFrameMicros + 1) * kFrameMicros;
+  const uint64_t next = (MachineMicros() / kRetraceMicros + 1) * kRetraceMicros;
   CheckLimit(next);
-  state.now = next;
+  PassMachineTimeTo(next);
   while (EventDue()) Apply(state.script[state.nextEvent++]);
   // The retrace starts a frame whether or not anything changed.
   videoChanged = false;
   ++state.framesPresented;
-  state.lastFrameAt = state.now;
+  state.lastFrameAt = MachineMicros();
 }
 
 bool StartSound(const std::string& fileName, const uint8_t*, size_t, uint64_t lengthMicros) {
   if (!state.options.audioDevicePresent) return false;
-  state.soundLog.push_back({fileName, lengthMicros, state.now});
-  state.soundEndsAt = state.now + lengthMicros;
+  state.soundLog.push_back({fileName, lengthMicros, MachineMicros()});
+  state.soundEndsAt = MachineMicros() + lengthMicros;
   return true;
 }
 
 bool SoundPlaying() {
-  return state.now < state.soundEndsAt;
+  return MachineMicros() < state.soundEndsAt;
 }
 
 void StopSound() {
-  state.soundEndsAt = state.now;
+  state.soundEndsAt = MachineMicros();
 }
 
 void Exit(int exitCode, const std::string& output) {
@@ -151,21 +145,23 @@ namespace headless {
 void Start(const Options& options) {
   state = HeadlessState{};
   state.options = options;
+  SetMicrosPerClockRead(options.microsPerClockRead);
   MouseHostSetPresent(options.mousePresent);
   PowerOnMachine();
 }
 
 uint64_t Now() {
-  return state.now;
+  return MachineMicros();
 }
 
 void Advance(uint64_t micros) {
-  state.now += micros;
+  PassMachineTimeTo(MachineMicros() + micros);
   host::Pump();
 }
 
 void SetMicrosPerClockRead(uint64_t micros) {
   state.options.microsPerClockRead = micros;
+  ::SetMicrosPerClockRead(micros);
 }
 
 void MoveMouse(uint64_t at, int x, int y) {

@@ -11,12 +11,18 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/machine_time.h"
 #include "platform/mouse.h"
+#include "platform/pacing.h"
 #include "platform/video.h"
 
 namespace {
 
-constexpr uint64_t kPollMicros = 1000;
+// Asking the window system for events costs a round trip to it: a few times a frame is enough.
+constexpr uint64_t kPollMicros = 4000;
+// The machine may run this far ahead of real time before the host sleeps: a sleep costs a
+// system call and a wake-up, and the player cannot see 4 ms.
+constexpr uint64_t kAheadMicros = 4000;
 
 struct SdlHost {
   SDL_Window* window = nullptr;
@@ -32,6 +38,7 @@ struct SdlHost {
   bool exposed = true;  // the window needs a fresh present whatever the game drew
   bool inputArrived = false;
   bool started = false;
+  Pacer pacer;
 };
 
 SdlHost sdl;
@@ -43,8 +50,7 @@ struct SdlAudio {
   SDL_AudioSpec deviceFormat{};
   bool unavailable = false;
   bool playing = false;
-  uint64_t drainedAt = 0;     // when the queue was first seen empty, 0 before
-  uint64_t bufferMicros = 0;  // what the device holds beyond the queue
+  uint64_t endsAt = 0;  // machine time: the machine waits for the sound, not the device
 };
 
 SdlAudio audio;
@@ -244,26 +250,51 @@ void Present(uint64_t now) {
   SDL_RenderPresent(sdl.renderer);
 }
 
-void PresentIfDue() {
+// Sleeps until real time wakeAt, an event or the next due frame, whichever comes first.
+void Doze(uint64_t wakeAt) {
   const uint64_t now = Now();
-  if (PresentDue(now)) Present(now);
+  if (videoChanged || sdl.exposed) wakeAt = std::min(wakeAt, sdl.lastPresentAt + sdl.refreshMicros);
+  if (wakeAt > now) {
+    const uint64_t millis = (wakeAt - now + 999) / 1000;
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint64_t>(millis, 1000)));
+  }
 }
 
-// Sleeps until deadline, an input event (when wanted) or the next due frame, whichever first.
+// Lets the machine's time pass to deadline as real time goes by, or only until an input event
+// (when wanted), keeping the window alive meanwhile.
 void Wait(uint64_t deadline, bool untilInput) {
   sdl.inputArrived = false;
   for (;;) {
     PollEvents();
-    PresentIfDue();
-    if (untilInput && sdl.inputArrived) return;
-    uint64_t now = Now();
-    if (now >= deadline) return;
-    uint64_t wake = deadline;
-    if (videoChanged || sdl.exposed) wake = std::min(wake, sdl.lastPresentAt + sdl.refreshMicros);
-    if (wake > now) {
-      const uint64_t millis = (wake - now + 999) / 1000;
-      SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint64_t>(millis, 1000)));
+    const uint64_t now = Now();
+    if (PresentDue(now)) Present(now);
+    if (untilInput && sdl.inputArrived) {
+      // The input reaches the machine at the moment of its time at which it came.
+      PassMachineTimeTo(std::min(deadline, PacerMachineAt(sdl.pacer, now)));
+      return;
     }
+    const uint64_t due = PacerRealAt(sdl.pacer, deadline);
+    if (now >= due) {
+      PassMachineTimeTo(deadline);
+      PacerKeepUp(sdl.pacer, now, deadline);
+      return;
+    }
+    Doze(due);
+  }
+}
+
+// The machine has run ahead of real time: sleep until real time has caught up.
+void KeepInStep(uint64_t now) {
+  const uint64_t due = PacerRealAt(sdl.pacer, MachineMicros());
+  if (due <= now + kAheadMicros) {
+    PacerKeepUp(sdl.pacer, now, MachineMicros());
+    return;
+  }
+  while (now < due) {
+    Doze(due);
+    PollEvents();
+    now = Now();
+    if (PresentDue(now)) Present(now);
   }
 }
 
@@ -287,7 +318,6 @@ bool OpenAudio() {
     return false;
   }
   audio.unavailable = false;
-  audio.bufferMicros = uint64_t{audio.deviceFormat.samples} * 1000000 / audio.deviceFormat.freq;
   SDL_PauseAudioDevice(audio.device, 0);
   return true;
 }
@@ -372,7 +402,9 @@ void Start() {
   UpdateRefreshRate();
   sdl.started = true;
   MouseHostSetPresent(true);
+  if (ClockReadsPerSecond() == 0) SetClockReadsPerSecond(kDefaultClockReadsPerSecond);
   PowerOnMachine();
+  PacerAnchor(sdl.pacer, Now(), MachineMicros());
 }
 
 void Stop() {
@@ -386,10 +418,6 @@ void Stop() {
   sdl.renderer = nullptr;
   sdl.window = nullptr;
   SDL_Quit();
-}
-
-uint64_t MonotonicMicros() {
-  return Now();
 }
 
 uint64_t TimeOfDayMicros() {
@@ -407,6 +435,7 @@ void Pump() {
   const uint64_t now = Now();
   if (now - sdl.lastPollAt >= kPollMicros) PollEvents();
   if (PresentDue(now)) Present(now);
+  KeepInStep(now);
 }
 
 void WaitUntil(uint64_t deadlineMicros) {
@@ -419,29 +448,23 @@ void WaitForInput(uint64_t deadlineMicros) {
 
 void WaitForFrame() {
   if (!sdl.started) return;
-  Wait(sdl.lastPresentAt + sdl.refreshMicros, false);
-  const uint64_t now = Now();
-  Present(now);
+  Wait((MachineMicros() / kRetraceMicros + 1) * kRetraceMicros, false);
+  Present(Now());
 }
 
-bool StartSound(const std::string&, const uint8_t* wav, size_t size, uint64_t) {
+bool StartSound(const std::string&, const uint8_t* wav, size_t size, uint64_t lengthMicros) {
   if (!sdl.started || !OpenAudio()) return false;
   StopSound();
   if (!QueueWav(wav, size)) return false;
   audio.playing = true;
-  audio.drainedAt = 0;
+  audio.endsAt = MachineMicros() + lengthMicros;
   return true;
 }
 
 bool SoundPlaying() {
-  if (!audio.playing) return false;
-  if (SDL_GetQueuedAudioSize(audio.device) > 0) return true;
-  // An empty queue means the device has taken the last samples, not that it has played them.
-  const uint64_t now = Now();
-  if (audio.drainedAt == 0) audio.drainedAt = now;
-  if (now - audio.drainedAt < audio.bufferMicros) return true;
-  audio.playing = false;
-  return false;
+  // The machine's sound ends at its length; the device, kept in step, has played it by then.
+  if (audio.playing && MachineMicros() >= audio.endsAt) audio.playing = false;
+  return audio.playing;
 }
 
 void StopSound() {

@@ -10,7 +10,9 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/machine_time.h"
 #include "platform/mouse.h"
+#include "platform/pacing.h"
 #include "platform/video.h"
 
 // The page's side, kept small. Events queue up in JavaScript between two polls, as a window
@@ -166,8 +168,6 @@ EM_JS(int, JsStartSound, (const float* samples, int frames, int channels, int ra
   }
 });
 
-EM_JS(int, JsSoundPlaying, (), { return Module.wbPlaying ? 1 : 0; });
-
 EM_JS(void, JsStopSound, (), {
   const source = Module.wbSource;
   Module.wbSource = null;
@@ -200,6 +200,8 @@ constexpr uint64_t kPollMicros = 1000;
 // The longest the game may hold the page without letting it draw or take input.
 constexpr uint64_t kYieldMicros = 1000000 / 60;
 constexpr uint64_t kRefreshMicros = 1000000 / 60;
+// The machine may run this far ahead of real time before the page is given the time back.
+constexpr uint64_t kAheadMicros = 4000;
 
 struct WebHost {
   std::unique_ptr<ComposedFrame> frame;
@@ -218,8 +220,9 @@ struct WebHost {
   int events[4 * 64];  // taken from the page, not all handled yet
   int eventCount = 0, nextEvent = 0;
   unsigned pumpsSinceLook = 0;
-  unsigned clockReads = 0;
-  uint64_t lastClock = 0;
+  Pacer pacer;
+  bool soundPlaying = false;
+  uint64_t soundEndsAt = 0;  // machine time: the machine waits for the sound, not the page
 };
 
 WebHost web;
@@ -327,25 +330,40 @@ void Yield() {
   web.lastYieldAt = Now();
 }
 
-// Sleeps until deadline, an input event (when wanted) or the next due frame, whichever first;
-// the page runs meanwhile.
+// Sleeps until real time wakeAt, the next due frame or (when wanted) an input event; the page
+// runs meanwhile.
+void Doze(uint64_t wakeAt, bool untilInput) {
+  const uint64_t now = Now();
+  if (videoChanged || web.exposed) wakeAt = std::min(wakeAt, web.lastPresentAt + kRefreshMicros);
+  const uint64_t millis = wakeAt > now ? (wakeAt - now + 999) / 1000 : 0;
+  if (untilInput) {
+    JsSleepUntilInput(static_cast<int>(std::min<uint64_t>(millis, 1000)));
+  } else {
+    emscripten_sleep(static_cast<unsigned>(std::min<uint64_t>(millis, 1000)));
+  }
+  web.lastYieldAt = Now();
+}
+
+// Lets the machine's time pass to deadline as real time goes by, or only until an input event
+// (when wanted).
 void Wait(uint64_t deadline, bool untilInput) {
   web.inputArrived = false;
   for (;;) {
     PollEvents();
     const uint64_t now = Now();
     if (PresentDue(now)) Present(now);
-    if (untilInput && web.inputArrived) return;
-    if (now >= deadline) return;
-    uint64_t wake = deadline;
-    if (videoChanged || web.exposed) wake = std::min(wake, web.lastPresentAt + kRefreshMicros);
-    const uint64_t millis = wake > now ? (wake - now + 999) / 1000 : 0;
-    if (untilInput) {
-      JsSleepUntilInput(static_cast<int>(std::min<uint64_t>(millis, 1000)));
-    } else {
-      emscripten_sleep(static_cast<unsigned>(std::min<uint64_t>(millis, 1000)));
+    if (untilInput && web.inputArrived) {
+      // The input reaches the machine at the moment of its time at which it came.
+      PassMachineTimeTo(std::min(deadline, PacerMachineAt(web.pacer, now)));
+      return;
     }
-    web.lastYieldAt = Now();
+    const uint64_t due = PacerRealAt(web.pacer, deadline);
+    if (now >= due) {
+      PassMachineTimeTo(deadline);
+      PacerKeepUp(web.pacer, now, deadline);
+      return;
+    }
+    Doze(due, untilInput);
   }
 }
 
@@ -409,20 +427,15 @@ void Start() {
   web.started = true;
   PollEvents();
   MouseHostSetPresent(true);
+  if (ClockReadsPerSecond() == 0) SetClockReadsPerSecond(kDefaultClockReadsPerSecond);
   PowerOnMachine();
+  PacerAnchor(web.pacer, Now(), MachineMicros());
 }
 
 void Stop() {
   if (!web.started) return;
   web.started = false;
   JsStopSound();
-}
-
-uint64_t MonotonicMicros() {
-  // The page's clock costs more than a whole pass of the main loop, which reads the time on
-  // every pass; between two real readings a few passes of a microsecond or so see the last.
-  if (web.clockReads++ % 16 == 0) web.lastClock = std::max(web.lastClock, Now());
-  return web.lastClock;
 }
 
 uint64_t TimeOfDayMicros() {
@@ -439,8 +452,16 @@ void Pump() {
   const uint64_t now = Now();
   if (now - web.lastPollAt >= kPollMicros) PollEvents();
   if (PresentDue(now)) Present(now);
-  // The main loop never waits while the fire runs: hand the page its turn now and then.
-  if (now - web.lastYieldAt >= kYieldMicros) Yield();
+  // Ahead of real time the machine sleeps, which gives the page its turn; behind it, the
+  // page still gets one now and then.
+  const uint64_t due = PacerRealAt(web.pacer, MachineMicros());
+  if (due > now + kAheadMicros) {
+    while (Now() < due) Doze(due, false);
+    PollEvents();
+  } else {
+    PacerKeepUp(web.pacer, now, MachineMicros());
+    if (now - web.lastYieldAt >= kYieldMicros) Yield();
+  }
 }
 
 void WaitUntil(uint64_t deadlineMicros) {
@@ -453,24 +474,29 @@ void WaitForInput(uint64_t deadlineMicros) {
 
 void WaitForFrame() {
   if (!web.started) return;
-  Wait(web.lastPresentAt + kRefreshMicros, false);
+  Wait((MachineMicros() / kRetraceMicros + 1) * kRetraceMicros, false);
   Present(Now());
 }
 
-bool StartSound(const std::string&, const uint8_t* wav, size_t size, uint64_t) {
+bool StartSound(const std::string&, const uint8_t* wav, size_t size, uint64_t lengthMicros) {
   if (!web.started) return false;
   StopSound();
   std::vector<float> samples;
   int frames = 0, channels = 0, rate = 0;
   if (!DecodeWav(wav, size, samples, frames, channels, rate)) return false;
-  return JsStartSound(samples.data(), frames, channels, rate) != 0;
+  web.soundPlaying = JsStartSound(samples.data(), frames, channels, rate) != 0;
+  web.soundEndsAt = MachineMicros() + lengthMicros;
+  return web.soundPlaying;
 }
 
 bool SoundPlaying() {
-  return JsSoundPlaying() != 0;
+  // The machine's sound ends at its length; the page, kept in step, has played it by then.
+  if (web.soundPlaying && MachineMicros() >= web.soundEndsAt) web.soundPlaying = false;
+  return web.soundPlaying;
 }
 
 void StopSound() {
+  web.soundPlaying = false;
   JsStopSound();
 }
 

@@ -2,11 +2,13 @@
 #include "platform/machine.h"
 
 #include "platform/clock.h"
+#include "platform/machine_time.h"
 
 void PowerOnMachine() {
   PowerOnVideo();
   PowerOnGraphics();
   PowerOnMouse();
   PowerOnKeyboard();
+  PowerOnMachineTime();
   ResetBiosClock();
 }

@@ -2,8 +2,8 @@
 #pragma once
 
 // Video mode 3, an empty keyboard buffer, a mouse driver never reset, the graphics surface
-// closed, the tick count started from the host's time of day. Hosts call it when they start;
-// tests call it between cases.
+// closed, the machine's time at 0 and the tick count started from the host's time of day. Hosts
+// call it when they start; tests call it between cases.
 void PowerOnMachine();
 
 // Each driver's own part of it.

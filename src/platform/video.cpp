@@ -385,6 +385,8 @@ void FrameToArgb(const ComposedFrame& frame, uint32_t* argb, int pitchPixels) {
 }
 
 void PowerOnVideo() {
+  // A fresh machine's beam starts anew: it must not remember where an earlier one stopped.
+  ports.beam = PortState::Beam::Retrace;
   SetVideoMode(VideoModeText80);
 }
 

@@ -1,0 +1,29 @@
+# The game in a real window under Xvfb, for the CPU measurements; sourced, not run.
+# Starts Xvfb and the game from $build (in data/), passes the title, and offers click and cpu.
+
+display=:$((200 + RANDOM % 400))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $game $xvfb 2>/dev/null || true' EXIT
+sleep 1
+(cd data && DISPLAY=$display SDL_AUDIODRIVER=dummy exec "$build/wildblaze") >/dev/null 2>&1 &
+game=$!
+sleep 2
+export DISPLAY=$display
+window=$(xdotool search --name '^WILDBLAZE' | head -n 1)
+# A key ends the title; then the set-up screen waits for the player.
+xdotool windowfocus --sync "$window" key space
+sleep 4
+
+# A click at a screen pixel: the window shows 640 x 350 at 640 x 480.
+click() { xdotool mousemove --window "$window" "$1" $(($2 * 480 / 350)) click 1; sleep 0.3; }
+
+# The game's CPU use over $1 seconds, as a share of one core.
+cpu() {
+  local hz before after
+  hz=$(getconf CLK_TCK)
+  before=$(awk '{print $14 + $15}' "/proc/$game/stat")
+  sleep "$1"
+  after=$(awk '{print $14 + $15}' "/proc/$game/stat")
+  awk -v used="$((after - before))" -v hz="$hz" -v s="$1" 'BEGIN { printf "%.2f", 100 * used / hz / s }'
+}
