@@ -10,6 +10,7 @@
 
 #include "crews/sprites.h"
 #include "display/widgets.h"
+#include "fire/simulation_clock.h"
 #include "fire/spread.h"
 #include "golden.h"
 #include "platform/graphics.h"
@@ -102,7 +103,7 @@ class PauseClicksTest : public PausePanelTest {
     game.running = true;
     game.fireOut = false;
     game.windSpeed = 12;
-    SelectPanel(8);
+    Press(40, 199);  // STOP
   }
   static constexpr int kResumeY = 217, kNewY = 229, kExitY = 241, kYesNoY = 317;
 };
@@ -164,6 +165,7 @@ class PauseScenario : public ::testing::Test {
     // Every clock read costs a little virtual time, so that a running fire moves the clock.
     test_machine::StartProgram(headless::Options{.microsPerClockRead = 20});
   }
+  void TearDown() override { StartClock(); }  // a game ended while paused leaves no hold behind
 
   testing_support::RunInFolder folder{testing_support::DataFolder()};
 };

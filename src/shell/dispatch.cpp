@@ -8,6 +8,7 @@
 #include "crews/targeting.h"
 #include "display/widgets.h"
 #include "fire/fire_start.h"
+#include "fire/simulation_clock.h"
 #include "fire/spread.h"
 #include "panels/options_panel.h"
 #include "panels/pause_panel.h"
@@ -218,6 +219,8 @@ void RunRow(int row) {
       SelectOptionsSubPanel(6);
       break;
     case 11:
+      // The held ticks never count: the fire goes on from where STOP left it.
+      ReleaseClock();
       game.running = true;
       ShowStopButton();
       SetMouseRange(2, 84, 10, 330);
@@ -285,6 +288,8 @@ void RunRow(int row) {
       break;
     case 40:
       SelectPanel(kPausePanel);
+      // Otherwise the world's clock runs on under the panel and RESUME finds every cell overdue.
+      HoldClock();
       break;
     case 41:
       SelectPanel(kOptionsPanel);
