@@ -15,34 +15,25 @@ struct ClockReading {
 };
 ClockReading last;
 
-// The ticks the pause panel held the game for are taken out of the count the simulation sees:
-// the world must not find, at RESUME, every threshold passed at once. Kept in the count's own
-// 16 bits, so that the wrap falls where it would have fallen had there been no pause.
-struct Hold {
-  bool held = false;
-  uint16_t since = 0;      // the tick count at the hold
-  uint16_t heldTicks = 0;  // all the holds of this simulation, modulo the count's turn
-};
-Hold hold;
-
 uint16_t TickCount() {
   return static_cast<uint16_t>(BiosTickCount());
 }
 
+// The ticks the pause panel held the game for are taken out of the count the simulation sees:
+// the world must not find, at RESUME, every threshold passed at once. Kept in the count's own
+// 16 bits, so that the wrap falls where it would have fallen had there been no pause.
 uint16_t SimulationTicks() {
   // The count is read held or not: a read costs the machine the same either way.
   const uint16_t ticks = TickCount();
-  // A hold lasts from STOP to RESUME, while the game stands: one found before GO or while the
-  // game runs was left by an earlier game, and neither it nor its held time belongs here.
-  if (!game.simulationStarted) hold = {};
-  if (game.running) hold.held = false;
-  return static_cast<uint16_t>((hold.held ? hold.since : ticks) - hold.heldTicks);
+  return static_cast<uint16_t>((game.clockHeld ? game.clockHeldSince : ticks) -
+                               game.clockHeldTicks);
 }
 
 }  // namespace
 
 void StartClock() {
-  hold = {};
+  game.clockHeld = false;
+  game.clockHeldTicks = 0;
   game.clockBase = TickCount() >> 4;
   game.simDay = 1;
   game.simHour = 0;
@@ -69,14 +60,15 @@ uint16_t ReadClock() {
 }
 
 void HoldClock() {
-  hold.held = true;
-  hold.since = TickCount();
+  game.clockHeld = true;
+  game.clockHeldSince = TickCount();
 }
 
 void ReleaseClock() {
-  if (!hold.held) return;
-  hold.heldTicks = static_cast<uint16_t>(hold.heldTicks + (TickCount() - hold.since));
-  hold.held = false;
+  if (!game.clockHeld) return;
+  game.clockHeldTicks =
+      static_cast<uint16_t>(game.clockHeldTicks + (TickCount() - game.clockHeldSince));
+  game.clockHeld = false;
 }
 
 int ClockUnitsBetween(uint16_t then, uint16_t now) {

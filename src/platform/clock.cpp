@@ -57,3 +57,12 @@ void ResetBiosClock() {
   startMachine = ReadMachineClock();
   startTimeOfDay = host::TimeOfDayMicros();
 }
+
+void StartBiosClockAt(uint64_t timeOfDayMicros) {
+  startMachine = ReadMachineClock();
+  startTimeOfDay = timeOfDayMicros;
+}
+
+uint64_t BiosClockStartedAt() {
+  return startTimeOfDay;
+}

@@ -16,6 +16,10 @@ void WaitForNextTick();
 
 // Starts the count afresh from the host's time of day (start-up, and tests between cases).
 void ResetBiosClock();
+// Starts it from a given time of day instead, in microseconds since midnight: a replay's.
+void StartBiosClockAt(uint64_t timeOfDayMicros);
+// The time of day the count started from.
+uint64_t BiosClockStartedAt();
 
 // Pumps and sleeps until an input event arrives or the tick count moves on: what the game
 // does while it only waits for the player.

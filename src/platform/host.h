@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/command_line.h"
+
 namespace host {
 
-// Opens the host (the window and its renderer) before anything is shown. Called once by main.
-void Start();
+// Opens the host (the window and its renderer) before anything is shown, powers the machine on
+// and starts its recording or its replay, as the settings say. Called once by main.
+void Start(const LaunchSettings& settings = {});
 
 // Closes the host; the picture disappears. Safe to call more than once.
 void Stop();

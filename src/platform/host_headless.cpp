@@ -10,6 +10,7 @@
 #include "platform/machine_time.h"
 #include "platform/mouse.h"
 #include "platform/png_image.h"
+#include "platform/replay.h"
 #include "platform/video.h"
 
 namespace {
@@ -41,22 +42,25 @@ void Schedule(uint64_t at, EventKind kind, int a = 0, int b = 0) {
   state.script.insert(position, ScriptEvent{at, kind, a, b});
 }
 
+// The script plays the part of the player's devices: what it gives is delivered (and recorded,
+// when a recording is made) like input from a window.
 void Apply(const ScriptEvent& event) {
+  const auto a = static_cast<int16_t>(event.a), b = static_cast<int16_t>(event.b);
   switch (event.kind) {
     case EventKind::Move:
-      MouseHostMovedTo(event.a, event.b);
+      DeliverInput({InputKind::Move, a, b});
       break;
     case EventKind::Press:
-      MouseHostButton(event.a, true);
+      DeliverInput({InputKind::Button, a, 1});
       break;
     case EventKind::Release:
-      MouseHostButton(event.a, false);
+      DeliverInput({InputKind::Button, a, 0});
       break;
     case EventKind::Key:
-      KeyboardHostPush(static_cast<uint8_t>(event.a));
+      DeliverInput({InputKind::Key, a, 0});
       break;
     case EventKind::Close:
-      KeyboardHostPush(17);
+      DeliverInput({InputKind::Key, 17, 0});
       break;
   }
 }
@@ -64,6 +68,23 @@ void Apply(const ScriptEvent& event) {
 bool EventDue() {
   return state.nextEvent < state.script.size() &&
          state.script[state.nextEvent].at <= MachineMicros();
+}
+
+// The input of this point: a replay's, or the script's that is due.
+void TakeInput() {
+  if (Replaying()) {
+    DeliverReplayedInput();
+    return;
+  }
+  while (EventDue()) Apply(state.script[state.nextEvent++]);
+}
+
+void CountFrame() {
+  if (videoChanged && MachineMicros() - state.lastFrameAt >= kRetraceMicros) {
+    videoChanged = false;
+    state.lastFrameAt = MachineMicros();
+    ++state.framesPresented;
+  }
 }
 
 void CheckLimit(uint64_t time) {
@@ -74,7 +95,7 @@ void CheckLimit(uint64_t time) {
 
 namespace host {
 
-void Start() {
+void Start(const LaunchSettings&) {
   headless::Start();
 }
 void Stop() {}
@@ -84,35 +105,45 @@ uint64_t TimeOfDayMicros() {
 }
 
 void Pump() {
-  while (EventDue()) Apply(state.script[state.nextEvent++]);
+  BeginInputPoint();
+  TakeInput();
   int warpX, warpY;
   MouseHostTakeWarp(warpX, warpY);  // there is no desktop pointer to move
-  if (videoChanged && MachineMicros() - state.lastFrameAt >= kRetraceMicros) {
-    videoChanged = false;
-    state.lastFrameAt = MachineMicros();
-    ++state.framesPresented;
-  }
+  CountFrame();
 }
 
 void WaitUntil(uint64_t deadlineMicros) {
   CheckLimit(deadlineMicros);
+  BeginInputPoint();
   PassMachineTimeTo(deadlineMicros);
-  Pump();
+  TakeInput();
+  CountFrame();
 }
 
 void WaitForInput(uint64_t deadlineMicros) {
-  if (state.nextEvent >= state.script.size()) throw headless::ScriptExhausted{MachineMicros()};
-  const uint64_t until = std::min(deadlineMicros, state.script[state.nextEvent].at);
+  uint64_t until = deadlineMicros;
+  if (Replaying()) {
+    BeginInputPoint();
+    if (InputPoint() > CurrentReplay().endPoint) throw headless::ScriptExhausted{MachineMicros()};
+    uint64_t arrival = 0;
+    if (ReplayInputDueHere(arrival)) until = std::min(until, arrival);
+  } else {
+    if (state.nextEvent >= state.script.size()) throw headless::ScriptExhausted{MachineMicros()};
+    until = std::min(deadlineMicros, state.script[state.nextEvent].at);
+    BeginInputPoint();
+  }
   CheckLimit(until);
   PassMachineTimeTo(until);
-  Pump();
+  TakeInput();
+  CountFrame();
 }
 
 void WaitForFrame() {
   const uint64_t next = (MachineMicros() / kRetraceMicros + 1) * kRetraceMicros;
   CheckLimit(next);
+  BeginInputPoint();
   PassMachineTimeTo(next);
-  while (EventDue()) Apply(state.script[state.nextEvent++]);
+  TakeInput();
   // The retrace starts a frame whether or not anything changed.
   videoChanged = false;
   ++state.framesPresented;
@@ -135,6 +166,7 @@ void StopSound() {
 }
 
 void Exit(int exitCode, const std::string& output) {
+  FinishRecording(exitCode);
   throw headless::ProgramEnded{exitCode, output};
 }
 
@@ -186,6 +218,11 @@ void TypeKey(uint64_t at, uint8_t character) {
 void CloseWindow(uint64_t at) {
   Schedule(at, EventKind::Close);
 }
+void PlayReplay(const ::Replay& replay) {
+  SetReplayEnvironment(replay);
+  StartReplay(replay);
+}
+
 bool ScriptFinished() {
   return state.nextEvent >= state.script.size();
 }

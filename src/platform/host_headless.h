@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/replay.h"
+
 namespace headless {
 
 struct Options {
@@ -37,6 +39,9 @@ void Click(uint64_t at, int x, int y);
 void TypeKey(uint64_t at, uint8_t character);
 void CloseWindow(uint64_t at);  // the window's close button: arrives as Ctrl-Q
 bool ScriptFinished();
+// From now on the input comes from replay instead of the script, on its machine: its speed,
+// its time of day and its sound card. Call right after Start.
+void PlayReplay(const ::Replay& replay);
 
 // Thrown out of the game when it waits for input and the script has nothing more to give,
 // or when virtual time passes the limit.

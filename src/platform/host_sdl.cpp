@@ -14,6 +14,8 @@
 #include "platform/machine_time.h"
 #include "platform/mouse.h"
 #include "platform/pacing.h"
+#include "platform/png_image.h"
+#include "platform/replay.h"
 #include "platform/video.h"
 
 namespace {
@@ -24,7 +26,13 @@ constexpr uint64_t kPollMicros = 4000;
 // system call and a wake-up, and the player cannot see 4 ms.
 constexpr uint64_t kAheadMicros = 4000;
 
+// Live: the player's input drives the game and is recorded. Replay: a recording drives it, in
+// the window at the pace of real time or, windowless, as fast as the machine can go.
+enum class Mode { Live, Replay, Windowless };
+
 struct SdlHost {
+  Mode mode = Mode::Live;
+  LaunchSettings settings;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
@@ -39,6 +47,7 @@ struct SdlHost {
   bool inputArrived = false;
   bool started = false;
   Pacer pacer;
+  Replay replay;  // held from reading it to the machine's power-on
 };
 
 SdlHost sdl;
@@ -106,6 +115,33 @@ void MoveDesktopPointer(int x, int y) {
   SDL_WarpMouseInWindow(sdl.window, outputX, outputY);
 }
 
+void ShowSpeedUp() {
+  const unsigned speedUp = sdl.pacer.speedUp;
+  std::string title = "WILDBLAZE 2.0";
+  if (sdl.mode != Mode::Live) title += " - replay";
+  if (speedUp != 1) title += " - " + std::to_string(speedUp) + "x";
+  SDL_SetWindowTitle(sdl.window, title.c_str());
+}
+
+// F5 to F9: 1x, 2x, 4x, 8x and 16x real time. The game never sees these keys.
+bool SpeedKey(SDL_Keycode code) {
+  if (code < SDLK_F5 || code > SDLK_F9) return false;
+  PacerSetSpeedUp(sdl.pacer, kSpeedUps[code - SDLK_F5], Now(), MachineMicros());
+  ShowSpeedUp();
+  return true;
+}
+
+// The player's own input reaches the machine only in a live game; a replay brings its own.
+void Deliver(const InputEvent& event) {
+  if (sdl.mode == Mode::Live) DeliverInput(event);
+  sdl.inputArrived = true;
+}
+
+[[noreturn]] void EndViewing() {
+  host::Stop();
+  std::exit(0);
+}
+
 void ToggleFullscreen() {
   const bool fullscreen = SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(sdl.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -121,23 +157,25 @@ void KeyDown(const SDL_KeyboardEvent& key) {
     if (!key.repeat) ToggleFullscreen();
     return;
   }
+  if (SpeedKey(code)) return;
+  if ((modifiers & KMOD_CTRL) && code == SDLK_q && sdl.mode != Mode::Live) EndViewing();
   if ((modifiers & KMOD_CTRL) && code >= SDLK_a && code <= SDLK_z) {
-    KeyboardHostPush(static_cast<uint8_t>(code - SDLK_a + 1));
+    Deliver({InputKind::Key, static_cast<int16_t>(code - SDLK_a + 1), 0});
     return;
   }
   switch (code) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      KeyboardHostPush(13);
+      Deliver({InputKind::Key, 13, 0});
       return;
     case SDLK_ESCAPE:
-      KeyboardHostPush(27);
+      Deliver({InputKind::Key, 27, 0});
       return;
     case SDLK_BACKSPACE:
-      KeyboardHostPush(8);
+      Deliver({InputKind::Key, 8, 0});
       return;
     case SDLK_TAB:
-      KeyboardHostPush(9);
+      Deliver({InputKind::Key, 9, 0});
       return;
     default:
       break;
@@ -156,7 +194,7 @@ void KeyDown(const SDL_KeyboardEvent& key) {
   };
   for (const Extended& extended : kExtended) {
     if (extended.code == code) {
-      KeyboardHostPushExtended(extended.scan);
+      Deliver({InputKind::ExtendedKey, extended.scan, 0});
       return;
     }
   }
@@ -166,38 +204,34 @@ void HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       // The close button is the player's Ctrl-Q.
-      KeyboardHostPush(17);
-      sdl.inputArrived = true;
+      if (sdl.mode != Mode::Live) EndViewing();
+      Deliver({InputKind::Key, 17, 0});
       break;
     case SDL_KEYDOWN:
       KeyDown(event.key);
-      sdl.inputArrived = true;
       break;
     case SDL_TEXTINPUT:
       for (const char* c = event.text.text; *c != '\0'; ++c) {
         const auto character = static_cast<unsigned char>(*c);
-        if (character >= 32 && character <= 126) KeyboardHostPush(character);
+        if (character >= 32 && character <= 126) Deliver({InputKind::Key, character, 0});
       }
-      sdl.inputArrived = true;
       break;
     case SDL_MOUSEMOTION: {
       int x = 0, y = 0;
       WindowToScreen(event.motion.x, event.motion.y, x, y);
-      MouseHostMovedTo(x, y);
-      sdl.inputArrived = true;
+      Deliver({InputKind::Move, static_cast<int16_t>(x), static_cast<int16_t>(y)});
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       int x = 0, y = 0;
       WindowToScreen(event.button.x, event.button.y, x, y);
-      MouseHostMovedTo(x, y);
-      const int button = event.button.button == SDL_BUTTON_LEFT     ? 0
-                         : event.button.button == SDL_BUTTON_RIGHT  ? 1
-                         : event.button.button == SDL_BUTTON_MIDDLE ? 2
-                                                                    : -1;
-      MouseHostButton(button, event.type == SDL_MOUSEBUTTONDOWN);
-      sdl.inputArrived = true;
+      Deliver({InputKind::Move, static_cast<int16_t>(x), static_cast<int16_t>(y)});
+      const int16_t button = event.button.button == SDL_BUTTON_LEFT     ? 0
+                             : event.button.button == SDL_BUTTON_RIGHT  ? 1
+                             : event.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                        : -1;
+      if (button >= 0) Deliver({InputKind::Button, button, event.type == SDL_MOUSEBUTTONDOWN});
       break;
     }
     case SDL_WINDOWEVENT:
@@ -219,7 +253,8 @@ void PollEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
   int x = 0, y = 0;
-  if (MouseHostTakeWarp(x, y)) MoveDesktopPointer(x, y);
+  // A replay's pointer is the recording's: the player's own stays where it is.
+  if (MouseHostTakeWarp(x, y) && sdl.mode == Mode::Live) MoveDesktopPointer(x, y);
   sdl.lastPollAt = Now();
 }
 
@@ -265,21 +300,18 @@ void Doze(uint64_t wakeAt) {
 void Wait(uint64_t deadline, bool untilInput) {
   sdl.inputArrived = false;
   for (;;) {
-    PollEvents();
     const uint64_t now = Now();
+    // The machine's time goes on with real time here, so that input reaches the machine at
+    // the moment of its time at which it came.
+    PassMachineTimeTo(std::min(deadline, PacerMachineAt(sdl.pacer, now)));
+    PollEvents();
     if (PresentDue(now)) Present(now);
-    if (untilInput && sdl.inputArrived) {
-      // The input reaches the machine at the moment of its time at which it came.
-      PassMachineTimeTo(std::min(deadline, PacerMachineAt(sdl.pacer, now)));
-      return;
-    }
-    const uint64_t due = PacerRealAt(sdl.pacer, deadline);
-    if (now >= due) {
-      PassMachineTimeTo(deadline);
+    if (untilInput && sdl.inputArrived) return;
+    if (MachineMicros() >= deadline) {
       PacerKeepUp(sdl.pacer, now, deadline);
       return;
     }
-    Doze(due);
+    Doze(PacerRealAt(sdl.pacer, deadline));
   }
 }
 
@@ -369,10 +401,123 @@ void InitialWindowSize(int& width, int& height) {
 
 }  // namespace
 
+// What may go wrong before a replay can start: said in one line, the program ends with 2.
+[[noreturn]] void CannotReplay(const std::string& why) {
+  std::fprintf(stderr, "wildblaze: %s\n", why.c_str());
+  std::exit(2);
+}
+
+Replay LoadReplay(const std::string& path) {
+  Replay replay;
+  std::string error;
+  if (!ReadReplayFile(path, replay, error)) CannotReplay(error);
+  if (!CheckReplayData(replay, error)) CannotReplay(error);
+  return replay;
+}
+
+void StartRecordingAsAsked() {
+  std::string path = sdl.settings.recordPath;
+  if (path.empty() && !sdl.settings.replayFolder.empty()) {
+    path = NextReplayPath(sdl.settings.replayFolder);
+    if (path.empty()) {
+      std::fprintf(stderr, "wildblaze: cannot make %s; this game is not recorded\n",
+                   sdl.settings.replayFolder.c_str());
+      return;
+    }
+  }
+  if (path.empty()) return;
+  std::string error;
+  if (!StartRecording(path, error)) {
+    std::fprintf(stderr, "wildblaze: cannot write %s (%s); this game is not recorded\n",
+                 path.c_str(), error.c_str());
+  }
+}
+
+// A replay that goes on past the point where its recording ended has gone another way.
+void CheckReplayPoint() {
+  if (InputPoint() <= CurrentReplay().endPoint) return;
+  host::Stop();
+  std::fprintf(stderr,
+               "wildblaze: the replay went another way: the game did not end where "
+               "its recording did\n");
+  std::exit(2);
+}
+
+// Shows the window's picture again as the replay's machine moves on: real time catches up.
+void FollowReplay() {
+  if (sdl.mode != Mode::Replay) return;
+  const uint64_t now = Now();
+  PollEvents();
+  if (PresentDue(now)) Present(now);
+  KeepInStep(now);
+}
+
+// An input point of a replayed game: the replay's own, then the window follows it. False in a
+// live game, where the host's own devices bring the input.
+bool AsReplayed(void (*replayedWait)(uint64_t), uint64_t deadline) {
+  if (sdl.mode == Mode::Live) return false;
+  replayedWait(deadline);
+  CheckReplayPoint();
+  FollowReplay();
+  return true;
+}
+
+void ReportReplay(int exitCode) {
+  const Replay& replay = CurrentReplay();
+  const uint64_t screen = ScreenDigest(), state = StateDigest();
+  std::printf("replay: the game ended with exit code %d after %.1f s of machine time\n", exitCode,
+              static_cast<double>(MachineMicros()) / 1e6);
+  std::printf("digest: screen %016llx state %016llx\n", static_cast<unsigned long long>(screen),
+              static_cast<unsigned long long>(state));
+  if (!sdl.settings.screenshot.empty()) {
+    ComposeLastPicture(*sdl.frame);
+    const ComposedFrame& frame = *sdl.frame;
+    IndexedImage image;
+    image.width = frame.width;
+    image.height = frame.height;
+    for (int y = 0; y < frame.height; ++y) {
+      image.pixels.insert(image.pixels.end(), frame.pixels[y], frame.pixels[y] + frame.width);
+    }
+    image.colours.assign(frame.colours, frame.colours + 256);
+    if (WriteIndexedPng(image, sdl.settings.screenshot)) {
+      std::printf("the last screen: %s\n", sdl.settings.screenshot.c_str());
+    } else {
+      std::fprintf(stderr, "wildblaze: cannot write %s\n", sdl.settings.screenshot.c_str());
+    }
+  }
+  std::fflush(stdout);
+  const bool same = exitCode == replay.exitCode && InputPoint() == replay.endPoint &&
+                    MachineMicros() == replay.endMicros && screen == replay.screenDigest &&
+                    state == replay.stateDigest;
+  if (!same) {
+    std::fprintf(stderr,
+                 "wildblaze: the replay went another way: it ended unlike its "
+                 "recording (screen %016llx state %016llx)\n",
+                 static_cast<unsigned long long>(replay.screenDigest),
+                 static_cast<unsigned long long>(replay.stateDigest));
+    std::exit(2);
+  }
+}
+
 namespace host {
 
-void Start() {
+void Start(const LaunchSettings& settings) {
   if (sdl.started) return;
+  sdl.settings = settings;
+  if (!settings.replayPath.empty()) {
+    Replay replay = LoadReplay(settings.replayPath);
+    SetReplayEnvironment(replay);
+    sdl.mode = settings.windowless ? Mode::Windowless : Mode::Replay;
+    if (sdl.mode == Mode::Windowless) {
+      sdl.frame = std::make_unique<ComposedFrame>();
+      sdl.started = true;
+      MouseHostSetPresent(true);
+      PowerOnMachine();
+      StartReplay(std::move(replay));
+      return;
+    }
+    sdl.replay = std::move(replay);
+  }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -402,14 +547,22 @@ void Start() {
   UpdateRefreshRate();
   sdl.started = true;
   MouseHostSetPresent(true);
-  if (ClockReadsPerSecond() == 0) SetClockReadsPerSecond(kDefaultClockReadsPerSecond);
+  SetClockReadsPerSecond(settings.clockReadsPerSecond != 0 ? settings.clockReadsPerSecond
+                                                           : kDefaultClockReadsPerSecond);
   PowerOnMachine();
   PacerAnchor(sdl.pacer, Now(), MachineMicros());
+  if (sdl.mode == Mode::Replay) {
+    StartReplay(std::move(sdl.replay));
+    ShowSpeedUp();
+  } else {
+    StartRecordingAsAsked();
+  }
 }
 
 void Stop() {
   if (!sdl.started) return;
   sdl.started = false;
+  if (sdl.mode == Mode::Windowless) return;
   CloseAudio();
   if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
   SDL_DestroyRenderer(sdl.renderer);
@@ -431,7 +584,8 @@ uint64_t TimeOfDayMicros() {
 }
 
 void Pump() {
-  if (!sdl.started) return;
+  if (!sdl.started || AsReplayed([](uint64_t) { ReplayPump(); }, 0)) return;
+  BeginInputPoint();
   const uint64_t now = Now();
   if (now - sdl.lastPollAt >= kPollMicros) PollEvents();
   if (PresentDue(now)) Present(now);
@@ -439,21 +593,29 @@ void Pump() {
 }
 
 void WaitUntil(uint64_t deadlineMicros) {
-  if (sdl.started) Wait(deadlineMicros, false);
+  if (!sdl.started || AsReplayed(ReplayWaitUntil, deadlineMicros)) return;
+  BeginInputPoint();
+  Wait(deadlineMicros, false);
 }
 
 void WaitForInput(uint64_t deadlineMicros) {
-  if (sdl.started) Wait(deadlineMicros, true);
+  if (!sdl.started || AsReplayed(ReplayWaitForInput, deadlineMicros)) return;
+  BeginInputPoint();
+  Wait(deadlineMicros, true);
 }
 
 void WaitForFrame() {
   if (!sdl.started) return;
-  Wait((MachineMicros() / kRetraceMicros + 1) * kRetraceMicros, false);
-  Present(Now());
+  const uint64_t retrace = (MachineMicros() / kRetraceMicros + 1) * kRetraceMicros;
+  if (!AsReplayed(ReplayWaitUntil, retrace)) {
+    BeginInputPoint();
+    Wait(retrace, false);
+  }
+  if (sdl.mode != Mode::Windowless) Present(Now());
 }
 
 bool StartSound(const std::string&, const uint8_t* wav, size_t size, uint64_t lengthMicros) {
-  if (!sdl.started || !OpenAudio()) return false;
+  if (!sdl.started || sdl.mode == Mode::Windowless || !OpenAudio()) return false;
   StopSound();
   if (!QueueWav(wav, size)) return false;
   audio.playing = true;
@@ -473,9 +635,11 @@ void StopSound() {
 }
 
 void Exit(int exitCode, const std::string& output) {
+  FinishRecording(exitCode);
   Stop();
   std::fwrite(output.data(), 1, output.size(), stdout);
   std::fflush(stdout);
+  if (Replaying()) ReportReplay(exitCode);
   std::exit(exitCode);
 }
 

@@ -418,7 +418,7 @@ bool DecodeWav(const uint8_t* wav, size_t size, std::vector<float>& samples, int
 
 namespace host {
 
-void Start() {
+void Start(const LaunchSettings&) {
   if (web.started) return;
   JsStart();
   web.frame = std::make_unique<ComposedFrame>();

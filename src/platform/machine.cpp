@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/machine_time.h"
+#include "platform/replay.h"
 
 void PowerOnMachine() {
   PowerOnVideo();
@@ -10,5 +11,6 @@ void PowerOnMachine() {
   PowerOnMouse();
   PowerOnKeyboard();
   PowerOnMachineTime();
+  PowerOnInput();
   ResetBiosClock();
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -161,7 +162,12 @@ uint32_t ToRgb(Rgb6 c) {
 
 }  // namespace
 
+// Kept when a mode set clears a picture, for a replay's last screen.
+std::unique_ptr<ComposedFrame> lastPicture;
+
 void SetVideoMode(uint8_t mode) {
+  if (!lastPicture) lastPicture = std::make_unique<ComposedFrame>();
+  ComposeFrame(*lastPicture);
   currentMode = Geometry(mode).mode;
   std::memset(videoMemory, 0, sizeof videoMemory);
   LoadStandardRegisters(currentMode);
@@ -333,6 +339,14 @@ void WriteDisplayMemory(uint16_t segment, uint32_t offset, const uint8_t* bytes,
   videoChanged = true;
 }
 
+void ComposeLastPicture(ComposedFrame& frame) {
+  if (lastPicture) {
+    frame = *lastPicture;
+  } else {
+    ComposeFrame(frame);
+  }
+}
+
 void ComposeFrame(ComposedFrame& frame) {
   frame.width = VideoModeWidth();
   frame.height = VideoModeHeight();
@@ -388,6 +402,7 @@ void PowerOnVideo() {
   // A fresh machine's beam starts anew: it must not remember where an earlier one stopped.
   ports.beam = PortState::Beam::Retrace;
   SetVideoMode(VideoModeText80);
+  lastPicture.reset();
 }
 
 PictureRect FitPicture(int outputWidth, int outputHeight) {

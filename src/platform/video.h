@@ -93,6 +93,9 @@ struct ComposedFrame {
   uint32_t colours[256];  // 0xRRGGBB for each pixel value
 };
 void ComposeFrame(ComposedFrame& frame);
+// The picture the last mode set cleared away: the game's own screen once it has closed its
+// graphics at the end. The current picture while no mode has been set since power-on.
+void ComposeLastPicture(ComposedFrame& frame);
 
 // The composed frame as 0xAARRGGBB pixels (alpha 255), rows of pitchPixels: what a host
 // uploads to its texture.

@@ -1,10 +1,30 @@
 // The one program-wide game record and its reset to the program-start state.
 #include "shell/game_state.h"
 
+#include <cstddef>
 #include <memory>
+
+#include "platform/graphics.h"
+#include "platform/replay.h"
 
 void ResetGameState() {
   // In place: the record is about 100 kB, more than the web build's stack allows for a temporary.
   std::destroy_at(&game);
   std::construct_at(&game);
+}
+
+uint64_t GameStateDigest() {
+  // The record's bytes around its buffer pointers, which differ from run to run, and then what
+  // the buffers hold.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&game);
+  const size_t before = offsetof(GameState, spriteImage);
+  const size_t after = offsetof(GameState, crewMoving);
+  uint64_t digest = Fnv1a(bytes, before);
+  digest = Fnv1a(bytes + after, sizeof game - after, digest);
+  const unsigned spriteBytes = ImageSize(0, 0, 10, 8);
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    if (game.spriteImage[unit]) digest = Fnv1a(game.spriteImage[unit].get(), spriteBytes, digest);
+    if (game.spriteUnder[unit]) digest = Fnv1a(game.spriteUnder[unit].get(), spriteBytes, digest);
+  }
+  return digest;
 }

@@ -71,6 +71,10 @@ struct GameState {
   uint16_t crewClock, airClock;
   uint16_t lastCrewClock, lastAirClock;
   uint16_t lastStatusClock;
+  // The pause panel holds the clock: the tick count at STOP, and the ticks of every hold.
+  bool clockHeld;
+  uint16_t clockHeldSince;
+  uint16_t clockHeldTicks;
   uint8_t simDay, simHour, simMinute;
   int16_t acresOnFire;
   int32_t acresBurned;
@@ -129,3 +133,6 @@ inline GameState game{};
 
 // Back to the program-start state: every variable 0, the sprite buffers released.
 void ResetGameState();
+
+// A digest of every variable and of what the sprite buffers hold, to tell two games apart.
+uint64_t GameStateDigest();

@@ -1,0 +1,37 @@
+// The command line and the user's folders, read once before start-up into plain settings.
+//
+// Nothing else reads argv or the environment for the hosts; the game itself reads only its
+// emulated machine's environment (BLASTER).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct LaunchSettings {
+  // Where this game's replay is written; empty: not recorded. By default one of the last
+  // games kept in the user's data folder.
+  std::string recordPath;
+  std::string replayFolder;  // the folder that keeps the last games, when recordPath is there
+  std::string replayPath;    // play this replay instead of the player's input
+  bool windowless = false;   // with a replay: no window, as fast as the machine can go
+  std::string screenshot;    // with a windowless replay: the last screen as PNG
+  uint32_t clockReadsPerSecond = 0;  // 0: the default machine
+};
+
+// The usage text, as --help prints it.
+extern const char* const kUsage;
+
+// Reads the options; --help prints the usage and ends with 0, a bad option prints one line
+// saying which and the usage, and ends with 2.
+LaunchSettings ReadCommandLine(int argc, char** argv);
+
+// The same without ending the program: false and the line saying what is wrong.
+bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::string& error,
+                      bool& help);
+
+// How many recorded games the user's data folder keeps.
+constexpr int kKeptReplays = 20;
+
+// A fresh file name in the replay folder for a game starting now, the oldest beyond the last
+// kKeptReplays - 1 removed to make room; "" when the folder cannot be made.
+std::string NextReplayPath(const std::string& folder);

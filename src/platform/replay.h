@@ -1,0 +1,123 @@
+// Input as it enters the machine, and replays: a game's input recorded, and played again.
+//
+// Everything the game cannot decide by itself enters through the host: the time of day at
+// power-on, the machine's speed, the sound card in its environment, the data files on its disk
+// and the player's input. Input reaches the machine only at input points: each Pump and each
+// wait of the host, in the order the game makes them. A replay holds the rest and each input
+// event with its point and its machine time, so that playing it back gives the same game on any
+// host, at any pace (docs/replay_format.md).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class InputKind : uint8_t {
+  Move = 1,         // a: x, b: y, in screen pixels of the current mode
+  Button = 2,       // a: 0 left, 1 right, 2 middle; b: 1 down, 0 up
+  Key = 3,          // a: the character
+  ExtendedKey = 4,  // a: the scan code that follows a 0
+};
+
+struct InputEvent {
+  InputKind kind = InputKind::Move;
+  int16_t a = 0, b = 0;
+  bool operator==(const InputEvent&) const = default;
+};
+
+struct DataFileDigest {
+  std::string name;
+  uint32_t size = 0;
+  uint64_t digest = 0;
+  bool operator==(const DataFileDigest&) const = default;
+};
+
+struct RecordedInput {
+  uint64_t point = 0;
+  uint64_t machineMicros = 0;
+  InputEvent event;
+};
+
+struct Replay {
+  std::string gameVersion;
+  uint32_t clockReadsPerSecond = 0;
+  uint64_t timeOfDayMicros = 0;
+  bool soundCard = false;  // BLASTER set and not empty
+  std::string blaster;
+  std::vector<DataFileDigest> files;
+  std::vector<RecordedInput> inputs;
+  // How the program ended: at which point and machine time, its exit code, what it showed.
+  uint64_t endPoint = 0;
+  uint64_t endMicros = 0;
+  int32_t exitCode = 0;
+  uint64_t screenDigest = 0;
+  uint64_t stateDigest = 0;
+};
+
+// The version of the game a replay belongs to; another version may play differently.
+extern const char* const kGameVersion;
+
+// --- Input points and delivery (every host) ---
+
+// No replay, no recording, point 0: part of the machine's power-on.
+void PowerOnInput();
+
+// A host is at an input point: call at the start of each Pump and each wait.
+void BeginInputPoint();
+uint64_t InputPoint();
+// An event from the host's devices (or a test's script) reaches the machine now: the drivers
+// take it, and the recording, if one is made, keeps it.
+void DeliverInput(const InputEvent& event);
+
+// --- Recording ---
+
+// Starts writing the replay of this game to path; false (and why) when it cannot be written.
+// Call after power-on, in the data folder the game reads.
+bool StartRecording(const std::string& path, std::string& error);
+bool Recording();
+// Writes the end record and closes the file: the program ends with exitCode.
+void FinishRecording(int32_t exitCode);
+
+// --- Playing back ---
+
+// Reads and checks a replay file. On failure, a one-line reason.
+bool ReadReplayFile(const std::string& path, Replay& replay, std::string& error);
+// The same from bytes in memory; name is what the messages call it.
+bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Replay& replay,
+                 std::string& error);
+// Checks that the data files in the current folder are the ones recorded; the first that is
+// not, in a one-line reason.
+bool CheckReplayData(const Replay& replay, std::string& error);
+// From now on the machine's input comes from replay, not from the host's devices; the tick
+// count starts from its time of day. Call right after power-on.
+void StartReplay(Replay replay);
+// The machine's environment as the replay's was: BLASTER set to its value, or unset.
+void SetReplayEnvironment(const Replay& replay);
+bool Replaying();
+// The replay's events of this input point reach the machine (those of later points wait).
+void DeliverReplayedInput();
+// The machine time at which the next event of this point comes; false when none comes here.
+bool ReplayInputDueHere(uint64_t& machineMicros);
+// The whole replay has been given and the program ended where its recording did.
+const Replay& CurrentReplay();
+
+// --- Waits of a host that plays a replay (no devices) ---
+
+void ReplayPump();
+void ReplayWaitUntil(uint64_t deadlineMicros);
+void ReplayWaitForInput(uint64_t deadlineMicros);
+
+// --- Digests ---
+
+// The data files the game may read from the current folder: its map, pictures and sounds.
+std::vector<DataFileDigest> DigestDataFiles();
+// The picture in video memory and the mode it is shown in.
+uint64_t ScreenDigest();
+// The game's own state, given by the program (the machine cannot see into it).
+void SetStateDigest(uint64_t (*digest)());
+uint64_t StateDigest();
+// Standard 64-bit FNV-1a, for the digests above.
+uint64_t Fnv1a(const void* bytes, size_t size, uint64_t seed = 0xcbf29ce484222325ull);
+
+// Writes a replay to bytes (the recorder writes the same, bit by bit, as it goes).
+std::vector<uint8_t> SerializeReplay(const Replay& replay);
