@@ -6,4 +6,4 @@ scripts/setup.sh
 cmake -S . -B build -DBUILD_TESTING=OFF -DWILDBLAZE_BENCH=OFF >/dev/null
 cmake --build build --target wildblaze -j"$(nproc)"
 cd data
-exec ../build/wildblaze
+exec ../build/wildblaze "$@"

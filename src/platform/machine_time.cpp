@@ -6,9 +6,11 @@
 namespace {
 
 uint64_t nowMicros = 0;
-// A read costs a whole number of nanoseconds; the microseconds are carried over exactly.
-uint64_t readNanos = 0;
-uint64_t carriedNanos = 0;
+// A read costs costNumerator / costDenominator microseconds; what falls between two whole
+// microseconds is carried over, so that a second's worth of reads is a second exactly.
+uint64_t costNumerator = 0;
+uint64_t costDenominator = 1;
+uint64_t carried = 0;
 uint32_t readsPerSecond = 0;
 
 }  // namespace
@@ -18,9 +20,9 @@ uint64_t MachineMicros() {
 }
 
 uint64_t ReadMachineClock() {
-  carriedNanos += readNanos;
-  nowMicros += carriedNanos / 1000;
-  carriedNanos %= 1000;
+  carried += costNumerator;
+  nowMicros += carried / costDenominator;
+  carried %= costDenominator;
   return nowMicros;
 }
 
@@ -30,7 +32,9 @@ void PassMachineTimeTo(uint64_t micros) {
 
 void SetClockReadsPerSecond(uint32_t reads) {
   readsPerSecond = reads;
-  readNanos = reads == 0 ? 0 : 1000000000ull / reads;
+  costNumerator = reads == 0 ? 0 : 1000000;
+  costDenominator = reads == 0 ? 1 : reads;
+  carried = 0;
 }
 
 uint32_t ClockReadsPerSecond() {
@@ -38,11 +42,13 @@ uint32_t ClockReadsPerSecond() {
 }
 
 void SetMicrosPerClockRead(uint64_t micros) {
-  readNanos = micros * 1000;
   readsPerSecond = micros == 0 ? 0 : static_cast<uint32_t>(1000000 / micros);
+  costNumerator = micros;
+  costDenominator = 1;
+  carried = 0;
 }
 
 void PowerOnMachineTime() {
   nowMicros = 0;
-  carriedNanos = 0;
+  carried = 0;
 }
