@@ -131,6 +131,17 @@ bool SpeedKey(SDL_Keycode code) {
   return true;
 }
 
+// The game holds its pointer inside the range a panel allows. Over the picture, the desktop
+// pointer is put back where the game's is, or the two would part at the edge and a move back
+// would do nothing until the desktop pointer had come all the way back. Off the picture the
+// desktop pointer goes free, so that it can leave the window.
+void KeepPointersTogether(int x, int y) {
+  if (sdl.mode != Mode::Live) return;
+  if (x < 0 || y < 0 || x >= VideoModeWidth() || y >= VideoModeHeight()) return;
+  const MousePointerShape pointer = MousePointer();
+  if (pointer.x != x || pointer.y != y) MoveDesktopPointer(pointer.x, pointer.y);
+}
+
 // The player's own input reaches the machine only in a live game; a replay brings its own.
 void Deliver(const InputEvent& event) {
   if (sdl.mode == Mode::Live) DeliverInput(event);
@@ -146,6 +157,28 @@ void ToggleFullscreen() {
   const bool fullscreen = SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(sdl.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   sdl.exposed = true;
+}
+
+// The keyboard drives the pointer too, as a mouse-keys utility does: the arrows move it, a
+// pixel on a tap and faster while held, and Space or Enter hold the left button down. The keys
+// reach the game as keys all the same.
+void PointerKey(const SDL_KeyboardEvent& key, bool down) {
+  const SDL_Keycode code = key.keysym.sym;
+  if (code == SDLK_SPACE || code == SDLK_RETURN || code == SDLK_KP_ENTER) {
+    if (!key.repeat && !(key.keysym.mod & KMOD_ALT)) Deliver({InputKind::Button, 0, down});
+    return;
+  }
+  if (!down) return;
+  const int dx = code == SDLK_LEFT ? -1 : code == SDLK_RIGHT ? 1 : 0;
+  const int dy = code == SDLK_UP ? -1 : code == SDLK_DOWN ? 1 : 0;
+  if (dx == 0 && dy == 0) return;
+  static int held = 0;
+  held = key.repeat ? std::min(held + 1, 32) : 0;
+  const int step = 1 + held / 4;
+  const MousePointerShape pointer = MousePointer();
+  const int x = pointer.x + dx * step, y = pointer.y + dy * step;
+  Deliver({InputKind::Move, static_cast<int16_t>(x), static_cast<int16_t>(y)});
+  if (sdl.mode == Mode::Live) MoveDesktopPointer(MousePointer().x, MousePointer().y);
 }
 
 // Keys the game reads as characters: control codes, Ctrl + letter, and the extended keys as
@@ -209,6 +242,10 @@ void HandleEvent(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN:
       KeyDown(event.key);
+      PointerKey(event.key, true);
+      break;
+    case SDL_KEYUP:
+      PointerKey(event.key, false);
       break;
     case SDL_TEXTINPUT:
       for (const char* c = event.text.text; *c != '\0'; ++c) {
@@ -220,6 +257,7 @@ void HandleEvent(const SDL_Event& event) {
       int x = 0, y = 0;
       WindowToScreen(event.motion.x, event.motion.y, x, y);
       Deliver({InputKind::Move, static_cast<int16_t>(x), static_cast<int16_t>(y)});
+      KeepPointersTogether(x, y);
       break;
     }
     case SDL_MOUSEBUTTONDOWN:

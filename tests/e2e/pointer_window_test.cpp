@@ -1,0 +1,89 @@
+// The pointer in the real window: it never parts from the desktop pointer at a panel's edge, and
+// the keyboard can drive it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/real_window.h"
+#include "tests/picture_text.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Picture {
+  std::vector<uint8_t> pixels;
+  uint8_t operator()(int x, int y) const {
+    if (x < 0 || x >= 640 || y < 0 || y >= 350 || pixels.size() != 640u * 350u) return 255;
+    return pixels[static_cast<size_t>(y) * 640 + x];
+  }
+};
+
+void Pause(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+class PointerWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_DISPLAY(display);
+    game.emplace(display);
+    ASSERT_FALSE(game->WaitForWindow().empty());
+    // A key ends the title picture; keys that come too early are flushed, so repeat it.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline && game->Running() && !SetUpScreen({game->Screenshot()})) {
+      game->Key("Escape");
+      Pause(500);
+    }
+    ASSERT_TRUE(SetUpScreen({game->Screenshot()})) << "the set-up screen never showed";
+  }
+
+  static bool SetUpScreen(const Picture& screen) {
+    return screen(16, 194) == 12 && ReadText(screen, 4, 214, 10, 4) == "WELCOME TO";
+  }
+
+  // START has been taken: the fire-start panel offers the number of fires.
+  bool FireStartPanelShown(int seconds = 5) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < deadline && game->Running()) {
+      if (ReadText(Picture{game->Screenshot()}, 4, 312, 8, 8) == "# FIRES=") return true;
+      Pause(200);
+    }
+    return false;
+  }
+
+  e2e::VirtualDisplay display;
+  std::optional<e2e::GameProcess> game;
+};
+
+TEST_F(PointerWindow, PushedPastThePanelsEdgeThePointerComesBackAtTheFirstMoveBack) {
+  // The control column holds the pointer at x 84; START's button ends at 68.
+  game->MovePointer(40, 199);
+  Pause(300);
+  game->MovePointer(400, 199);
+  Pause(300);
+  // A hand moves by what it moves, not to a place: 20 window pixels back from wherever the
+  // desktop pointer is.
+  e2e::RunOnDisplay(display, "xdotool mousemove_relative -- -20 0");
+  Pause(300);
+  game->PressButton();
+  Pause(100);
+  game->ReleaseButton();
+  EXPECT_TRUE(FireStartPanelShown()) << "the press landed where the pointer came back to";
+}
+
+TEST_F(PointerWindow, TheArrowsMoveThePointerAndSpaceHoldsTheButton) {
+  game->MovePointer(40, 180);  // between OPTION and START
+  Pause(300);
+  for (int i = 0; i < 15; ++i) game->Key("Down");  // a pixel a tap: to y 195, on START
+  Pause(300);
+  game->Key("space");
+  EXPECT_TRUE(FireStartPanelShown()) << "Space pressed START from the keyboard";
+}
+
+}  // namespace
