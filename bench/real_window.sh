@@ -2,11 +2,11 @@
 # Starts Xvfb and the game from $build (in data/), passes the title, and offers click and cpu.
 
 display=:$((200 + RANDOM % 400))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 "${WILDBLAZE_SCREEN:-1280x1024}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $game $xvfb 2>/dev/null || true' EXIT
 sleep 1
-(cd data && DISPLAY=$display SDL_AUDIODRIVER=dummy exec "$build/wildblaze") >/dev/null 2>&1 &
+(cd data && DISPLAY=$display SDL_AUDIODRIVER=dummy XDG_DATA_HOME=$(mktemp -d) exec "$build/wildblaze") >/dev/null 2>&1 &
 game=$!
 sleep 2
 export DISPLAY=$display
@@ -15,8 +15,13 @@ window=$(xdotool search --name '^WILDBLAZE' | head -n 1)
 xdotool windowfocus --sync "$window" key space
 sleep 4
 
-# A click at a screen pixel: the window shows 640 x 350 at 640 x 480.
-click() { xdotool mousemove --window "$window" "$1" $(($2 * 480 / 350)) click 1; sleep 0.3; }
+# A click at a screen pixel's centre: the window shows 640 x 350 over its whole 4:3 size.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+click() {
+  xdotool mousemove --window "$window" $(((2 * $1 + 1) * WIDTH / 1280)) \
+    $(((2 * $2 + 1) * HEIGHT / 700)) click 1
+  sleep 0.3
+}
 
 # The game's CPU use over $1 seconds, as a share of one core.
 cpu() {

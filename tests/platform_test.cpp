@@ -1,6 +1,10 @@
 // The machine stand-in: mouse driver rules, keyboard buffer, tick count, video modes, frames.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/host_headless.h"
@@ -224,6 +228,53 @@ TEST(PictureFitTest, EveryScreenPixelMapsBackToItself) {
   ScreenFromPicture(picture, 640, 350, 10, 10, x, y);
   EXPECT_LT(x, 0) << "left of the picture is left of the screen";
   EXPECT_LT(y, 0);
+}
+
+TEST(PictureFillTest, TheLargestFourByThreeBoxOfAnyOutputAndEveryPixelMapsBackToItself) {
+  // Windows and pages from a small laptop's to a 4K screen's, portrait ones too.
+  const int sizes[][2] = {{800, 600},   {1000, 700}, {1024, 768},  {1366, 657},
+                          {1280, 1024}, {1920, 950}, {1920, 1080}, {2560, 1440},
+                          {3840, 2160}, {390, 844},  {1111, 1937}, {640, 480}};
+  for (const auto& size : sizes) {
+    const int w = size[0], h = size[1];
+    const PictureRect picture = FillPicture(w, h);
+    const std::string which = std::to_string(w) + "x" + std::to_string(h);
+    // 4:3 within a pixel, as large as fits, touching two opposite sides, centred.
+    EXPECT_LE(std::abs(picture.width * 3 - picture.height * 4), 4) << which;
+    EXPECT_TRUE(picture.width == w || picture.height == h) << which;
+    EXPECT_LE(picture.width, w) << which;
+    EXPECT_LE(picture.height, h) << which;
+    EXPECT_LE(std::abs(2 * picture.x + picture.width - w), 1) << which;
+    EXPECT_LE(std::abs(2 * picture.y + picture.height - h), 1) << which;
+    // Smaller than the screen, several of its pixels share one of the output's.
+    if (picture.width < 640 || picture.height < 480) continue;
+    for (const auto& [modeWidth, modeHeight] : {std::pair{640, 350}, std::pair{640, 480}}) {
+      for (int y = 0; y < modeHeight; y += 3) {
+        for (int x = 0; x < modeWidth; x += 5) {
+          int outputX = 0, outputY = 0, backX = 0, backY = 0;
+          PictureFromScreen(picture, modeWidth, modeHeight, x, y, outputX, outputY);
+          ScreenFromPicture(picture, modeWidth, modeHeight, outputX, outputY, backX, backY);
+          ASSERT_EQ(backX, x) << which;
+          ASSERT_EQ(backY, y) << which;
+        }
+      }
+    }
+  }
+}
+
+TEST(PictureFillTest, SharpScalingStepsByTheWholeMultiplesThatFit) {
+  struct Case {
+    int w, h;
+    SharpScale scale;
+  } cases[] = {
+      {640, 480, {1, 1}},   {800, 600, {1, 1}}, {1280, 960, {2, 2}},
+      {1920, 1440, {3, 4}}, {400, 300, {1, 1}}, {3840, 2160, {4, 6}},
+  };
+  for (const Case& c : cases) {
+    const SharpScale scale = SharpScaleFor(FillPicture(c.w, c.h), 640, 350);
+    EXPECT_EQ(scale.x, c.scale.x) << c.w << "x" << c.h;
+    EXPECT_EQ(scale.y, c.scale.y) << c.w << "x" << c.h;
+  }
 }
 
 }  // namespace

@@ -35,8 +35,10 @@ struct SdlHost {
   LaunchSettings settings;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  SDL_Texture* texture = nullptr;  // the mode's picture, pixel for pixel
   int textureWidth = 0, textureHeight = 0;
+  SDL_Texture* sharp = nullptr;  // the picture at whole multiples, filtered from there
+  int sharpWidth = 0, sharpHeight = 0;
   std::unique_ptr<ComposedFrame> frame;
   std::vector<uint32_t> argb;
   PictureRect picture{};  // where the picture lands in the window
@@ -76,7 +78,7 @@ uint64_t Now() {
 void UpdatePictureRect() {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(sdl.renderer, &width, &height);
-  sdl.picture = FitPicture(width, height);
+  sdl.picture = FillPicture(width, height);
 }
 
 void UpdateRefreshRate() {
@@ -300,6 +302,33 @@ bool PresentDue(uint64_t now) {
   return (videoChanged || sdl.exposed) && now - sdl.lastPresentAt >= sdl.refreshMicros;
 }
 
+// The picture for the box, in the "sharp bilinear" way: nearest neighbour to the whole
+// multiples that come closest, then filtered the rest of the way, so that pixels stay crisp
+// and rows even at any size, and a smaller box shrinks it with filtering. Where the box is a
+// whole multiple already, or the renderer cannot draw into a texture, the picture itself.
+SDL_Texture* SharpPicture(int width, int height) {
+  const SharpScale scale = SharpScaleFor(sdl.picture, width, height);
+  const bool whole = width * scale.x == sdl.picture.width && height * scale.y == sdl.picture.height;
+  SDL_SetTextureScaleMode(sdl.texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  if (whole || !SDL_RenderTargetSupported(sdl.renderer)) return sdl.texture;
+  if (scale.x == 1 && scale.y == 1) return sdl.texture;
+  if (sdl.sharp == nullptr || sdl.sharpWidth != width * scale.x ||
+      sdl.sharpHeight != height * scale.y) {
+    if (sdl.sharp != nullptr) SDL_DestroyTexture(sdl.sharp);
+    sdl.sharpWidth = width * scale.x;
+    sdl.sharpHeight = height * scale.y;
+    sdl.sharp = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                  sdl.sharpWidth, sdl.sharpHeight);
+    if (sdl.sharp == nullptr) return sdl.texture;
+    SDL_SetTextureScaleMode(sdl.sharp, SDL_ScaleModeLinear);
+  }
+  SDL_SetTextureScaleMode(sdl.texture, SDL_ScaleModeNearest);
+  SDL_SetRenderTarget(sdl.renderer, sdl.sharp);
+  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+  SDL_SetRenderTarget(sdl.renderer, nullptr);
+  return sdl.sharp;
+}
+
 void Present(uint64_t now) {
   videoChanged = false;
   sdl.exposed = false;
@@ -319,7 +348,7 @@ void Present(uint64_t now) {
   SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
   SDL_RenderClear(sdl.renderer);
   const SDL_Rect target{sdl.picture.x, sdl.picture.y, sdl.picture.width, sdl.picture.height};
-  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &target);
+  SDL_RenderCopy(sdl.renderer, SharpPicture(sdl.frame->width, sdl.frame->height), nullptr, &target);
   SDL_RenderPresent(sdl.renderer);
 }
 
@@ -424,14 +453,12 @@ bool QueueWav(const uint8_t* wav, size_t size) {
   return queued;
 }
 
-// The window starts at the largest whole multiple of 640 x 480 that fits the desktop well.
+// The window starts at the largest whole multiple of 640 x 480 that fits the usable desktop.
 void InitialWindowSize(int& width, int& height) {
   int scale = 1;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    while (640 * (scale + 1) <= usable.w * 9 / 10 && 480 * (scale + 1) <= usable.h * 9 / 10) {
-      ++scale;
-    }
+    while (640 * (scale + 1) <= usable.w && 480 * (scale + 1) <= usable.h) ++scale;
   }
   width = 640 * scale;
   height = 480 * scale;
@@ -603,9 +630,11 @@ void Stop() {
   if (sdl.mode == Mode::Windowless) return;
   CloseAudio();
   if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
+  if (sdl.sharp != nullptr) SDL_DestroyTexture(sdl.sharp);
   SDL_DestroyRenderer(sdl.renderer);
   SDL_DestroyWindow(sdl.window);
   sdl.texture = nullptr;
+  sdl.sharp = nullptr;
   sdl.renderer = nullptr;
   sdl.window = nullptr;
   SDL_Quit();

@@ -420,6 +420,26 @@ PictureRect FitPicture(int outputWidth, int outputHeight) {
   return picture;
 }
 
+PictureRect FillPicture(int outputWidth, int outputHeight) {
+  PictureRect picture{};
+  if (outputWidth <= 0 || outputHeight <= 0) return picture;
+  if (int64_t{outputWidth} * 3 <= int64_t{outputHeight} * 4) {
+    picture.width = outputWidth;
+    picture.height = static_cast<int>(int64_t{outputWidth} * 3 / 4);
+  } else {
+    picture.height = outputHeight;
+    picture.width = static_cast<int>(int64_t{outputHeight} * 4 / 3);
+  }
+  picture.x = (outputWidth - picture.width) / 2;
+  picture.y = (outputHeight - picture.height) / 2;
+  return picture;
+}
+
+SharpScale SharpScaleFor(const PictureRect& picture, int modeWidth, int modeHeight) {
+  if (modeWidth <= 0 || modeHeight <= 0) return {1, 1};
+  return {std::max(1, picture.width / modeWidth), std::max(1, picture.height / modeHeight)};
+}
+
 namespace {
 int FloorDiv(int64_t a, int64_t b) {
   return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b));

@@ -67,9 +67,12 @@ TEST_F(PointerWindow, PushedPastThePanelsEdgeThePointerComesBackAtTheFirstMoveBa
   Pause(300);
   game->MovePointer(400, 199);
   Pause(300);
-  // A hand moves by what it moves, not to a place: 20 window pixels back from wherever the
+  // A hand moves by what it moves, not to a place: 20 screen pixels back from wherever the
   // desktop pointer is.
-  e2e::RunOnDisplay(display, "xdotool mousemove_relative -- -20 0");
+  int width = 0, height = 0;
+  game->WindowSize(width, height);
+  e2e::RunOnDisplay(display,
+                    "xdotool mousemove_relative -- -" + std::to_string(20 * width / 640) + " 0");
   Pause(300);
   game->PressButton();
   Pause(100);
