@@ -89,7 +89,9 @@ TEST(CommandLineTest, OptionsBecomeSettingsAndABadOneSaysWhich) {
       {{"--headless"}, "--headless and --screenshot go with --replay"},
       {{"--replay", "a", "--screenshot", "b.png"}, "--screenshot goes with --headless"},
       {{"--replay", "a", "--machine-speed", "5"},
-       "--replay plays the recording's own machine: no --record or --machine-speed"},
+       "--replay plays the recording's own machine: no --record, --machine-speed or --mute"},
+      {{"--replay", "a", "--mute"},
+       "--replay plays the recording's own machine: no --record, --machine-speed or --mute"},
   };
   for (const Case& c : cases) {
     std::vector<char*> argv{const_cast<char*>("wildblaze")};
@@ -105,6 +107,36 @@ TEST(CommandLineTest, OptionsBecomeSettingsAndABadOneSaysWhich) {
     }
     EXPECT_FALSE(help);
   }
+}
+
+TEST(CommandLineTest, TheMachineHasASoundCardUnlessTheHostSaysOtherwiseOrItIsMuted) {
+  struct Case {
+    const char* hostBlaster;  // nullptr: not set
+    bool mute;
+    std::string blaster;
+  } cases[] = {
+      {nullptr, false, "A220 I5 D1 T4"},
+      {"A240 I7 D3 T6", false, "A240 I7 D3 T6"},
+      {"", false, ""},
+      {nullptr, true, ""},
+      {"A240 I7 D3 T6", true, ""},
+  };
+  for (const Case& c : cases) {
+    if (c.hostBlaster != nullptr) {
+      setenv("BLASTER", c.hostBlaster, 1);
+    } else {
+      unsetenv("BLASTER");
+    }
+    std::vector<char*> argv{const_cast<char*>("wildblaze")};
+    if (c.mute) argv.push_back(const_cast<char*>("--mute"));
+    LaunchSettings settings;
+    std::string error;
+    bool help = false;
+    ASSERT_TRUE(
+        ParseCommandLine(static_cast<int>(argv.size()), argv.data(), settings, error, help));
+    EXPECT_EQ(settings.blaster, c.blaster) << (c.hostBlaster ? c.hostBlaster : "unset") << c.mute;
+  }
+  unsetenv("BLASTER");
 }
 
 TEST(CommandLineTest, TheSpeedIsInThousandsOfReadsAndALiveGameIsKeptInTheDataFolder) {

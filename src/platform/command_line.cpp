@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+const char* const kDefaultBlaster = "A220 I5 D1 T4";
+
 const char* const kUsage = R"(usage: wildblaze [options]
 
 Starts the game in a window; it reads its files from the current folder.
@@ -24,6 +26,7 @@ Starts the game in a window; it reads its files from the current folder.
   --screenshot OUT.png   with --replay --headless: also write the last screen to OUT.png
   --machine-speed N      the emulated machine makes N thousand clock reads a second
                          (default 20, a PC of about 1990; 1 to 100000)
+  --mute                 no sound card in the emulated machine (as BLASTER= does)
   --help                 this text
 
 Keys the game never sees: F5 plays at 1x, F6 2x, F7 4x, F8 8x, F9 16x real time.
@@ -50,7 +53,7 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
                       bool& help) {
   settings = LaunchSettings{};
   help = false;
-  bool recordGiven = false, speedGiven = false;
+  bool recordGiven = false, speedGiven = false, mute = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "--help") {
@@ -59,6 +62,10 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
     }
     if (option == "--headless") {
       settings.windowless = true;
+      continue;
+    }
+    if (option == "--mute") {
+      mute = true;
       continue;
     }
     const bool takesValue = option == "--record" || option == "--replay" ||
@@ -90,8 +97,8 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
     }
   }
   if (!settings.replayPath.empty()) {
-    if (recordGiven || speedGiven) {
-      error = "--replay plays the recording's own machine: no --record or --machine-speed";
+    if (recordGiven || speedGiven || mute) {
+      error = "--replay plays the recording's own machine: no --record, --machine-speed or --mute";
       return false;
     }
   } else if (settings.windowless || !settings.screenshot.empty()) {
@@ -102,6 +109,8 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
     error = "--screenshot goes with --headless";
     return false;
   }
+  const char* blaster = std::getenv("BLASTER");
+  settings.blaster = mute ? "" : blaster != nullptr ? blaster : kDefaultBlaster;
   if (settings.replayPath.empty() && !recordGiven) {
     const std::string home = DataHome();
     if (!home.empty()) settings.replayFolder = home + "/wildblaze/replays";

@@ -16,7 +16,14 @@ struct LaunchSettings {
   bool windowless = false;   // with a replay: no window, as fast as the machine can go
   std::string screenshot;    // with a windowless replay: the last screen as PNG
   uint32_t clockReadsPerSecond = 0;  // 0: the default machine
+  // BLASTER in the emulated machine's environment: a sound card by default, as the machines
+  // of the time announced theirs in their start-up files; the host's own BLASTER wins, and an
+  // empty one, or --mute, silences the game.
+  std::string blaster;
 };
+
+// What the emulated machine's BLASTER says when nothing else does.
+extern const char* const kDefaultBlaster;
 
 // The usage text, as --help prints it.
 extern const char* const kUsage;

@@ -614,6 +614,8 @@ void Start(const LaunchSettings& settings) {
   MouseHostSetPresent(true);
   SetClockReadsPerSecond(settings.clockReadsPerSecond != 0 ? settings.clockReadsPerSecond
                                                            : kDefaultClockReadsPerSecond);
+  // The emulated machine's environment; a replay brings the one it was recorded in.
+  if (sdl.mode == Mode::Live) setenv("BLASTER", settings.blaster.c_str(), 1);
   PowerOnMachine();
   PacerAnchor(sdl.pacer, Now(), MachineMicros());
   if (sdl.mode == Mode::Replay) {

@@ -99,7 +99,8 @@ GameProcess::GameProcess(const VirtualDisplay& display,
     if (chdir(folder.c_str()) != 0) _exit(126);
     setenv("DISPLAY", display.Name().c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("BLASTER");
+    // Silent unless a test announces a card: the emulated machine has one by default.
+    setenv("BLASTER", "", 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     execl(WILDBLAZE_EXECUTABLE, WILDBLAZE_EXECUTABLE, static_cast<char*>(nullptr));
     _exit(127);
