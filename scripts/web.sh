@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the game's page with Debian's emscripten and serves it on localhost.
 # Usage: scripts/web.sh [port, default 8000] | scripts/web.sh --build-only
-# The page lands in build-web/ (or in $WILDBLAZE_WEB_BUILD).
+# The page lands in build-web/ (or in $WILDBLAZE_WEB_BUILD). Every game on it is recorded (the last
+# 20 kept in the browser, the last one offered for download); a replay dropped on the page, or
+# given as ?replay=URL, plays instead of a game, and F5..F9 set 1x to 16x.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh web

@@ -1,10 +1,13 @@
 // The browser page: a canvas, pointer and key events, Web Audio and waits that yield to the page.
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
@@ -13,6 +16,7 @@
 #include "platform/machine_time.h"
 #include "platform/mouse.h"
 #include "platform/pacing.h"
+#include "platform/replay.h"
 #include "platform/video.h"
 
 // The page's side, kept small. Events queue up in JavaScript between two polls, as a window
@@ -22,10 +26,13 @@ EM_JS(void, JsStart, (), {
   const canvas = document.getElementById('screen');
   const queue = [];
   Module.wbQueue = queue;
+  Module.wbHalted = false;
   // A wait for input sleeps until the next event arrives (or its deadline).
   Module.wbWake = null;
   const push = queue.push.bind(queue);
   queue.push = (...values) => {
+    // A game that has ended takes nothing more: the queue would only grow.
+    if (Module.wbHalted) return queue.length;
     const count = push(...values);
     if (Module.wbWake) Module.wbWake();
     return count;
@@ -49,15 +56,21 @@ EM_JS(void, JsStart, (), {
   });
   window.addEventListener('pointerup', pointer(2));
   window.addEventListener('contextmenu', (e) => e.preventDefault());
-  // Extended keys arrive as their scan codes, as the BIOS gave them.
-  const extended = {F1: 0x3B, F2: 0x3C, F3: 0x3D, F4: 0x3E, F5: 0x3F, F6: 0x40, F7: 0x41,
-                    F8: 0x42, F9: 0x43, F10: 0x44, F11: 0x85, F12: 0x86, Home: 0x47,
-                    ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4B, ArrowRight: 0x4D, End: 0x4F,
-                    ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52, Delete: 0x53};
+  // Extended keys arrive as their scan codes, as the BIOS gave them. F5 to F9 are the page's
+  // own: the machine's speed, never the game's keys.
+  const speeds = {F5: 0, F6: 1, F7: 2, F8: 3, F9: 4};
+  const extended = {F1: 0x3B, F2: 0x3C, F3: 0x3D, F4: 0x3E, F10: 0x44, F11: 0x85, F12: 0x86,
+                    Home: 0x47, ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4B, ArrowRight: 0x4D,
+                    End: 0x4F, ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52, Delete: 0x53};
   const control = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9};
   window.addEventListener('keydown', (e) => {
     Module.wbResumeAudio();
     let character = -1, scan = -1;
+    if (e.key in speeds && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      e.preventDefault();
+      if (!e.repeat) queue.push(7, speeds[e.key], 0, 0);
+      return;
+    }
     if (e.ctrlKey && !e.altKey && e.key.length === 1 && /[a-z]/i.test(e.key)) {
       character = e.key.toUpperCase().charCodeAt(0) - 64;
     } else if (e.key in control) {
@@ -182,6 +195,57 @@ EM_JS(int, JsCountsPasses, (), {
 EM_JS(void, JsGameOver, (int exitCode, const char* output), {
   if (Module.onGameOver) Module.onGameOver(exitCode, UTF8ToString(output));
 });
+
+EM_JS(void, JsHalt, (), {
+  Module.wbHalted = true;
+  Module.wbQueue.length = 0;
+});
+
+// The replay the page was given (a dropped file or ?replay=), once it has arrived: its size,
+// -1 when it could not be had (the reason in wbReplayProblem), -2 for a live game.
+EM_ASYNC_JS(int, JsAwaitReplay, (), {
+  if (!Module.wbReplaySource) return -2;
+  const given = await Module.wbReplaySource;
+  if (!given) return -2;
+  Module.wbReplayName = given.name;
+  if (given.error) {
+    Module.wbReplayProblem = given.error;
+    return -1;
+  }
+  Module.wbReplayBytes = given.bytes;
+  return given.bytes.length;
+});
+
+EM_JS(void, JsTakeReplay, (uint8_t* bytes, char* name, int nameCapacity), {
+  HEAPU8.set(Module.wbReplayBytes, bytes);
+  stringToUTF8(Module.wbReplayName, name, nameCapacity);
+});
+
+EM_JS(void, JsReplayProblemText, (char* text, int capacity), {
+  stringToUTF8(Module.wbReplayProblem, text, capacity);
+});
+
+EM_JS(void, JsShowSpeed, (const char* title, int speedUp, int replaying), {
+  if (Module.onSpeed) Module.onSpeed(UTF8ToString(title), speedUp, replaying !== 0);
+});
+
+EM_JS(void, JsKeepRecording, (const uint8_t* bytes, int size, int finished), {
+  if (Module.onRecording) Module.onRecording(HEAPU8.slice(bytes, bytes + size), finished !== 0);
+});
+
+EM_JS(void, JsReplayEnded, (const char* digest, int matched, const char* recorded), {
+  if (Module.onReplayEnded) {
+    Module.onReplayEnded(UTF8ToString(digest), matched !== 0, UTF8ToString(recorded));
+  }
+});
+
+EM_JS(void, JsReplayProblem, (const char* message), {
+  if (Module.onReplayProblem) Module.onReplayProblem(UTF8ToString(message));
+});
+
+EM_JS(void, JsReplayLeft, (), {
+  if (Module.onReplayLeft) Module.onReplayLeft();
+});
 // clang-format on
 
 namespace {
@@ -194,6 +258,7 @@ enum PageEvent {
   PageResized = 4,   // width, height (device pixels)
   CharacterKey = 5,  // the character the game reads
   ExtendedKey = 6,   // the scan code that follows a 0
+  SpeedKey = 7,      // which of kSpeedUps
 };
 
 constexpr uint64_t kPollMicros = 1000;
@@ -202,8 +267,20 @@ constexpr uint64_t kYieldMicros = 1000000 / 60;
 constexpr uint64_t kRefreshMicros = 1000000 / 60;
 // The machine may run this far ahead of real time before the page is given the time back.
 constexpr uint64_t kAheadMicros = 4000;
+// A tab closed mid-game keeps its recording up to about this long before.
+constexpr uint64_t kKeepRecordingMicros = 10000000;
+// The page's own file system, in memory: what the recorder writes goes to the page from here.
+constexpr char kRecordFolder[] = "/replays";
+constexpr char kRecordPath[] = "/replays/current.wbreplay";
+// Far more than a long game's input; a larger file given to the page is not taken in.
+constexpr int kMostReplayBytes = 64 << 20;
+
+// Live: the player's input drives the game and is recorded. Replay: a recording drives it, at
+// the pace of real time times the speed-up.
+enum class Mode { Live, Replay };
 
 struct WebHost {
+  Mode mode = Mode::Live;
   std::unique_ptr<ComposedFrame> frame;
   std::vector<uint32_t> rgba;
   PictureRect picture{};
@@ -211,6 +288,7 @@ struct WebHost {
   uint64_t lastPollAt = 0;
   uint64_t lastPresentAt = 0;
   uint64_t lastYieldAt = 0;
+  uint64_t lastKeptAt = 0;
   bool exposed = true;
   bool inputArrived = false;
   bool started = false;
@@ -231,14 +309,52 @@ uint64_t Now() {
   return static_cast<uint64_t>(emscripten_get_now() * 1000.0);
 }
 
+// The game has ended here: the page shows what became of it, and the program never resumes.
+// Leaving the stack would throw through the page's event loop as an uncaught error.
+[[noreturn]] void Halt() {
+  JsHalt();
+  for (;;) emscripten_sleep(1u << 30);
+}
+
+void ShowSpeedUp() {
+  const unsigned speedUp = web.pacer.speedUp;
+  std::string title = "WILDBLAZE 2.0";
+  if (web.mode == Mode::Replay) title += " - replay";
+  if (speedUp != 1) title += " - " + std::to_string(speedUp) + "x";
+  JsShowSpeed(title.c_str(), static_cast<int>(speedUp), web.mode == Mode::Replay);
+}
+
+// The player's own input reaches the machine only in a live game; a replay brings its own.
+void Deliver(const InputEvent& event) {
+  if (web.mode == Mode::Live) DeliverInput(event);
+  web.inputArrived = true;
+}
+
+[[noreturn]] void LeaveReplay() {
+  host::Stop();
+  std::printf("replay: left before its end\n");
+  std::fflush(stdout);
+  JsReplayLeft();
+  Halt();
+}
+
+// A replay that cannot be played, or has gone another way: one line, on the page and its
+// console, instead of a game.
+[[noreturn]] void ReplayProblem(const std::string& why) {
+  host::Stop();
+  std::fprintf(stderr, "wildblaze: %s\n", why.c_str());
+  JsReplayProblem(why.c_str());
+  Halt();
+}
+
 void PlaceCanvas() {
   web.picture = FitPicture(web.pageWidth, web.pageHeight);
   JsPlaceCanvas(web.picture.x, web.picture.y, web.picture.width, web.picture.height);
   web.exposed = true;
 }
 
-void PageToScreen(int pageX, int pageY, int& x, int& y) {
-  ScreenFromPicture(web.picture, VideoModeWidth(), VideoModeHeight(), pageX, pageY, x, y);
+int16_t ScreenCoordinate(int value) {
+  return static_cast<int16_t>(std::clamp(value, -32768, 32767));
 }
 
 int MouseButtonOf(int domButton) {
@@ -264,30 +380,39 @@ void PollEvents() {
     const int* event = web.events + web.nextEvent;
     web.nextEvent += 4;
     const int a = event[1], b = event[2];
-    int x = 0, y = 0;
     bool button = false;
     switch (event[0]) {
       case PointerMove:
       case PointerDown:
-      case PointerUp:
-        PageToScreen(a, b, x, y);
-        MouseHostMovedTo(x, y);
-        button = event[0] != PointerMove;
-        if (button) MouseHostButton(MouseButtonOf(event[3]), event[0] == PointerDown);
-        web.inputArrived = true;
+      case PointerUp: {
+        int x = 0, y = 0;
+        ScreenFromPicture(web.picture, VideoModeWidth(), VideoModeHeight(), a, b, x, y);
+        Deliver({InputKind::Move, ScreenCoordinate(x), ScreenCoordinate(y)});
+        const int mouseButton = MouseButtonOf(event[3]);
+        button = event[0] != PointerMove && mouseButton >= 0;
+        if (button) {
+          Deliver({InputKind::Button, static_cast<int16_t>(mouseButton),
+                   static_cast<int16_t>(event[0] == PointerDown)});
+        }
         break;
+      }
       case PageResized:
         web.pageWidth = a;
         web.pageHeight = b;
         PlaceCanvas();
         break;
       case CharacterKey:
-        KeyboardHostPush(static_cast<uint8_t>(a));
-        web.inputArrived = true;
+        if (a == 17 && web.mode == Mode::Replay) LeaveReplay();  // Ctrl-Q
+        Deliver({InputKind::Key, static_cast<int16_t>(a & 0xFF), 0});
         break;
       case ExtendedKey:
-        KeyboardHostPushExtended(static_cast<uint8_t>(a));
-        web.inputArrived = true;
+        Deliver({InputKind::ExtendedKey, static_cast<int16_t>(a & 0xFF), 0});
+        break;
+      case SpeedKey:
+        if (a >= 0 && a < static_cast<int>(std::size(kSpeedUps))) {
+          PacerSetSpeedUp(web.pacer, kSpeedUps[a], Now(), MachineMicros());
+          ShowSpeedUp();
+        }
         break;
       default:
         break;
@@ -325,6 +450,26 @@ void Present(uint64_t now) {
   JsPresent(reinterpret_cast<const uint8_t*>(web.rgba.data()), frame.width, frame.height);
 }
 
+// Hands the recording so far (or, finished, the whole replay) to the page, which keeps it.
+void HandOverRecording(bool finished) {
+  std::FILE* file = std::fopen(kRecordPath, "rb");
+  if (file == nullptr) return;
+  std::vector<uint8_t> bytes;
+  uint8_t block[16384];
+  size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  std::fclose(file);
+  JsKeepRecording(bytes.data(), static_cast<int>(bytes.size()), finished ? 1 : 0);
+}
+
+void KeepRecordingNow(uint64_t now) {
+  if (!Recording() || now - web.lastKeptAt < kKeepRecordingMicros) return;
+  web.lastKeptAt = now;
+  HandOverRecording(false);
+}
+
 void Yield() {
   JsYield();
   web.lastYieldAt = Now();
@@ -344,27 +489,62 @@ void Doze(uint64_t wakeAt, bool untilInput) {
   web.lastYieldAt = Now();
 }
 
+// The page's turn between passes of the machine: its events, a frame when one is due, and,
+// while the machine is ahead of real time, sleep until real time has caught up. Behind it, the
+// page still gets a turn now and then.
+void KeepInStep() {
+  uint64_t now = Now();
+  if (now - web.lastPollAt >= kPollMicros) PollEvents();
+  if (PresentDue(now)) Present(now);
+  KeepRecordingNow(now);
+  if (PacerRealAt(web.pacer, MachineMicros()) <= now + kAheadMicros) {
+    PacerKeepUp(web.pacer, now, MachineMicros());
+    if (now - web.lastYieldAt >= kYieldMicros) Yield();
+    return;
+  }
+  // Asked again each time round: a speed key pressed meanwhile brings the moment nearer.
+  for (uint64_t due = 0; now < (due = PacerRealAt(web.pacer, MachineMicros())); now = Now()) {
+    Doze(due, true);
+    PollEvents();
+    if (PresentDue(Now())) Present(Now());
+  }
+}
+
 // Lets the machine's time pass to deadline as real time goes by, or only until an input event
 // (when wanted).
 void Wait(uint64_t deadline, bool untilInput) {
   web.inputArrived = false;
   for (;;) {
-    PollEvents();
     const uint64_t now = Now();
+    // The machine's time goes on with real time here, so that input reaches the machine at
+    // the moment of its time at which it came: a replay gives it at that moment again.
+    PassMachineTimeTo(std::min(deadline, PacerMachineAt(web.pacer, now)));
+    PollEvents();
     if (PresentDue(now)) Present(now);
-    if (untilInput && web.inputArrived) {
-      // The input reaches the machine at the moment of its time at which it came.
-      PassMachineTimeTo(std::min(deadline, PacerMachineAt(web.pacer, now)));
-      return;
-    }
-    const uint64_t due = PacerRealAt(web.pacer, deadline);
-    if (now >= due) {
-      PassMachineTimeTo(deadline);
+    KeepRecordingNow(now);
+    if (untilInput && web.inputArrived) return;
+    if (MachineMicros() >= deadline) {
       PacerKeepUp(web.pacer, now, deadline);
       return;
     }
-    Doze(due, untilInput);
+    Doze(PacerRealAt(web.pacer, deadline), untilInput);
   }
+}
+
+// A replay that goes on past the point where its recording ended has gone another way.
+void CheckReplayPoint() {
+  if (InputPoint() <= CurrentReplay().endPoint) return;
+  ReplayProblem("the replay went another way: the game did not end where its recording did");
+}
+
+// An input point of a replayed game: the replay's own, then the page follows it. False in a
+// live game, where the page's own devices bring the input.
+bool AsReplayed(void (*replayedWait)(uint64_t), uint64_t deadline) {
+  if (web.mode == Mode::Live) return false;
+  replayedWait(deadline);
+  CheckReplayPoint();
+  KeepInStep();
+  return true;
 }
 
 void CountPass() {
@@ -414,22 +594,98 @@ bool DecodeWav(const uint8_t* wav, size_t size, std::vector<float>& samples, int
   return true;
 }
 
+// The replay the page was given, read and checked against the data files packed into the
+// page; false for a live game. A replay that cannot be played ends here with its reason.
+bool TakeReplay(Replay& replay) {
+  const int size = JsAwaitReplay();
+  if (size == -2) return false;
+  std::string error;
+  if (size < 0) {
+    char text[512] = {};
+    JsReplayProblemText(text, static_cast<int>(sizeof text));
+    ReplayProblem(text);
+  }
+  if (size > kMostReplayBytes) ReplayProblem("the replay is larger than any this page plays");
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  char name[256] = {};
+  JsTakeReplay(bytes.data(), name, static_cast<int>(sizeof name));
+  if (!ParseReplay(bytes, name, replay, error)) ReplayProblem(error);
+  if (!CheckReplayData(replay, error)) ReplayProblem(error);
+  return true;
+}
+
+void StartRecordingHere() {
+  std::string error;
+  if (mkdir(kRecordFolder, 0777) != 0 && errno != EEXIST) error = std::strerror(errno);
+  if (error.empty() && StartRecording(kRecordPath, error)) return;
+  std::fprintf(stderr, "wildblaze: cannot record on this page (%s); this game is not recorded\n",
+               error.c_str());
+}
+
+void ReportReplay(int exitCode) {
+  const Replay& replay = CurrentReplay();
+  const uint64_t screen = ScreenDigest(), state = StateDigest();
+  std::printf("replay: the game ended with exit code %d after %.1f s of machine time\n", exitCode,
+              static_cast<double>(MachineMicros()) / 1e6);
+  char digest[64], recorded[64];
+  std::snprintf(digest, sizeof digest, "digest: screen %016llx state %016llx",
+                static_cast<unsigned long long>(screen), static_cast<unsigned long long>(state));
+  std::snprintf(recorded, sizeof recorded, "screen %016llx state %016llx",
+                static_cast<unsigned long long>(replay.screenDigest),
+                static_cast<unsigned long long>(replay.stateDigest));
+  std::printf("%s\n", digest);
+  const bool same = exitCode == replay.exitCode && InputPoint() == replay.endPoint &&
+                    MachineMicros() == replay.endMicros && screen == replay.screenDigest &&
+                    state == replay.stateDigest;
+  if (same) {
+    std::printf("replay: it ended as its recording did\n");
+  } else {
+    std::fprintf(stderr,
+                 "wildblaze: the replay went another way: it ended unlike its recording (%s; "
+                 "exit code %d of %d, input point %llu of %llu, at %llu us of %llu)\n",
+                 recorded, exitCode, static_cast<int>(replay.exitCode),
+                 static_cast<unsigned long long>(InputPoint()),
+                 static_cast<unsigned long long>(replay.endPoint),
+                 static_cast<unsigned long long>(MachineMicros()),
+                 static_cast<unsigned long long>(replay.endMicros));
+  }
+  std::fflush(stdout);
+  JsReplayEnded(digest, same ? 1 : 0, recorded);
+}
+
 }  // namespace
 
 namespace host {
 
-void Start(const LaunchSettings&) {
+void Start(const LaunchSettings& settings) {
   if (web.started) return;
   JsStart();
   web.frame = std::make_unique<ComposedFrame>();
   web.rgba.assign(static_cast<size_t>(kVideoMemoryWidth) * kVideoMemoryHeight, 0);
   web.countPasses = JsCountsPasses() != 0;
+  Replay replay;
+  if (TakeReplay(replay)) {
+    SetReplayEnvironment(replay);
+    web.mode = Mode::Replay;
+  }
   web.started = true;
   PollEvents();
   MouseHostSetPresent(true);
-  if (ClockReadsPerSecond() == 0) SetClockReadsPerSecond(kDefaultClockReadsPerSecond);
+  // A replay brings the speed of its machine, which StartReplay sets: until then the power-on
+  // reads cost nothing, so that the machine starts at the recording's time, read for read, as
+  // the windowless replay's does.
+  const uint32_t speed = settings.clockReadsPerSecond != 0 ? settings.clockReadsPerSecond
+                                                           : kDefaultClockReadsPerSecond;
+  SetClockReadsPerSecond(web.mode == Mode::Replay ? 0 : speed);
   PowerOnMachine();
   PacerAnchor(web.pacer, Now(), MachineMicros());
+  if (web.mode == Mode::Replay) {
+    StartReplay(std::move(replay));
+  } else {
+    StartRecordingHere();
+    web.lastKeptAt = Now();
+  }
+  ShowSpeedUp();
 }
 
 void Stop() {
@@ -444,37 +700,39 @@ uint64_t TimeOfDayMicros() {
 
 void Pump() {
   if (!web.started) return;
+  if (web.mode == Mode::Replay) {
+    ReplayPump();
+    CheckReplayPoint();
+  } else {
+    BeginInputPoint();
+  }
   if (web.countPasses) CountPass();
   // The page's events reach us only while the game yields, and asking the page for the time
   // costs more than a pass of the main loop: most calls have nothing to look at.
   if (++web.pumpsSinceLook < 16) return;
   web.pumpsSinceLook = 0;
-  const uint64_t now = Now();
-  if (now - web.lastPollAt >= kPollMicros) PollEvents();
-  if (PresentDue(now)) Present(now);
-  // Ahead of real time the machine sleeps, which gives the page its turn; behind it, the
-  // page still gets one now and then.
-  const uint64_t due = PacerRealAt(web.pacer, MachineMicros());
-  if (due > now + kAheadMicros) {
-    while (Now() < due) Doze(due, false);
-    PollEvents();
-  } else {
-    PacerKeepUp(web.pacer, now, MachineMicros());
-    if (now - web.lastYieldAt >= kYieldMicros) Yield();
-  }
+  KeepInStep();
 }
 
 void WaitUntil(uint64_t deadlineMicros) {
-  if (web.started) Wait(deadlineMicros, false);
+  if (!web.started || AsReplayed(ReplayWaitUntil, deadlineMicros)) return;
+  BeginInputPoint();
+  Wait(deadlineMicros, false);
 }
 
 void WaitForInput(uint64_t deadlineMicros) {
-  if (web.started) Wait(deadlineMicros, true);
+  if (!web.started || AsReplayed(ReplayWaitForInput, deadlineMicros)) return;
+  BeginInputPoint();
+  Wait(deadlineMicros, true);
 }
 
 void WaitForFrame() {
   if (!web.started) return;
-  Wait((MachineMicros() / kRetraceMicros + 1) * kRetraceMicros, false);
+  const uint64_t retrace = (MachineMicros() / kRetraceMicros + 1) * kRetraceMicros;
+  if (!AsReplayed(ReplayWaitUntil, retrace)) {
+    BeginInputPoint();
+    Wait(retrace, false);
+  }
   Present(Now());
 }
 
@@ -501,13 +759,18 @@ void StopSound() {
 }
 
 void Exit(int exitCode, const std::string& output) {
+  const bool recorded = Recording();
+  FinishRecording(exitCode);
+  if (recorded) HandOverRecording(true);
   Stop();
   std::fwrite(output.data(), 1, output.size(), stdout);
   std::fflush(stdout);
-  JsGameOver(exitCode, output.c_str());
-  // Leaving the stack here would throw through the page's event loop as an uncaught error;
-  // the game simply never resumes, and the page offers a fresh start.
-  for (;;) emscripten_sleep(1u << 30);
+  if (Replaying()) {
+    ReportReplay(exitCode);
+  } else {
+    JsGameOver(exitCode, output.c_str());
+  }
+  Halt();
 }
 
 }  // namespace host
