@@ -195,7 +195,7 @@ TEST_F(SoundTest, FileNamesMatchWithoutRegardToCasePreferringTheExactOne) {
   EXPECT_TRUE(Log().empty());
 }
 
-TEST_F(SoundTest, AMissingOrDamagedFileOrNoDeviceReturnsAtOnceWithoutSound) {
+TEST_F(SoundTest, AMissingOrDamagedFileReturnsAtOnceAndWithoutADeviceTheMachineStillWaits) {
   PlaySound("ding");
   EXPECT_TRUE(Log().empty());
   EXPECT_EQ(headless::Now(), 0u);
@@ -212,13 +212,15 @@ TEST_F(SoundTest, AMissingOrDamagedFileOrNoDeviceReturnsAtOnceWithoutSound) {
   EXPECT_TRUE(Log().empty());
   EXPECT_EQ(headless::Now(), 0u);
 
+  // The machine's card plays it though this host cannot make it heard: the game stands still
+  // for its length all the same, as it does on a host with a device.
   headless::Options noDevice;
   noDevice.audioDevicePresent = false;
   headless::Start(noDevice);
   PutSound("taps.wav", 500);
   PlaySound("taps");
   EXPECT_TRUE(Log().empty());
-  EXPECT_EQ(headless::Now(), 0u);
+  EXPECT_EQ(headless::Now(), 500000u);
 }
 
 TEST_F(SoundTest, RequestsInARowEachPlayInFullOneAfterTheOther) {

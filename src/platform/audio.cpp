@@ -13,10 +13,6 @@
 
 namespace {
 
-// How long past its length a sound may go on before we stop waiting for the device.
-constexpr uint64_t kOverstayMicros = 500000;
-constexpr uint64_t kPollMicros = 2000;
-
 uint16_t Le16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
@@ -166,17 +162,9 @@ void PlayWavFile(std::string_view name) {
   if (!ReadSmallFile(fileName, file) || !CheckWav(file, sound)) return;
   const std::vector<uint8_t> wav = CanonicalWav(file, sound);
   const uint64_t start = ReadMachineClock();
-  if (!host::StartSound(fileName, wav.data(), wav.size(), sound.lengthMicros)) return;
+  // The machine's sound card plays it whether or not this host can make it heard: the game
+  // stands still for its length either way, so that every host plays the same game. The
+  // host's device, kept in step with the machine, has played it by then.
+  host::StartSound(fileName, wav.data(), wav.size(), sound.lengthMicros);
   host::WaitUntil(start + sound.lengthMicros);
-  // The device keeps its own clock and holds a last buffer of its own: wait for it to say
-  // the sound has ended, but not for ever.
-  const uint64_t giveUp = start + sound.lengthMicros + kOverstayMicros;
-  while (host::SoundPlaying()) {
-    const uint64_t now = ReadMachineClock();
-    if (now >= giveUp) {
-      host::StopSound();
-      return;
-    }
-    host::WaitUntil(std::min(now + kPollMicros, giveUp));
-  }
 }

@@ -45,11 +45,10 @@ void WaitForFrame();
 // Sound. wav is a complete WAV file that the platform has already checked and rewritten with
 // exact sizes; fileName and lengthMicros (as the platform computed it) are for the record.
 // Starts it at once, ending whatever still played; false when nothing can be heard (no audio
-// device, or the host cannot convert it), and then nothing plays.
+// device, or the host cannot convert it), and then nothing plays. The machine waits out the
+// sound's length itself.
 bool StartSound(const std::string& fileName, const uint8_t* wav, size_t size,
                 uint64_t lengthMicros);
-// True while the sound started last has not been heard to its end.
-bool SoundPlaying();
 // Silences the sound at once (a sound that overstays its length).
 void StopSound();
 

@@ -30,7 +30,6 @@ struct HeadlessState {
   std::vector<ScriptEvent> script;  // in time order; equal times keep their order
   size_t nextEvent = 0;
   std::vector<headless::SoundRequest> soundLog;
-  uint64_t soundEndsAt = 0;
 };
 
 HeadlessState state;
@@ -153,17 +152,10 @@ void WaitForFrame() {
 bool StartSound(const std::string& fileName, const uint8_t*, size_t, uint64_t lengthMicros) {
   if (!state.options.audioDevicePresent) return false;
   state.soundLog.push_back({fileName, lengthMicros, MachineMicros()});
-  state.soundEndsAt = MachineMicros() + lengthMicros;
   return true;
 }
 
-bool SoundPlaying() {
-  return MachineMicros() < state.soundEndsAt;
-}
-
-void StopSound() {
-  state.soundEndsAt = MachineMicros();
-}
+void StopSound() {}
 
 void Exit(int exitCode, const std::string& output) {
   FinishRecording(exitCode);

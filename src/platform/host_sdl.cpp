@@ -61,7 +61,6 @@ struct SdlAudio {
   SDL_AudioSpec deviceFormat{};
   bool unavailable = false;
   bool playing = false;
-  uint64_t endsAt = 0;  // machine time: the machine waits for the sound, not the device
 };
 
 SdlAudio audio;
@@ -683,19 +682,12 @@ void WaitForFrame() {
   if (sdl.mode != Mode::Windowless) Present(Now());
 }
 
-bool StartSound(const std::string&, const uint8_t* wav, size_t size, uint64_t lengthMicros) {
+bool StartSound(const std::string&, const uint8_t* wav, size_t size, uint64_t) {
   if (!sdl.started || sdl.mode == Mode::Windowless || !OpenAudio()) return false;
   StopSound();
   if (!QueueWav(wav, size)) return false;
   audio.playing = true;
-  audio.endsAt = MachineMicros() + lengthMicros;
   return true;
-}
-
-bool SoundPlaying() {
-  // The machine's sound ends at its length; the device, kept in step, has played it by then.
-  if (audio.playing && MachineMicros() >= audio.endsAt) audio.playing = false;
-  return audio.playing;
 }
 
 void StopSound() {

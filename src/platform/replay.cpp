@@ -456,6 +456,9 @@ void StartReplay(Replay replay) {
   player = Player{};
   player.active = true;
   player.replay = std::move(replay);
+  // The machine as the recording's was just after its power-on: time 0, its speed, and its
+  // tick count started by one read of the clock, whatever speed this host powered on with.
+  PowerOnMachineTime();
   SetClockReadsPerSecond(player.replay.clockReadsPerSecond);
   StartBiosClockAt(player.replay.timeOfDayMicros);
 }

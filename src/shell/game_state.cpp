@@ -13,14 +13,19 @@ void ResetGameState() {
   std::construct_at(&game);
 }
 
+static_assert(sizeof(GameState) - (offsetof(GameState, bandEndY) + sizeof(int16_t)) < 8,
+              "the state digest reads up to bandEndY: new variables go before it");
+
 uint64_t GameStateDigest() {
   // The record's bytes around its buffer pointers, which differ from run to run, and then what
-  // the buffers hold.
+  // the buffers hold. The padding around the pointers differs between machines (the page's
+  // pointers are half as wide): from the last variable before them to the first after.
   const auto* bytes = reinterpret_cast<const unsigned char*>(&game);
-  const size_t before = offsetof(GameState, spriteImage);
+  const size_t before = offsetof(GameState, spriteHidden) + sizeof game.spriteHidden;
   const size_t after = offsetof(GameState, crewMoving);
+  const size_t end = offsetof(GameState, bandEndY) + sizeof game.bandEndY;
   uint64_t digest = Fnv1a(bytes, before);
-  digest = Fnv1a(bytes + after, sizeof game - after, digest);
+  digest = Fnv1a(bytes + after, end - after, digest);
   const unsigned spriteBytes = ImageSize(0, 0, 10, 8);
   for (int unit = 1; unit <= kUnitCount; ++unit) {
     if (game.spriteImage[unit]) digest = Fnv1a(game.spriteImage[unit].get(), spriteBytes, digest);
