@@ -299,8 +299,6 @@ struct WebHost {
   int eventCount = 0, nextEvent = 0;
   unsigned pumpsSinceLook = 0;
   Pacer pacer;
-  bool soundPlaying = false;
-  uint64_t soundEndsAt = 0;  // machine time: the machine waits for the sound, not the page
 };
 
 WebHost web;
@@ -736,25 +734,16 @@ void WaitForFrame() {
   Present(Now());
 }
 
-bool StartSound(const std::string&, const uint8_t* wav, size_t size, uint64_t lengthMicros) {
+bool StartSound(const std::string&, const uint8_t* wav, size_t size, uint64_t) {
   if (!web.started) return false;
   StopSound();
   std::vector<float> samples;
   int frames = 0, channels = 0, rate = 0;
   if (!DecodeWav(wav, size, samples, frames, channels, rate)) return false;
-  web.soundPlaying = JsStartSound(samples.data(), frames, channels, rate) != 0;
-  web.soundEndsAt = MachineMicros() + lengthMicros;
-  return web.soundPlaying;
-}
-
-bool SoundPlaying() {
-  // The machine's sound ends at its length; the page, kept in step, has played it by then.
-  if (web.soundPlaying && MachineMicros() >= web.soundEndsAt) web.soundPlaying = false;
-  return web.soundPlaying;
+  return JsStartSound(samples.data(), frames, channels, rate) != 0;
 }
 
 void StopSound() {
-  web.soundPlaying = false;
   JsStopSound();
 }
 

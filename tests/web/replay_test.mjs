@@ -27,7 +27,6 @@ const said = (page, key) => page.evaluate((k) => document.body?.dataset[k], key)
 // The game's state digest hashes its record's bytes with their padding, which the page's
 // machine lays out otherwise than the native one: the native state digest differs until it
 // hashes the fields alone.
-const nativeStateTodo = 'the state digest counts padding bytes that differ between wasm32 and x86-64';
 
 let recorded = null;  // the replay of the game played in the first test
 
@@ -80,7 +79,7 @@ test('a game on the page is recorded and kept; it plays to the same digest in th
   const nativeDigest = /^digest: .*$/m.exec(run.stdout)?.[0] ?? `none (${run.error?.message ?? run.stderr.trim()})`;
   const screenOf = (line) => line.split(' state ')[0];
   assert.equal(screenOf(nativeDigest), screenOf(digest), 'the native game shows the same last screen');
-  await t.test('the native game replays it to the same state', { todo: nativeStateTodo }, () => {
+  await t.test('the native game replays it to the same state', () => {
     assert.equal(nativeDigest, digest);
     assert.equal(run.status, 0, run.stderr);
   });
