@@ -107,8 +107,8 @@ test('from the title through START, three fires placed at RANDOM and GO, the fir
   await page.close();
 });
 
-test('with a sound card announced, the title music plays through Web Audio to its end', async () => {
-  const { page, log } = await openGame({ width: 640, height: 480 }, '?sound');
+test('the page\'s machine has a sound card: the title music plays through Web Audio to its end', async () => {
+  const { page, log } = await openGame({ width: 640, height: 480 }, '');
   const playing = () => page.evaluate(() => Module.wbPlaying === true);
   await until('the title music started', playing, 10);
   await until('the title music ended', async () => !(await playing()), 20);
