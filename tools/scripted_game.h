@@ -1,0 +1,246 @@
+// Whole games played on the headless host as a player plays them, and recorded as replays.
+//
+// The main loop runs exactly as RunProgram runs it (StartUp, then passes until Ctrl-Q or a
+// missing map, then ShutDown), so a recording made here plays back the same under
+// `wildblaze --replay FILE --headless`. Between passes the script only reads the game and
+// schedules input: it never writes the game's state, which a replay could not bring back.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "crews/targeting.h"
+#include "platform/graphics.h"
+#include "platform/host_headless.h"
+#include "platform/replay.h"
+#include "shell/game_state.h"
+#include "shell/program.h"
+
+namespace scripted {
+
+constexpr uint64_t kMilli = 1000;
+constexpr uint64_t kSecond = 1000 * kMilli;
+constexpr uint8_t kCtrlQ = 17;
+
+struct Point {
+  int x, y;
+};
+
+// Buttons of the control column and its panels, at their middles.
+constexpr Point kStart = {40, 199}, kStop = {40, 199};
+constexpr Point kCrew[] = {{}, {40, 24}, {40, 46}, {40, 68}, {40, 90}};
+constexpr Point kAir1 = {40, 112};
+constexpr Point kWind = {40, 156};
+constexpr Point kGoSector = {40, 294}, kFireLine = {40, 306};
+constexpr Point kEnter = {40, 230};
+constexpr Point kFires = {40, 315}, kManualFire = {40, 303}, kRandom = {40, 291}, kGo = {40, 279};
+constexpr Point kAutoWind = {40, 308}, kManualWind = {40, 320};
+constexpr Point kSpeedUp = {8, 298}, kSpeedDown = {73, 299};
+constexpr Point kFromNorth = {43, 225}, kFromWest = {7, 252}, kFromSouthEast = {72, 271};
+constexpr Point kResume = {40, 217}, kNew = {40, 229}, kYes = {20, 317};
+
+// A game fails its script by throwing this: what the script found the game not doing.
+struct ScriptBroken : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// How a recorded game can play: its machine. The headless default speed (a read costs nothing)
+// is no machine a replay can hold.
+struct Machine {
+  uint64_t timeOfDayMicros = 8ull * 3600 * kSecond;
+  uint64_t microsPerClockRead = 20;
+};
+
+class Game {
+ public:
+  // A fresh machine in the current folder, recorded to recordPath (none when empty), started
+  // up to the set-up screen.
+  explicit Game(const std::string& recordPath, const Machine& machine = {}) {
+    headless::Options options;
+    options.timeOfDayMicros = machine.timeOfDayMicros;
+    options.microsPerClockRead = machine.microsPerClockRead;
+    headless::Start(options);
+    ResetGameState();
+    SetStateDigest(&GameStateDigest);
+    std::string error;
+    if (!recordPath.empty() && !StartRecording(recordPath, error)) {
+      throw ScriptBroken("cannot record " + recordPath + ": " + error);
+    }
+    // The title ends at a key once its picture is up; a wait for input needs something ahead
+    // in the script, or the host takes the game for hung.
+    headless::TypeKey(500 * kMilli, ' ');
+    headless::MoveMouse(kKeepAlive, 320, 175);
+    StartUp();
+  }
+
+  // One pass of the main loop, and the program's end where RunProgram would end it.
+  static void Pass() {
+    MainLoopPass();
+    if (game.exitRequested || game.mapMissing) ShutDown();
+  }
+
+  // Passes until machine time has moved on by micros.
+  static void Wait(uint64_t micros) {
+    const uint64_t until = headless::Now() + micros;
+    for (long pass = 0; headless::Now() < until; ++pass) {
+      if (pass == kMostPasses) throw ScriptBroken("machine time stands still");
+      Pass();
+    }
+  }
+
+  // Passes until done, within micros of machine time; false when it never came.
+  template <class Done>
+  static bool WaitFor(Done done, uint64_t micros) {
+    const uint64_t until = headless::Now() + micros;
+    for (long pass = 0; !done(); ++pass) {
+      if (headless::Now() >= until || pass == kMostPasses) return false;
+      Pass();
+    }
+    return true;
+  }
+
+  // A press and release at p, and passes until the pass after the release: the click is
+  // taken, or refused, by then.
+  static void Click(Point p) {
+    const uint64_t at = headless::Now() + 20 * kMilli;
+    headless::Click(at, p.x, p.y);
+    Wait(at + 60 * kMilli - headless::Now());
+    Pass();
+  }
+
+  static void Key(uint8_t character) {
+    const uint64_t at = headless::Now() + 20 * kMilli;
+    headless::TypeKey(at, character);
+    Wait(at + 10 * kMilli - headless::Now());
+    Pass();
+  }
+
+  // Ctrl-Q, and passes until the program has ended; what it ended with.
+  static headless::ProgramEnded Quit() {
+    headless::TypeKey(headless::Now() + 20 * kMilli, kCtrlQ);
+    try {
+      Wait(10 * kSecond);
+    } catch (const headless::ProgramEnded& ended) {
+      return ended;
+    }
+    throw ScriptBroken("Ctrl-Q did not end the program");
+  }
+
+  // The first point, going out from (x, y) square by square, where a crew may be sent: ground
+  // with the same ground all round, so that a pixel of the crew's own box is never it.
+  static Point CrewGroundNear(int x, int y) {
+    for (int r = 6; r < 200; ++r) {
+      for (int dy = -r; dy <= r; ++dy) {
+        for (int dx = -r; dx <= r; ++dx) {
+          if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+          const int px = x + dx, py = y + dy;
+          if (px < 92 || px > 634 || py < 16 || py > 322) continue;
+          if (Open(px, py)) return {px, py};
+        }
+      }
+    }
+    throw ScriptBroken("no ground a crew may go to near " + std::to_string(x) + "," +
+                       std::to_string(y));
+  }
+
+  // A crew walks off its road to ground near it, then cuts a fire line to `to`.
+  static void CutFireLine(int crew, Point offRoad, Point to) {
+    Click(kCrew[crew]);
+    Click(kGoSector);
+    if (!game.awaitingTarget) throw ScriptBroken("GO SECTOR was not taken");
+    Click(offRoad);
+    // The panel takes the arrival in at the crew tick after it, and with it where the crew is.
+    if (!WaitFor([crew] { return !game.crewMoving[crew] && !game.panelRefresh[crew]; },
+                 600 * kSecond)) {
+      throw ScriptBroken("the crew never got off its road");
+    }
+    Click(kFireLine);
+    if (!game.awaitingTarget) throw ScriptBroken("FIRE LINE was not taken");
+    Click(to);
+    if (!game.cuttingLine[crew]) throw ScriptBroken("the crew is not cutting");
+  }
+
+  // Air 1 drops from `from` to `to`.
+  static void TankerDrop(Point from, Point to) {
+    Click(kAir1);
+    Click(kEnter);
+    if (!game.awaitingTarget) throw ScriptBroken("ENTER was not taken");
+    Click(from);
+    Click(to);
+    if (!game.tankerFlying[kFirstTanker]) throw ScriptBroken("the tanker did not take off");
+  }
+
+  // START, one fire placed by hand at `at`, GO.
+  static void OneFireAt(Point at) {
+    Click(kStart);
+    Click(kFires);
+    Click(kManualFire);
+    Click(at);
+    Click(kGo);
+    if (!game.running) throw ScriptBroken("the fire does not run");
+  }
+
+  // START, n fires at RANDOM, GO.
+  static void RandomFires(int n) {
+    Click(kStart);
+    for (int i = 0; i < n; ++i) Click(kFires);
+    Click(kRandom);
+    if (!WaitFor([] { return game.firesPlaced; }, 30 * kSecond)) {
+      throw ScriptBroken("RANDOM placed no fires");
+    }
+    Click(kGo);
+    if (!game.running) throw ScriptBroken("the fire does not run");
+  }
+
+ private:
+  static bool Open(int x, int y) {
+    const uint8_t c = GetPixel(x, y);
+    if (!IsCrewTarget(c)) return false;
+    for (int dy = -5; dy <= 5; ++dy) {
+      for (int dx = -6; dx <= 6; ++dx) {
+        if (GetPixel(x + dx, y + dy) != c) return false;
+      }
+    }
+    return true;
+  }
+
+  // Far beyond any scripted game: it only keeps the script open.
+  static constexpr uint64_t kKeepAlive = 20ull * 3600 * kSecond;
+  static constexpr long kMostPasses = 200'000'000;
+};
+
+// The recording's end and the end a replay of it came to: equal when it went the same way.
+struct End {
+  int exitCode = 0;
+  uint64_t point = 0, micros = 0, screen = 0, state = 0;
+  bool operator==(const End&) const = default;
+};
+
+inline End RecordedEnd(const Replay& replay) {
+  return {replay.exitCode, replay.endPoint, replay.endMicros, replay.screenDigest,
+          replay.stateDigest};
+}
+
+// Plays replay on a fresh headless machine in the current folder; where it ended.
+inline End PlayBack(const Replay& replay) {
+  // The replay brings its own speed: the machine powers on without one, as the window's
+  // windowless replay does.
+  headless::Start();
+  ResetGameState();
+  SetStateDigest(&GameStateDigest);
+  headless::PlayReplay(replay);
+  try {
+    // RunProgram's loop, but it gives up once the game has gone past the recording's end.
+    StartUp();
+    while (InputPoint() <= replay.endPoint) Game::Pass();
+  } catch (const headless::ProgramEnded& ended) {
+    return {ended.exitCode, InputPoint(), headless::Now(), ScreenDigest(), StateDigest()};
+  } catch (const headless::ScriptExhausted&) {
+  }
+  // Still going, or waiting, past the recording's end: it went another way.
+  return {-1, InputPoint(), headless::Now(), ScreenDigest(), StateDigest()};
+}
+
+}  // namespace scripted
