@@ -81,6 +81,8 @@ TEST(CommandLineTest, OptionsBecomeSettingsAndABadOneSaysWhich) {
       {{"--record", "game.wbreplay"}, ""},
       {{"--replay", "game.wbreplay", "--headless", "--screenshot", "last.png"}, ""},
       {{"--machine-speed", "100"}, ""},
+      {{"--palette", "deutan"}, ""},
+      {{"--palette", "Deutan"}, "--palette is ega, deutan, tritan or contrast, not 'Deutan'"},
       {{"--bogus"}, "unknown option --bogus"},
       {{"--record"}, "--record needs a value"},
       {{"--replay", ""}, "--replay needs a value"},

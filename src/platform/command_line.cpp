@@ -27,9 +27,12 @@ Starts the game in a window; it reads its files from the current folder.
   --machine-speed N      the emulated machine makes N thousand clock reads a second
                          (default 20, a PC of about 1990; 1 to 100000)
   --mute                 no sound card in the emulated machine (as BLASTER= does)
+  --palette NAME         the colours the game is shown in: ega (its own), deutan (for
+                         red-green colour blindness), tritan (blue-yellow), contrast
   --help                 this text
 
-Keys the game never sees: F5 plays at 1x, F6 2x, F7 4x, F8 8x, F9 16x real time.
+Keys the game never sees: F5 plays at 1x, F6 2x, F7 4x, F8 8x, F9 16x real time; F10
+shows the next palette.
 )";
 
 namespace {
@@ -69,7 +72,8 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
       continue;
     }
     const bool takesValue = option == "--record" || option == "--replay" ||
-                            option == "--screenshot" || option == "--machine-speed";
+                            option == "--screenshot" || option == "--machine-speed" ||
+                            option == "--palette";
     if (!takesValue) {
       error = "unknown option " + std::string(option);
       return false;
@@ -86,6 +90,11 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
       settings.replayPath = value;
     } else if (option == "--screenshot") {
       settings.screenshot = value;
+    } else if (option == "--palette") {
+      if (!PaletteByName(value, settings.palette)) {
+        error = "--palette is ega, deutan, tritan or contrast, not '" + value + "'";
+        return false;
+      }
     } else {
       long thousands = 0;
       if (!Number(value, 1, 100000, thousands)) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/palettes.h"
+
 struct LaunchSettings {
   // Where this game's replay is written; empty: not recorded. By default one of the last
   // games kept in the user's data folder.
@@ -20,6 +22,8 @@ struct LaunchSettings {
   // of the time announced theirs in their start-up files; the host's own BLASTER wins, and an
   // empty one, or --mute, silences the game.
   std::string blaster;
+  // The colours the screen is shown in; the game's own colours and rules stay as they are.
+  PaletteId palette = PaletteId::Ega;
 };
 
 // What the emulated machine's BLASTER says when nothing else does.

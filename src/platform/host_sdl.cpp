@@ -14,6 +14,7 @@
 #include "platform/machine_time.h"
 #include "platform/mouse.h"
 #include "platform/pacing.h"
+#include "platform/palettes.h"
 #include "platform/png_image.h"
 #include "platform/replay.h"
 #include "platform/video.h"
@@ -49,6 +50,7 @@ struct SdlHost {
   bool inputArrived = false;
   bool started = false;
   Pacer pacer;
+  PaletteId palette = PaletteId::Ega;
   Replay replay;  // held from reading it to the machine's power-on
 };
 
@@ -116,19 +118,30 @@ void MoveDesktopPointer(int x, int y) {
   SDL_WarpMouseInWindow(sdl.window, outputX, outputY);
 }
 
-void ShowSpeedUp() {
+// The title tells what the host adds: a replay, a speed-up, a palette not the game's own.
+void ShowInTitle() {
   const unsigned speedUp = sdl.pacer.speedUp;
   std::string title = "WILDBLAZE 2.0";
   if (sdl.mode != Mode::Live) title += " - replay";
   if (speedUp != 1) title += " - " + std::to_string(speedUp) + "x";
+  if (sdl.palette != PaletteId::Ega) title += " - " + std::string(PaletteName(sdl.palette));
   SDL_SetWindowTitle(sdl.window, title.c_str());
+}
+
+// F10: the next palette. The game never sees the key.
+bool PaletteKey(SDL_Keycode code) {
+  if (code != SDLK_F10) return false;
+  sdl.palette = static_cast<PaletteId>((static_cast<int>(sdl.palette) + 1) % kPaletteCount);
+  sdl.exposed = true;
+  ShowInTitle();
+  return true;
 }
 
 // F5 to F9: 1x, 2x, 4x, 8x and 16x real time. The game never sees these keys.
 bool SpeedKey(SDL_Keycode code) {
   if (code < SDLK_F5 || code > SDLK_F9) return false;
   PacerSetSpeedUp(sdl.pacer, kSpeedUps[code - SDLK_F5], Now(), MachineMicros());
-  ShowSpeedUp();
+  ShowInTitle();
   return true;
 }
 
@@ -191,7 +204,7 @@ void KeyDown(const SDL_KeyboardEvent& key) {
     if (!key.repeat) ToggleFullscreen();
     return;
   }
-  if (SpeedKey(code)) return;
+  if (SpeedKey(code) || PaletteKey(code)) return;
   if ((modifiers & KMOD_CTRL) && code == SDLK_q && sdl.mode != Mode::Live) EndViewing();
   if ((modifiers & KMOD_CTRL) && code >= SDLK_a && code <= SDLK_z) {
     Deliver({InputKind::Key, static_cast<int16_t>(code - SDLK_a + 1), 0});
@@ -333,6 +346,7 @@ void Present(uint64_t now) {
   sdl.exposed = false;
   sdl.lastPresentAt = now;
   ComposeFrame(*sdl.frame);
+  ApplyPresentationPalette(*sdl.frame, sdl.palette);
   if (sdl.frame->width != sdl.textureWidth || sdl.frame->height != sdl.textureHeight) {
     if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
     sdl.texture =
@@ -568,6 +582,7 @@ namespace host {
 void Start(const LaunchSettings& settings) {
   if (sdl.started) return;
   sdl.settings = settings;
+  sdl.palette = settings.palette;
   if (!settings.replayPath.empty()) {
     Replay replay = LoadReplay(settings.replayPath);
     SetReplayEnvironment(replay);
@@ -619,10 +634,10 @@ void Start(const LaunchSettings& settings) {
   PacerAnchor(sdl.pacer, Now(), MachineMicros());
   if (sdl.mode == Mode::Replay) {
     StartReplay(std::move(sdl.replay));
-    ShowSpeedUp();
   } else {
     StartRecordingAsAsked();
   }
+  ShowInTitle();
 }
 
 void Stop() {

@@ -1,0 +1,53 @@
+// The window's palettes for colour vision: F10 shows the game in the next one, and only there.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/palettes.h"
+#include "tests/e2e/real_window.h"
+#include "tests/picture_text.h"
+
+namespace {
+
+TEST(PaletteWindow, TenShowsTheGamesColoursInTheNextPaletteAndTheIndicesStay) {
+  e2e::VirtualDisplay display;
+  REQUIRE_DISPLAY(display);
+  e2e::GameProcess game(display);
+  ASSERT_FALSE(game.WaitForWindow().empty());
+  const uint32_t* ega = PresentationColours(PaletteId::Ega);
+  const uint32_t* deutan = PresentationColours(PaletteId::Deutan);
+  // The set-up screen, in the game's own colours: its grass is EGA green.
+  std::vector<uint8_t> indices;
+  for (int i = 0; i < 60 && indices.empty(); ++i) {
+    game.Key("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<uint8_t> screen = game.Screenshot();
+    if (screen.size() == 640u * 350u && screen[200 * 640 + 320] != 255 &&
+        ReadText([&](int x, int y) { return screen[static_cast<size_t>(y) * 640 + x]; }, 4, 214, 10,
+                 4) == "WELCOME TO") {
+      indices = screen;
+    }
+  }
+  ASSERT_FALSE(indices.empty()) << "the set-up screen never showed";
+
+  game.Key("F10");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::vector<uint32_t> colours = game.ScreenshotColours();
+  ASSERT_EQ(colours.size(), indices.size());
+  size_t grass = 0, matching = 0;
+  for (size_t i = 0; i < indices.size(); ++i) {
+    if (indices[i] > 15) continue;
+    grass += indices[i] == 2;
+    matching += colours[i] == deutan[indices[i]];
+  }
+  EXPECT_GT(grass, 10000u);
+  EXPECT_NE(ega[2], deutan[2]);
+  // Every pixel shows its own index's colour in the new palette: the picture is the same.
+  EXPECT_GT(matching, indices.size() * 99 / 100);
+  game.Key("ctrl+q");
+  EXPECT_EQ(game.WaitForExit(), 0);
+}
+
+}  // namespace
