@@ -16,6 +16,7 @@
 #include "platform/machine_time.h"
 #include "platform/mouse.h"
 #include "platform/pacing.h"
+#include "platform/palettes.h"
 #include "platform/replay.h"
 #include "platform/video.h"
 
@@ -59,7 +60,7 @@ EM_JS(void, JsStart, (), {
   // Extended keys arrive as their scan codes, as the BIOS gave them. F5 to F9 are the page's
   // own: the machine's speed, never the game's keys.
   const speeds = {F5: 0, F6: 1, F7: 2, F8: 3, F9: 4};
-  const extended = {F1: 0x3B, F2: 0x3C, F3: 0x3D, F4: 0x3E, F10: 0x44, F11: 0x85, F12: 0x86,
+  const extended = {F1: 0x3B, F2: 0x3C, F3: 0x3D, F4: 0x3E, F11: 0x85, F12: 0x86,
                     Home: 0x47, ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4B, ArrowRight: 0x4D,
                     End: 0x4F, ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52, Delete: 0x53};
   const control = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9};
@@ -69,6 +70,12 @@ EM_JS(void, JsStart, (), {
     if (e.key in speeds && !e.ctrlKey && !e.altKey && !e.metaKey) {
       e.preventDefault();
       if (!e.repeat) queue.push(7, speeds[e.key], 0, 0);
+      return;
+    }
+    // F10 is the page's too: the next palette.
+    if (e.key === 'F10' && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      e.preventDefault();
+      if (!e.repeat) queue.push(8, 0, 0, 0);
       return;
     }
     if (e.ctrlKey && !e.altKey && e.key.length === 1 && /[a-z]/i.test(e.key)) {
@@ -259,6 +266,7 @@ enum PageEvent {
   CharacterKey = 5,  // the character the game reads
   ExtendedKey = 6,   // the scan code that follows a 0
   SpeedKey = 7,      // which of kSpeedUps
+  PaletteKey = 8,    // the next palette
 };
 
 constexpr uint64_t kPollMicros = 1000;
@@ -298,6 +306,7 @@ struct WebHost {
   int events[4 * 64];  // taken from the page, not all handled yet
   int eventCount = 0, nextEvent = 0;
   unsigned pumpsSinceLook = 0;
+  PaletteId palette = PaletteId::Ega;
   Pacer pacer;
 };
 
@@ -319,6 +328,7 @@ void ShowSpeedUp() {
   std::string title = "WILDBLAZE 2.0";
   if (web.mode == Mode::Replay) title += " - replay";
   if (speedUp != 1) title += " - " + std::to_string(speedUp) + "x";
+  if (web.palette != PaletteId::Ega) title += " - " + std::string(PaletteName(web.palette));
   JsShowSpeed(title.c_str(), static_cast<int>(speedUp), web.mode == Mode::Replay);
 }
 
@@ -412,6 +422,11 @@ void PollEvents() {
           ShowSpeedUp();
         }
         break;
+      case PaletteKey:
+        web.palette = static_cast<PaletteId>((static_cast<int>(web.palette) + 1) % kPaletteCount);
+        web.exposed = true;
+        ShowSpeedUp();
+        break;
       default:
         break;
     }
@@ -434,6 +449,7 @@ void Present(uint64_t now) {
   web.exposed = false;
   web.lastPresentAt = now;
   ComposeFrame(*web.frame);
+  ApplyPresentationPalette(*web.frame, web.palette);
   const ComposedFrame& frame = *web.frame;
   // Canvas pixels are bytes R, G, B, A in memory order.
   uint32_t colours[256];
@@ -658,6 +674,7 @@ namespace host {
 void Start(const LaunchSettings& settings) {
   if (web.started) return;
   JsStart();
+  web.palette = settings.palette;
   web.frame = std::make_unique<ComposedFrame>();
   web.rgba.assign(static_cast<size_t>(kVideoMemoryWidth) * kVideoMemoryHeight, 0);
   web.countPasses = JsCountsPasses() != 0;

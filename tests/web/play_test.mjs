@@ -115,3 +115,25 @@ test('the page\'s machine has a sound card: the title music plays through Web Au
   assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
   await page.close();
 });
+
+test('?palette= shows the game in a palette for colour vision, and F10 the next one; the game never sees F10', async () => {
+  const { page, log } = await openGame({ width: 640, height: 480 }, '?palette=deutan&mute');
+  // Grass as each palette shows it (docs/palettes.md).
+  const grassPixels = (colour) => page.evaluate((wanted) => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let count = 0;
+    for (let i = 0; i < data.length; i += 4) count += (data[i] << 16 | data[i + 1] << 8 | data[i + 2]) === wanted;
+    return count;
+  }, colour);
+  await until('the map in the red-green palette', async () => {
+    await page.keyboard.press('Escape');
+    return (await grassPixels(0x087050)) > 50000;
+  }, 30, page);
+  assert.equal(await grassPixels(0x00AA00), 0, 'no grass in the game\'s own green');
+  await page.keyboard.press('F10');
+  await until('the map in the blue-yellow palette', async () => (await grassPixels(0x007000)) > 50000, 5, page);
+  assert.match(await page.title(), /tritan/);
+  assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
+  await page.close();
+});
