@@ -59,7 +59,7 @@ void Apply(const ScriptEvent& event) {
       DeliverInput({InputKind::Key, a, 0});
       break;
     case EventKind::Close:
-      DeliverInput({InputKind::Key, 17, 0});
+      DeliverInput({InputKind::SwitchOff, 0, 0});
       break;
   }
 }

@@ -37,7 +37,7 @@ void ReleaseButton(uint64_t at, int button = 0);
 // A move, a press and, 50 ms later, the release.
 void Click(uint64_t at, int x, int y);
 void TypeKey(uint64_t at, uint8_t character);
-void CloseWindow(uint64_t at);  // the window's close button: arrives as Ctrl-Q
+void CloseWindow(uint64_t at);  // the window's close button: the program ends there and then
 bool ScriptFinished();
 // From now on the input comes from replay instead of the script, on its machine: its speed,
 // its time of day and its sound card. Call right after Start.

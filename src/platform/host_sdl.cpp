@@ -250,9 +250,10 @@ void KeyDown(const SDL_KeyboardEvent& key) {
 void HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      // The close button is the player's Ctrl-Q.
+      // The close button ends the program at any moment, as any window's does; Ctrl-Q stays
+      // the game's own key, which on the title picture only ends the title.
       if (sdl.mode != Mode::Live) EndViewing();
-      Deliver({InputKind::Key, 17, 0});
+      Deliver({InputKind::SwitchOff, 0, 0});
       break;
     case SDL_KEYDOWN:
       KeyDown(event.key);

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/clock.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine_time.h"
 #include "platform/mouse.h"
@@ -101,6 +102,8 @@ void WriteInput(Writer& out, const RecordedInput& input, uint64_t& lastPoint,
     case InputKind::Key:
     case InputKind::ExtendedKey:
       out.U8(static_cast<uint8_t>(input.event.a));
+      break;
+    case InputKind::SwitchOff:
       break;
   }
 }
@@ -231,6 +234,11 @@ void ApplyToDrivers(const InputEvent& event) {
     case InputKind::ExtendedKey:
       KeyboardHostPushExtended(static_cast<uint8_t>(event.a));
       break;
+    case InputKind::SwitchOff:
+      // Whatever the game was doing: the picture it showed is the last one, and the program
+      // ends with 0, the way a window's close button ends any program.
+      SetVideoMode(VideoModeText80);
+      host::Exit(0, "");
   }
 }
 
@@ -261,16 +269,18 @@ uint64_t InputPoint() {
 }
 
 void DeliverInput(const InputEvent& event) {
-  ApplyToDrivers(event);
-  if (!recorder.file) return;
-  Writer out;
-  WriteInput(out, {point, MachineMicros(), event}, recorder.lastPoint, recorder.lastMicros);
-  Append(out);
-  // A game killed half-way keeps what was written; the reader says it was cut short.
-  if (++recorder.unflushed >= 256 && recorder.file) {
-    std::fflush(recorder.file.get());
-    recorder.unflushed = 0;
+  // Kept before the drivers take it: switching off ends the program, recording and all.
+  if (recorder.file) {
+    Writer out;
+    WriteInput(out, {point, MachineMicros(), event}, recorder.lastPoint, recorder.lastMicros);
+    Append(out);
+    // A game killed half-way keeps what was written; the reader says it was cut short.
+    if (++recorder.unflushed >= 256 && recorder.file) {
+      std::fflush(recorder.file.get());
+      recorder.unflushed = 0;
+    }
   }
+  ApplyToDrivers(event);
 }
 
 // --- Recording ---
@@ -402,6 +412,9 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
         break;
       case static_cast<uint8_t>(InputKind::ExtendedKey):
         input.event = {InputKind::ExtendedKey, in.U8(), 0};
+        break;
+      case static_cast<uint8_t>(InputKind::SwitchOff):
+        input.event = {InputKind::SwitchOff, 0, 0};
         break;
       default:
         return Fail(error, name, "is damaged (an unknown kind of input)");

@@ -17,6 +17,7 @@ enum class InputKind : uint8_t {
   Button = 2,       // a: 0 left, 1 right, 2 middle; b: 1 down, 0 up
   Key = 3,          // a: the character
   ExtendedKey = 4,  // a: the scan code that follows a 0
+  SwitchOff = 5,    // the window was closed: the machine goes off there and then
 };
 
 struct InputEvent {

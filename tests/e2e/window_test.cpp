@@ -73,10 +73,13 @@ TEST_F(RealWindow, CtrlQEndsTheProgramWithCodeZeroAndNoOutput) {
   EXPECT_EQ(game.Output(), "");
 }
 
-TEST_F(RealWindow, TheCloseButtonEndsTheProgram) {
+TEST_F(RealWindow, TheCloseButtonEndsTheProgramAtOnceEvenOnTheTitle) {
   e2e::GameProcess game(display);
   ASSERT_FALSE(game.WaitForWindow().empty());
-  const std::optional<int> code = game.RepeatUntilExit([&] { game.PressCloseButton(); });
+  // Once, while the title picture waits for its key: Ctrl-Q there would only end the title.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  game.PressCloseButton();
+  const std::optional<int> code = game.WaitForExit(5);
   ASSERT_TRUE(code.has_value()) << "still running after the close button";
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(game.Output(), "");
