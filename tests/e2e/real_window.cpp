@@ -185,7 +185,7 @@ void GameProcess::WindowSize(int& width, int& height) {
 void GameProcess::MovePointer(int x, int y) {
   int width = 0, height = 0, windowX = 0, windowY = 0;
   WindowSize(width, height);
-  PictureFromScreen(FitPicture(width, height), 640, 350, x, y, windowX, windowY);
+  PictureFromScreen(FillPicture(width, height), 640, 350, x, y, windowX, windowY);
   Xdotool("mousemove --window " + window_ + " " + std::to_string(windowX) + " " +
           std::to_string(windowY));
 }
@@ -235,7 +235,7 @@ std::vector<uint32_t> GameProcess::ScreenshotColours() {
   }
   const size_t start = static_cast<size_t>(consumed) + 1;
   if (ppm.size() < start + static_cast<size_t>(width) * height * 3) return colours;
-  const PictureRect picture = FitPicture(width, height);
+  const PictureRect picture = FillPicture(width, height);
   colours.resize(640 * 350);
   for (int y = 0; y < 350; ++y) {
     for (int x = 0; x < 640; ++x) {
