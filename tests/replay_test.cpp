@@ -1,0 +1,231 @@
+// The replay file: written and read back, every damaged file refused with its own line, and
+// the data files a replay asks for.
+#include "platform/replay.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/run_in_folder.h"
+
+namespace {
+
+// A replay of every input kind, with values that need every byte the format gives them.
+Replay Sample() {
+  Replay replay;
+  replay.gameVersion = kGameVersion;
+  replay.clockReadsPerSecond = 20000;
+  replay.timeOfDayMicros = 86'399'999'999;
+  replay.soundCard = true;
+  replay.blaster = "A220 I5 D1 T4";
+  replay.files = {{"clik.wav", 1234, 0x0123456789abcdefull}, {"fmap.dat", 38400, 42}};
+  replay.inputs = {
+      {3, 100, {InputKind::Move, -5, 349}},
+      {3, 100, {InputKind::Button, 2, 1}},
+      {70000, 5'000'000'000ull, {InputKind::Button, 0, 0}},
+      {70001, 5'000'000'001ull, {InputKind::Key, 255, 0}},
+      {70002, 5'000'000'002ull, {InputKind::ExtendedKey, 0x86, 0}},
+      {70003, 5'000'000'003ull, {InputKind::Move, 32767, -32768}},
+  };
+  // One point and one microsecond after the last input: the end record is 23 bytes.
+  replay.endPoint = 70004;
+  replay.endMicros = 5'000'000'004ull;
+  replay.exitCode = -1;
+  replay.screenDigest = 0xfedcba9876543210ull;
+  replay.stateDigest = 1;
+  return replay;
+}
+constexpr size_t kEndRecordBytes = 23;
+constexpr size_t kMagicBytes = 17;
+
+void ExpectSame(const Replay& a, const Replay& b) {
+  EXPECT_EQ(a.gameVersion, b.gameVersion);
+  EXPECT_EQ(a.clockReadsPerSecond, b.clockReadsPerSecond);
+  EXPECT_EQ(a.timeOfDayMicros, b.timeOfDayMicros);
+  EXPECT_EQ(a.soundCard, b.soundCard);
+  EXPECT_EQ(a.blaster, b.blaster);
+  EXPECT_EQ(a.files, b.files);
+  ASSERT_EQ(a.inputs.size(), b.inputs.size());
+  for (size_t i = 0; i < a.inputs.size(); ++i) {
+    EXPECT_EQ(a.inputs[i].point, b.inputs[i].point) << i;
+    EXPECT_EQ(a.inputs[i].machineMicros, b.inputs[i].machineMicros) << i;
+    EXPECT_EQ(a.inputs[i].event, b.inputs[i].event) << i;
+  }
+  EXPECT_EQ(a.endPoint, b.endPoint);
+  EXPECT_EQ(a.endMicros, b.endMicros);
+  EXPECT_EQ(a.exitCode, b.exitCode);
+  EXPECT_EQ(a.screenDigest, b.screenDigest);
+  EXPECT_EQ(a.stateDigest, b.stateDigest);
+}
+
+TEST(ReplayFile, WrittenAndReadBackIsTheSameReplay) {
+  for (const bool withInputs : {true, false}) {
+    Replay sample = Sample();
+    if (!withInputs) sample.inputs.clear();
+    Replay read;
+    std::string error;
+    ASSERT_TRUE(ParseReplay(SerializeReplay(sample), "sample", read, error)) << error;
+    ExpectSame(read, sample);
+  }
+}
+
+// A damaged sample: a change to the replay before it is written, then to its bytes.
+struct Damage {
+  const char* what;
+  std::function<void(Replay&)> replay;
+  std::function<void(std::vector<uint8_t>&)> bytes;
+  std::string message;  // after "replay NAME: "
+};
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t keep) {
+  bytes.resize(keep);
+  return bytes;
+}
+
+TEST(ReplayFile, EveryDamagedFileIsRefusedWithItsOwnLine) {
+  const auto none = [](auto&) {};
+  const std::vector<Damage> damages = {
+      {"another file", none, [](auto& b) { b[0] = 'w'; }, "is not a Wildblaze replay"},
+      {"less than the magic", none, [](auto& b) { b = Cut(b, 10); }, "is not a Wildblaze replay"},
+      {"empty", none, [](auto& b) { b.clear(); }, "is not a Wildblaze replay"},
+      {"cut in the header", none, [](auto& b) { b = Cut(b, kMagicBytes + 5); }, "is cut short"},
+      {"cut in the file list", none, [](auto& b) { b = Cut(b, 70); }, "is cut short"},
+      {"cut within the last input", none,
+       [](auto& b) { b = Cut(b, b.size() - kEndRecordBytes - 2); }, "is cut short"},
+      {"cut before the end record", none, [](auto& b) { b = Cut(b, b.size() - kEndRecordBytes); },
+       "is cut short"},
+      {"cut within the end record", none, [](auto& b) { b = Cut(b, b.size() - 1); },
+       "is cut short"},
+      {"a later format", none, [](auto& b) { b[kMagicBytes] = 2; },
+       "is in replay format 2; this game plays format 1"},
+      {"another game version", [](Replay& r) { r.gameVersion = "wildblaze 1.9"; }, none,
+       std::string("was recorded by wildblaze 1.9; this is ") + kGameVersion},
+      {"an unknown kind of input",
+       [](Replay& r) { r.inputs.back().event.kind = static_cast<InputKind>(9); }, none,
+       "is damaged (an unknown kind of input)"},
+      {"a fourth mouse button", [](Replay& r) { r.inputs[1].event.a = 3; }, none,
+       "is damaged (a mouse button)"},
+      {"a button half down", [](Replay& r) { r.inputs[1].event.b = 2; }, none,
+       "is damaged (a mouse button)"},
+      {"bytes after the end", none, [](auto& b) { b.push_back(0); },
+       "is damaged (bytes after its end)"},
+      {"a machine of no speed", [](Replay& r) { r.clockReadsPerSecond = 0; }, none,
+       "is damaged (its machine is not one this game can be)"},
+      {"a machine beyond any speed", [](Replay& r) { r.clockReadsPerSecond = 2'000'000'000; }, none,
+       "is damaged (its machine is not one this game can be)"},
+      {"a day of more than 24 hours", [](Replay& r) { r.timeOfDayMicros = 86'400'000'000ull; },
+       none, "is damaged (its machine is not one this game can be)"},
+      {"a data file in another folder", [](Replay& r) { r.files[1].name = "maps/fmap.dat"; }, none,
+       "is damaged (a data file's name)"},
+      {"a data file up the tree", [](Replay& r) { r.files[1].name = ".."; }, none,
+       "is damaged (a data file's name)"},
+      {"a data file by Windows path", [](Replay& r) { r.files[1].name = "..\\fmap.dat"; }, none,
+       "is damaged (a data file's name)"},
+  };
+  for (const Damage& damage : damages) {
+    Replay sample = Sample();
+    damage.replay(sample);
+    std::vector<uint8_t> bytes = SerializeReplay(sample);
+    damage.bytes(bytes);
+    Replay read;
+    std::string error;
+    EXPECT_FALSE(ParseReplay(bytes, "game.wbreplay", read, error)) << damage.what;
+    EXPECT_EQ(error, "replay game.wbreplay: " + damage.message) << damage.what;
+  }
+}
+
+TEST(ReplayFile, TimesThatRunPastTheEndOfTimeAreRefused) {
+  // A delta that takes the machine's time past 2^64 microseconds.
+  std::vector<uint8_t> bytes = SerializeReplay(Sample());
+  const size_t end = bytes.size() - kEndRecordBytes;
+  std::vector<uint8_t> huge = {0xFF, 0x01};  // end record, point delta 1
+  for (int i = 0; i < 9; ++i) huge.push_back(0xFF);
+  huge.push_back(0x01);
+  bytes.resize(end);
+  bytes.insert(bytes.end(), huge.begin(), huge.end());
+  bytes.resize(bytes.size() + 20, 0);
+  Replay read;
+  std::string error;
+  EXPECT_FALSE(ParseReplay(bytes, "r", read, error));
+  EXPECT_EQ(error, "replay r: is damaged (its times run past the end of time)");
+}
+
+TEST(ReplayFile, AFileThatCannotBeReadSaysSo) {
+  Replay read;
+  std::string error;
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  EXPECT_FALSE(ReadReplayFile(folder, read, error));
+  EXPECT_EQ(error, "replay " + folder + ": cannot be read");
+  EXPECT_FALSE(ReadReplayFile(folder + "/no-such-wildblaze.wbreplay", read, error));
+  EXPECT_EQ(error, "replay " + folder + "/no-such-wildblaze.wbreplay: cannot be read");
+}
+
+// A folder of data files the test can change, made current for the test.
+class ReplayData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/wildblaze-replay-data-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+    Write("fmap.dat", "a map");
+    Write("CLIK.WAV", "a click");
+    Write("title.pcx", "a picture");
+    Write("notes.txt", "not read by the game");
+    here.emplace(folder);
+    ASSERT_TRUE(here->Ok());
+    recorded.files = DigestDataFiles();
+  }
+  void TearDown() override {
+    here.reset();
+    std::filesystem::remove_all(folder);
+  }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(folder + "/" + name, std::ios::binary) << text;
+  }
+  std::string folder;
+  std::optional<testing_support::RunInFolder> here;
+  Replay recorded;
+};
+
+TEST_F(ReplayData, TheDataFilesMustBeTheRecordedOnesExactly) {
+  std::string error;
+  ASSERT_EQ(recorded.files.size(), 3u) << "the map, the picture and the sound, whatever case";
+  EXPECT_TRUE(CheckReplayData(recorded, error)) << error;
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"more notes", [&] { Write("notes.txt", "a game never reads these"); }, ""},
+      {"another map", [&] { Write("fmap.dat", "a map!"); },
+       "the replay was recorded with another fmap.dat"},
+      {"the same size, other bytes", [&] { Write("fmap.dat", "A map"); },
+       "the replay was recorded with another fmap.dat"},
+      {"a missing sound", [&] { std::filesystem::remove(folder + "/CLIK.WAV"); },
+       "the replay was recorded with CLIK.WAV, which is not here"},
+      {"an extra sound", [&] { Write("ding.wav", "ding"); },
+       "the replay was recorded without ding.wav, which is here"},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    error.clear();
+    EXPECT_EQ(CheckReplayData(recorded, error), c.message.empty()) << c.what;
+    EXPECT_EQ(error, c.message) << c.what;
+    // Back to the recorded folder for the next case.
+    std::filesystem::remove(folder + "/ding.wav");
+    Write("fmap.dat", "a map");
+    Write("CLIK.WAV", "a click");
+  }
+}
+
+}  // namespace
