@@ -9,7 +9,7 @@ targets=$(ls fuzz/*_fuzz.cpp 2>/dev/null | xargs -rn1 basename | sed 's/\.cpp$//
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DWILDBLAZE_FUZZ=ON -DBUILD_TESTING=OFF \
   -DWILDBLAZE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target $targets
-# The targets run side by side, one process each, so the wall time is one budget, not four.
+# The targets run side by side, one process each, so the wall time is one budget, not one a target.
 pids=()
 for target in $targets; do
   name=${target%_fuzz}

@@ -169,6 +169,15 @@ bool PlainFileName(const std::string& name) {
   });
 }
 
+// Text from the file as a message may show it: a control character in it would break the one
+// line a refusal is, or speak to the terminal.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+  }
+  return text;
+}
+
 bool Fail(std::string& error, const std::string& name, const std::string& why) {
   error = "replay " + name + ": " + why;
   return false;
@@ -424,7 +433,8 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
     replay.inputs.push_back(input);
   }
   if (replay.gameVersion != kGameVersion) {
-    return Fail(error, name, "was recorded by " + replay.gameVersion + "; this is " + kGameVersion);
+    return Fail(error, name,
+                "was recorded by " + Printable(replay.gameVersion) + "; this is " + kGameVersion);
   }
   return true;
 }

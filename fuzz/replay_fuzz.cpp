@@ -1,0 +1,26 @@
+// libFuzzer target for the replay reader: any bytes as a replay file, read as --replay reads it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/replay.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> bytes(data, data + size);
+  Replay replay;
+  std::string error;
+  const bool read = ParseReplay(bytes, "fuzz", replay, error);
+  // A refusal always says why, in one line; a replay read is one the writer gives back alike.
+  if (!read && error.empty()) __builtin_trap();
+  if (!read && error.find('\n') != std::string::npos) __builtin_trap();
+  if (read) {
+    Replay again;
+    std::string ignored;
+    if (!ParseReplay(SerializeReplay(replay), "again", again, ignored)) __builtin_trap();
+    if (again.inputs.size() != replay.inputs.size() || again.files != replay.files ||
+        again.endPoint != replay.endPoint || again.endMicros != replay.endMicros) {
+      __builtin_trap();
+    }
+  }
+  return 0;
+}
