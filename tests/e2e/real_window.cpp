@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -86,11 +87,17 @@ std::string RunOnDisplay(const VirtualDisplay& display, const std::string& comma
 }
 
 GameProcess::GameProcess(const VirtualDisplay& display,
-                         const std::map<std::string, std::string>& env, const std::string& folder)
+                         const std::map<std::string, std::string>& env, const std::string& folder,
+                         const std::vector<std::string>& options)
     : display_(display) {
   char path[] = "/tmp/wildblaze-e2e-XXXXXX";
   const int fd = mkstemp(path);
   outputPath_ = path;
+  char home[] = "/tmp/wildblaze-e2e-home-XXXXXX";
+  if (mkdtemp(home) != nullptr) dataHome_ = home;
+  std::vector<char*> argv = {const_cast<char*>(WILDBLAZE_EXECUTABLE)};
+  for (const std::string& option : options) argv.push_back(const_cast<char*>(option.c_str()));
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(fd, 1);
@@ -101,8 +108,9 @@ GameProcess::GameProcess(const VirtualDisplay& display,
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // Silent unless a test announces a card: the emulated machine has one by default.
     setenv("BLASTER", "", 1);
+    setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    execl(WILDBLAZE_EXECUTABLE, WILDBLAZE_EXECUTABLE, static_cast<char*>(nullptr));
+    execv(WILDBLAZE_EXECUTABLE, argv.data());
     _exit(127);
   }
   close(fd);
@@ -114,13 +122,17 @@ GameProcess::~GameProcess() {
     waitpid(pid_, nullptr, 0);
   }
   std::remove(outputPath_.c_str());
+  if (!dataHome_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dataHome_, ignored);
+  }
 }
 
-std::string GameProcess::WaitForWindow(int timeoutSeconds) {
+std::string GameProcess::WaitForWindow(int timeoutSeconds, const std::string& titlePattern) {
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   while (Clock::now() < deadline && Running()) {
     const std::string found =
-        Trim(RunOnDisplay(display_, "xdotool search --onlyvisible --name '^WILDBLAZE 2.0$'"));
+        Trim(RunOnDisplay(display_, "xdotool search --onlyvisible --name '" + titlePattern + "'"));
     if (!found.empty()) {
       window_ = found.substr(0, found.find('\n'));
       return window_;
@@ -248,6 +260,20 @@ std::vector<uint32_t> GameProcess::ScreenshotColours() {
     }
   }
   return colours;
+}
+
+bool WaitForMainScreen(GameProcess& game, int timeoutSeconds) {
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  while (Clock::now() < deadline && game.Running()) {
+    const std::vector<uint8_t> screen = game.Screenshot();
+    const auto at = [&](int x, int y) {
+      return screen.size() == 640u * 350u ? screen[static_cast<size_t>(y) * 640 + x] : 255;
+    };
+    if (at(16, 194) == 12 && at(16, 20) == 4 && at(2, 210) == 1) return true;
+    game.Key("space");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  return false;
 }
 
 std::vector<uint8_t> GameProcess::Screenshot() {

@@ -33,17 +33,21 @@ class VirtualDisplay {
   bool ready_ = false;
 };
 
-// The game, started in the data folder on a display; what it writes to standard output is kept.
+// The game, started in the data folder on a display with the given options; what it writes to
+// standard output is kept. Its user data folder (XDG_DATA_HOME, where it keeps its last games)
+// is a fresh one of its own, removed with it: a test never writes into the user's home.
 class GameProcess {
  public:
   GameProcess(const VirtualDisplay& display, const std::map<std::string, std::string>& env = {},
-              const std::string& folder = WILDBLAZE_DATA_DIR);
+              const std::string& folder = WILDBLAZE_DATA_DIR,
+              const std::vector<std::string>& options = {});
   ~GameProcess();
   GameProcess(const GameProcess&) = delete;
   GameProcess& operator=(const GameProcess&) = delete;
 
-  // The game's window id once it has been mapped, or "" after the timeout.
-  std::string WaitForWindow(int timeoutSeconds = 15);
+  // The game's window id once a window of that title has been mapped, or "" after the timeout.
+  std::string WaitForWindow(int timeoutSeconds = 15,
+                            const std::string& titlePattern = "^WILDBLAZE 2.0$");
   // The exit code once the program has ended, or nothing after the timeout (it is then killed).
   std::optional<int> WaitForExit(int timeoutSeconds = 15);
   bool Running();
@@ -73,9 +77,14 @@ class GameProcess {
   const VirtualDisplay& display_;
   pid_t pid_ = -1;
   std::string outputPath_;
+  std::string dataHome_;
   std::string window_;
   std::optional<int> exitCode_;
 };
+
+// Gets past the title picture (a key ends it) to the main screen, whose START button shows red
+// over the blue control area; false when it never showed.
+bool WaitForMainScreen(GameProcess& game, int timeoutSeconds);
 
 // Runs a shell command with DISPLAY set; its standard output.
 std::string RunOnDisplay(const VirtualDisplay& display, const std::string& command);
