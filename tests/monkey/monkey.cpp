@@ -19,6 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "platform/mouse.h"
+#include "platform/replay.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 
@@ -425,6 +426,12 @@ struct Monkey {
 // Where the monkey was started: the picture of a failure goes there, not among the game's files.
 std::string startFolder = ".";
 
+// Every game of a seed is recorded here; the file is kept only when the seed fails, and then
+// holds the input of the game that failed.
+std::string ReplayPath(uint64_t seed) {
+  return startFolder + "/monkey_fail_" + std::to_string(seed) + ".wbreplay";
+}
+
 [[noreturn]] void Fail(const Monkey& monkey, const std::string& what) {
   const uint64_t taken = monkey.LastTaken();
   std::printf("FAIL seed %llu after event %llu (virtual %.3f s): %s\n",
@@ -446,6 +453,10 @@ std::string startFolder = ".";
   const std::string png = startFolder + "/monkey_fail_" + std::to_string(monkey.seed) + ".png";
   headless::WriteFramePng(headless::CaptureFrame(), png);
   std::printf("screen: %s\n", png.c_str());
+  if (Recording()) {
+    FinishRecording(1);
+    std::printf("its input: %s\n", ReplayPath(monkey.seed).c_str());
+  }
   std::fflush(stdout);
   std::exit(1);
 }
@@ -669,6 +680,10 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
     options.virtualTimeLimitMicros = UINT64_MAX / 2;
     headless::Start(options);
     ResetGameState();
+    if (std::string error; !StartRecording(ReplayPath(seed), error)) {
+      std::fprintf(stderr, "monkey: cannot record %s: %s\n", ReplayPath(seed).c_str(),
+                   error.c_str());
+    }
     monkey.lastAt = 0;
     monkey.times.clear();
     monkey.gameFirstEvent = monkey.events;
@@ -726,6 +741,7 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
     totals.virtualMicros += headless::Now();
   }
   totals.events += monkey.events;
+  std::remove(ReplayPath(seed).c_str());
 }
 
 bool ParseNumber(const char* text, uint64_t& value) {
@@ -769,6 +785,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot enter %s\n", WILDBLAZE_DATA_DIR);
     return 2;
   }
+  SetStateDigest(&GameStateDigest);
   // The game's sounds play (in virtual time) only where a sound card is announced.
   setenv("BLASTER", "A220 I5 D1 T4", 1);
   Totals totals;
