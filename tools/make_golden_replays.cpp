@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -15,10 +16,14 @@
 namespace {
 
 constexpr const char* kUsage = R"(usage: make_golden_replays OUT-FOLDER
+       make_golden_replays --one-hour FILE
 
 Plays the golden games on the headless host in the current folder (run it in data/) and writes
 each as OUT-FOLDER/NAME.wbreplay, then OUT-FOLDER/digests.txt with the line
 `wildblaze --replay NAME.wbreplay --headless` must print for each.
+
+With --one-hour FILE it records only the hour-long game the replay benchmark plays
+(bench/replay_speed.sh) into FILE.
 
 Run it only when the game is meant to play differently: then review what changed, and commit
 the replays and digests.txt together:
@@ -75,11 +80,41 @@ void FireBurnsOut() {
   Game::Wait(2 * kSecond);
 }
 
+// About an hour of machine time: fires burning under the automatic wind, an order now and then,
+// and a new simulation whenever the fire is out. The replay benchmark plays it.
+void OneHour() {
+  Game::RandomFires(3);
+  const uint64_t end = headless::Now() + 3600 * kSecond;
+  for (int order = 0; headless::Now() < end; ++order) {
+    Game::Wait(std::min<uint64_t>(100 * kSecond, end - headless::Now()));
+    if (game.fireOut) {
+      Game::Click(kNew);
+      Game::Click(kYes);
+      Game::RandomFires(3);
+      continue;
+    }
+    const int tanker = kFirstTanker;
+    if (order % 4 == 1 && !game.tankerFlying[tanker] && game.refuelMinutes[tanker] == 0 &&
+        !game.unitLost[tanker]) {
+      const Point fire = {game.fireStarts[1].x, game.fireStarts[1].y};
+      Game::TankerDrop({fire.x - 20, fire.y}, {fire.x + 20, fire.y});
+    } else if (order % 4 == 3) {
+      Game::Click(kStop);
+      Game::Wait(5 * kSecond);
+      Game::Click(kResume);
+    } else {
+      Game::Click(order % 2 == 0 ? kCrew[1 + order / 2 % 4] : kWind);
+    }
+  }
+}
+
 struct Golden {
   const char* name;
   void (*play)();
   Machine machine;
 };
+
+const Golden kOneHour = {"one_hour", OneHour, {}};
 
 const Golden kGames[] = {
     {"crews_and_tanker", CrewsAndTanker, {}},
@@ -105,9 +140,13 @@ int Record(const Golden& golden, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '-') {
+  if ((argc != 2 || argv[1][0] == '-') && !(argc == 3 && std::string(argv[1]) == "--one-hour")) {
     std::fputs(kUsage, argc == 2 && std::string(argv[1]) == "--help" ? stdout : stderr);
     return argc == 2 && std::string(argv[1]) == "--help" ? 0 : 2;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--one-hour") {
+    unsetenv("BLASTER");
+    return Record(kOneHour, argv[2]);
   }
   const std::string folder = argv[1];
   // No sound card: the windowless replay plays no sound, so a game with sounds would not
