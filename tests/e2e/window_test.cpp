@@ -50,10 +50,13 @@ TEST_F(RealWindow, ShowsTheTitleAtFourByThreeUntilAKeyThenTheGraphicsScreen) {
   game.WindowSize(width, height);
   EXPECT_EQ(width * 3, height * 4) << width << "x" << height;
 
-  // The picture flashes up once as it is decoded, then goes black and fades in over a second.
+  // The picture flashes up once as it is decoded, then goes black and fades in over a second
+  // (longer on a loaded machine, whose window shows fewer frames a second).
   const std::vector<uint32_t> title = TitleAsShown();
   EXPECT_TRUE(WaitForPicture([&] { return game.ScreenshotColours() == title; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(WaitForPicture([&] { return game.ScreenshotColours() == title; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_EQ(game.ScreenshotColours(), title) << "the title, in its own colours, until a key";
 
   game.Key("space");
