@@ -120,5 +120,6 @@ uint64_t StateDigest();
 // Standard 64-bit FNV-1a, for the digests above.
 uint64_t Fnv1a(const void* bytes, size_t size, uint64_t seed = 0xcbf29ce484222325ull);
 
-// Writes a replay to bytes (the recorder writes the same, bit by bit, as it goes).
+// Writes a replay to bytes. It reads back as the same replay as the recorder's file, though the
+// recorder counts its first deltas from where the recording began, not from the first input.
 std::vector<uint8_t> SerializeReplay(const Replay& replay);

@@ -6,8 +6,12 @@
 
 #include "platform/graphics.h"
 #include "platform/replay.h"
+#include "shell/random.h"
 
 void ResetGameState() {
+  // The generator belongs to the program's start as much as the record does: a second game in
+  // one process must draw the same first map as a fresh program.
+  ResetRandom();
   // In place: the record is about 100 kB, more than the web build's stack allows for a temporary.
   std::destroy_at(&game);
   std::construct_at(&game);

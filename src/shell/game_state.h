@@ -131,7 +131,8 @@ struct GameState {
 
 inline GameState game{};
 
-// Back to the program-start state: every variable 0, the sprite buffers released.
+// Back to the program-start state: every variable 0, the sprite buffers released, the random
+// generator as it starts.
 void ResetGameState();
 
 // A digest of every variable and of what the sprite buffers hold, to tell two games apart.

@@ -8,7 +8,8 @@ namespace {
 constexpr uint64_t kMultiplier = 6364136223846793005ull;
 constexpr uint64_t kIncrement = 1442695040888963407ull;  // odd: any fixed stream will do
 
-uint64_t state = 0x853C49E6748FEA9Bull;
+constexpr uint64_t kProgramStartState = 0x853C49E6748FEA9Bull;
+uint64_t state = kProgramStartState;
 
 uint32_t Next() {
   const uint64_t old = state;
@@ -25,6 +26,10 @@ void SeedRandom(uint64_t seed) {
   Next();
   state += seed;
   Next();
+}
+
+void ResetRandom() {
+  state = kProgramStartState;
 }
 
 void Randomize() {
