@@ -18,19 +18,11 @@ TEST(PaletteWindow, TenShowsTheGamesColoursInTheNextPaletteAndTheIndicesStay) {
   ASSERT_FALSE(game.WaitForWindow().empty());
   const uint32_t* ega = PresentationColours(PaletteId::Ega);
   const uint32_t* deutan = PresentationColours(PaletteId::Deutan);
-  // The set-up screen, in the game's own colours: its grass is EGA green.
-  std::vector<uint8_t> indices;
-  for (int i = 0; i < 60 && indices.empty(); ++i) {
-    game.Key("Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const std::vector<uint8_t> screen = game.Screenshot();
-    if (screen.size() == 640u * 350u && screen[200 * 640 + 320] != 255 &&
-        ReadText([&](int x, int y) { return screen[static_cast<size_t>(y) * 640 + x]; }, 4, 214, 10,
-                 4) == "WELCOME TO") {
-      indices = screen;
-    }
-  }
-  ASSERT_FALSE(indices.empty()) << "the set-up screen never showed";
+  // The set-up screen, in the game's own colours.
+  ASSERT_TRUE(e2e::WaitForMainScreen(game, 30)) << "the set-up screen never showed";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::vector<uint8_t> indices = game.Screenshot();
+  ASSERT_EQ(indices.size(), 640u * 350u);
 
   game.Key("F10");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -16,14 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Picture {
-  std::vector<uint8_t> pixels;
-  uint8_t operator()(int x, int y) const {
-    if (x < 0 || x >= 640 || y < 0 || y >= 350 || pixels.size() != 640u * 350u) return 255;
-    return pixels[static_cast<size_t>(y) * 640 + x];
-  }
-};
-
 void Pause(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
@@ -34,24 +26,18 @@ class PointerWindow : public ::testing::Test {
     REQUIRE_DISPLAY(display);
     game.emplace(display);
     ASSERT_FALSE(game->WaitForWindow().empty());
-    // A key ends the title picture; keys that come too early are flushed, so repeat it.
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < deadline && game->Running() && !SetUpScreen({game->Screenshot()})) {
-      game->Key("Escape");
-      Pause(500);
-    }
-    ASSERT_TRUE(SetUpScreen({game->Screenshot()})) << "the set-up screen never showed";
-  }
-
-  static bool SetUpScreen(const Picture& screen) {
-    return screen(16, 194) == 12 && ReadText(screen, 4, 214, 10, 4) == "WELCOME TO";
+    ASSERT_TRUE(e2e::WaitForMainScreen(*game, 30)) << "the set-up screen never showed";
   }
 
   // START has been taken: the fire-start panel offers the number of fires.
   bool FireStartPanelShown(int seconds = 5) {
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < deadline && game->Running()) {
-      if (ReadText(Picture{game->Screenshot()}, 4, 312, 8, 8) == "# FIRES=") return true;
+      const std::vector<uint8_t> screen = game->Screenshot();
+      const auto at = [&](int x, int y) {
+        return screen.size() == 640u * 350u ? screen[static_cast<size_t>(y) * 640 + x] : 255;
+      };
+      if (ReadText(at, 4, 312, 8, 8) == "# FIRES=") return true;
       Pause(200);
     }
     return false;

@@ -58,16 +58,7 @@ TEST(WindowSize, ThePictureFillsTheLargestFourByThreeBoxAndAPressLandsWhereItIsA
   e2e::GameProcess game(display);
   const std::string window = game.WaitForWindow();
   ASSERT_FALSE(window.empty());
-  bool setUp = false;
-  for (int i = 0; i < 60 && !setUp; ++i) {
-    game.Key("Escape");
-    Pause(500);
-    const std::vector<uint8_t> screen = game.Screenshot();
-    setUp = screen.size() == 640u * 350u &&
-            ReadText([&](int x, int y) { return screen[static_cast<size_t>(y) * 640 + x]; }, 4, 214,
-                     10, 4) == "WELCOME TO";
-  }
-  ASSERT_TRUE(setUp) << "the set-up screen never showed";
+  ASSERT_TRUE(e2e::WaitForMainScreen(game, 30)) << "the set-up screen never showed";
 
   const int sizes[][2] = {{1000, 700}, {800, 600}, {1200, 1000}, {700, 900}};
   for (const auto& size : sizes) {
