@@ -7,7 +7,6 @@
 
 #include "platform/palettes.h"
 #include "tests/e2e/real_window.h"
-#include "tests/picture_text.h"
 
 namespace {
 
