@@ -1,19 +1,34 @@
 // Headless fire runner: the game's own fire on a map in virtual time, with pictures and figures.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "fire/fire_status.h"
 #include "fire/simulation_clock.h"
 #include "fire/spread.h"
+#include "map/colours.h"
 #include "map/load_map.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "platform/machine_time.h"
+#include "platform/png_image.h"
+#include "report/burn_probability.h"
 #include "shell/dispatch.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
@@ -21,6 +36,8 @@
 namespace {
 
 constexpr const char* kUsage = R"(usage: fire_runner [options] MAP
+       fire_runner [options] MAP --ensemble N [--jobs J] [--png FILE] [--csv FILE]
+       fire_runner MAP --combine MASK... [--png FILE] [--csv FILE]
 
 Burns the map file MAP (in the format of fmap.dat) with the game's own fire code, on virtual
 time: every read of the simulation clock costs --micros-per-read microseconds, so the clock
@@ -40,8 +57,17 @@ moves as the main loop would move it on a machine of that speed.
   --micros-per-read U   virtual microseconds per clock read, at least 1 (default 10)
   --reads-per-second R  the machine's speed as clock reads a second instead (the game's
                         window runs at 20000, a PC of about 1990)
-  --png FILE            write the final picture to FILE
+  --png FILE            write the final picture to FILE (with --ensemble or --combine: the
+                        burn-probability map)
   --png-every N         also a picture every N minutes, FILE with -MINUTES before .png
+  --burned-mask FILE    write which pixels this run lit, with its figures, to FILE
+  --ensemble N          burn the map N times (1..100000), seeds S, S+1, ... S+N-1 where S is
+                        --seed, and sum where each pixel burned into a burn-probability map
+  --jobs J              runs burning at once (default: the number of cores)
+  --csv FILE            one row a run: seed, minutes, acres burned, structures lost, the most
+                        burning at once
+  --combine             the arguments after MAP are mask files from --burned-mask: sum them
+                        as --ensemble would have summed those runs
   --help                this text
 
 Each pass is the simulation step of the game's main loop: one burning cell spreads, then the
@@ -56,7 +82,31 @@ at which every list entry was live, passes, virtual and wall time.
 
 Sounds take their time, as in the game, when BLASTER is set and the WAV files are in the
 current directory; otherwise none is played.
+
+A start given by --fire must be on grass or forest, as the game takes a click of MANUAL; a map
+with no green in the start area has nowhere for --fires. Both end with exit code 2.
+
+Burn probability: the game keeps its fire in program-wide state, so every run of an ensemble
+is a process of its own. --ensemble starts J of them at a time, each burning one seed into a
+mask file, and sums the masks as they end; the map shows, for each pixel, the share of runs in
+which it was ever lit, over the map drawn faintly, with its scale and the number of runs.
+Spread over many machines the same way, with nothing else to change: a job array runs
+
+  fire_runner MAP [options] --seed S --burned-mask run-S.mask       for each S of its own
+
+and, when all are done, one machine sums them:
+
+  fire_runner MAP --combine run-*.mask --png burn.png --csv runs.csv
+
+Masks of another set-up than the first (options other than the seed), or a seed twice, are
+refused, so runs that do not belong together are never summed.
 )";
+
+constexpr long kLargestSeed = 2147483647;
+// Beyond these a number is a slip of the keyboard, not a wish: a hundred thousand burns of a
+// whole map take about an hour on sixteen cores.
+constexpr long kMostRuns = 100'000;
+constexpr long kMostJobs = 1024;
 
 struct Settings {
   std::string mapPath;
@@ -73,6 +123,12 @@ struct Settings {
   uint32_t readsPerSecond = 0;
   std::string png;
   long pngEvery = 0;
+  std::string burnedMask;
+  long ensemble = 0;
+  long jobs = 0;
+  std::string csv;
+  bool combine = false;
+  std::vector<std::string> masks;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -102,6 +158,7 @@ int ParseDirection(std::string_view text) {
 
 Settings ParseArguments(int argc, char** argv) {
   Settings settings;
+  std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "--help") {
@@ -116,9 +173,12 @@ Settings ParseArguments(int argc, char** argv) {
       settings.autoWind = true;
       continue;
     }
+    if (option == "--combine") {
+      settings.combine = true;
+      continue;
+    }
     if (!option.starts_with("--")) {
-      if (!settings.mapPath.empty()) Fail("only one map, please");
-      settings.mapPath = option;
+      positional.emplace_back(option);
       continue;
     }
     if (i + 1 >= argc) Fail(std::string(option) + " needs a value");
@@ -146,7 +206,7 @@ Settings ParseArguments(int argc, char** argv) {
         Fail("--humidity is HIGH, NORMAL or LOW");
       }
     } else if (option == "--seed") {
-      settings.seed = static_cast<uint64_t>(ParseNumber(value, 0, 2147483647, "--seed"));
+      settings.seed = static_cast<uint64_t>(ParseNumber(value, 0, kLargestSeed, "--seed"));
     } else if (option == "--minutes") {
       settings.minutes = ParseNumber(value, 0, 100'000'000, "--minutes");
     } else if (option == "--micros-per-read") {
@@ -159,11 +219,36 @@ Settings ParseArguments(int argc, char** argv) {
       settings.png = value;
     } else if (option == "--png-every") {
       settings.pngEvery = ParseNumber(value, 1, 100'000'000, "--png-every");
+    } else if (option == "--burned-mask") {
+      settings.burnedMask = value;
+    } else if (option == "--ensemble") {
+      settings.ensemble = ParseNumber(value, 1, kMostRuns, "--ensemble");
+    } else if (option == "--jobs") {
+      settings.jobs = ParseNumber(value, 1, kMostJobs, "--jobs");
+    } else if (option == "--csv") {
+      settings.csv = value;
     } else {
       Fail("unknown option " + std::string(option) + " (see --help)");
     }
   }
-  if (settings.mapPath.empty()) Fail("no map file (see --help)");
+  if (positional.empty()) Fail("no map file (see --help)");
+  settings.mapPath = positional.front();
+  settings.masks.assign(positional.begin() + 1, positional.end());
+  if (settings.combine) {
+    if (settings.masks.empty()) Fail("--combine needs mask files after the map");
+    if (settings.ensemble != 0) Fail("--combine sums masks; it burns nothing, so no --ensemble");
+  } else if (!settings.masks.empty()) {
+    Fail("only one map, please");
+  }
+  const bool summing = settings.combine || settings.ensemble != 0;
+  if (summing && settings.pngEvery > 0) Fail("--png-every is for a single run");
+  if (summing && !settings.burnedMask.empty()) Fail("--burned-mask is for a single run");
+  if (!summing && !settings.csv.empty()) Fail("--csv needs --ensemble or --combine");
+  if (!summing && settings.jobs != 0) Fail("--jobs needs --ensemble");
+  if (settings.ensemble != 0 &&
+      settings.seed + static_cast<uint64_t>(settings.ensemble) - 1 > kLargestSeed) {
+    Fail("the seeds of the ensemble would run past " + std::to_string(kLargestSeed));
+  }
   if (settings.pngEvery > 0 && settings.png.empty()) Fail("--png-every needs --png");
   if (settings.fires.empty() && settings.randomFires == 0) settings.randomFires = 1;
   return settings;
@@ -195,7 +280,15 @@ void Press(int16_t x, int16_t y) {
   DispatchClick();
 }
 
-void StartFires(const Settings& settings) {
+void StartFires(const Settings& settings, bool tell) {
+  for (const ScreenPoint& at : settings.fires) {
+    const uint8_t ground = GetPixel(at.x, at.y);
+    // The game's MANUAL takes a click only on grass or forest; anywhere else nothing burns.
+    if (ground != Grass && ground != ForestSpeck) {
+      Fail("the start " + std::to_string(at.x) + "," + std::to_string(at.y) + " is on colour " +
+           std::to_string(ground) + ", not on grass or forest, so no fire can start there");
+    }
+  }
   for (const ScreenPoint& at : settings.fires) IgniteCell(at.x, at.y, FindFreeBurningSlot(), 12);
   if (settings.randomFires == 0) {
     game.running = true;
@@ -205,7 +298,7 @@ void StartFires(const Settings& settings) {
   game.fireCount = static_cast<uint8_t>(settings.randomFires);
   Press(40, 291);  // RANDOM
   if (game.markerCount == 0) Fail("no green or light green in the start area of the map");
-  for (int k = game.markerCount; k >= 1; --k) {
+  for (int k = game.markerCount; tell && k >= 1; --k) {
     std::printf("fire %d at %d,%d\n", k, game.fireStarts[k].x, game.fireStarts[k].y);
   }
   Press(40, 279);  // GO: the markers come off and the simulation runs
@@ -223,16 +316,16 @@ void WritePicture(const std::string& path) {
   if (!headless::WriteFramePng(headless::CaptureFrame(), path)) Fail("cannot write " + path);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const Settings settings = ParseArguments(argc, argv);
+// A fresh machine with the map drawn on it, as the game shows it before the fires; the map as
+// drawn, for a picture under the figures.
+IndexedImage LoadMapOn(const Settings& settings, uint64_t seed) {
   headless::Start({.mousePresent = false});
-  SeedRandom(settings.seed);
   int16_t driver = EGA;
   int16_t mode = EGAHi;
   InitGraph(driver, mode, "");
+  // The game record's reset starts the random generator afresh too, so the seed comes after it.
   ResetGameState();
+  SeedRandom(seed);
   game.cellWidth = 4;
   game.cellHeight = 3;
   game.mapOrigin = 0;
@@ -244,24 +337,106 @@ int main(int argc, char** argv) {
     case MapLoad::Damaged:
       Fail("the map " + settings.mapPath + " is not a whole map");
   }
+  const headless::Frame frame = headless::CaptureFrame();
+  IndexedImage map;
+  map.width = frame.width;
+  map.height = frame.height;
+  map.pixels = frame.pixels;
+  map.colours.assign(frame.colours, frame.colours + 16);
+  return map;
+}
+
+// Everything up to the first pass of the main loop: the map, the fire's state, the starts.
+IndexedImage Prepare(const Settings& settings, uint64_t seed, bool tell) {
+  IndexedImage map = LoadMapOn(settings, seed);
   NewFire(settings);
-  StartFires(settings);
+  StartFires(settings, tell);
   headless::SetMicrosPerClockRead(settings.microsPerRead);
   if (settings.readsPerSecond != 0) SetClockReadsPerSecond(settings.readsPerSecond);
+  return map;
+}
 
+// Which pixels were ever lit. The fire lights a cell only by taking the lowest free entry of
+// the burning list, so the cells lit in a pass are the lowest entries free before it; that is
+// checked, and should it ever not hold, every live entry is read again.
+class LitPixels {
+ public:
+  LitPixels() : lit_(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0) { ReadWholeList(); }
+
+  void BeforePass() {
+    visited_ = game.scanCursor;
+    visitedLive_ =
+        visited_ >= 1 && visited_ <= kBurningListSize && game.burningCells[visited_].y != 0;
+    burnedBefore_ = game.acresBurned;
+  }
+
+  void AfterPass() {
+    for (int32_t n = game.acresBurned - burnedBefore_; n > 0; --n) {
+      const auto lowest = free_.begin();
+      if (lowest == free_.end() || game.burningCells[*lowest].y == 0) {
+        ReadWholeList();
+        break;
+      }
+      Mark(game.burningCells[*lowest]);
+      free_.erase(lowest);
+    }
+    if (visitedLive_ && game.burningCells[visited_].y == 0) free_.insert(visited_);
+  }
+
+  const std::vector<uint8_t>& Lit() const { return lit_; }
+
+ private:
+  void Mark(const BurningCell& cell) {
+    if (cell.x >= 0 && cell.x < kScreenWidth && cell.y > 0 && cell.y < kScreenHeight) {
+      lit_[static_cast<size_t>(cell.y) * kScreenWidth + cell.x] = 1;
+    }
+  }
+
+  // Every live entry is lit now, so it was lit; the free ones are free.
+  void ReadWholeList() {
+    free_.clear();
+    for (int16_t i = 1; i <= kBurningListSize; ++i) {
+      if (game.burningCells[i].y != 0) {
+        Mark(game.burningCells[i]);
+      } else {
+        free_.insert(free_.end(), i);
+      }
+    }
+  }
+
+  std::vector<uint8_t> lit_;
+  std::set<int16_t> free_;
+  int16_t visited_ = 0;
+  bool visitedLive_ = false;
+  int32_t burnedBefore_ = 0;
+};
+
+struct Burn {
+  RunFigures figures;
+  uint64_t passes = 0;
+  uint64_t fullListPasses = 0;
+  double wallSeconds = 0;
+  uint64_t virtualMicros = 0;
+};
+
+// The simulation step of the main loop until the fire is out or the minutes are up; every
+// picture --png-every asks for on the way; the lit pixels into lit when it is given.
+Burn BurnPrepared(const Settings& settings, uint64_t seed, LitPixels* lit) {
+  Burn burn;
+  burn.figures.seed = static_cast<uint32_t>(seed);
   const auto wallStart = std::chrono::steady_clock::now();
   const uint64_t virtualStart = headless::Now();
   long minutes = 0;
   int peakBurning = game.acresOnFire;
-  uint64_t passes = 0;
-  uint64_t fullListPasses = 0;
   while (!game.fireOut && minutes != settings.minutes) {
     NextBurningEntry();
+    if (lit != nullptr) lit->BeforePass();
     SpreadFire(game.scanCursor);
+    if (lit != nullptr) lit->AfterPass();
     UpdateFireStatus();
-    ++passes;
+    ++burn.passes;
     if (game.acresOnFire > peakBurning) peakBurning = game.acresOnFire;
-    if (game.acresOnFire >= kBurningListSize) ++fullListPasses;
+    if (game.acresOnFire >= kBurningListSize) ++burn.fullListPasses;
     const long minute = (game.simDay - 1) * 1440L + game.simHour * 60L + game.simMinute;
     if (minute == minutes) continue;
     minutes = minute;
@@ -269,20 +444,257 @@ int main(int argc, char** argv) {
       WritePicture(PicturePath(settings.png, minutes));
     }
   }
-  const double wallSeconds =
+  burn.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  burn.virtualMicros = headless::Now() - virtualStart;
+  burn.figures.minutes = minutes;
+  burn.figures.acresBurned = game.acresBurned;
+  burn.figures.structuresLost = game.structuresLost;
+  burn.figures.peakBurning = peakBurning;
+  return burn;
+}
 
+// The options a run was burned with, but its seed and its files: runs whose lines differ do
+// not belong in one sum.
+std::string SetupLine(const Settings& settings) {
+  static constexpr const char* kHumidity[] = {"LOW", "NORMAL", "HIGH"};
+  std::string line;
+  for (const ScreenPoint& at : settings.fires) {
+    line += "--fire " + std::to_string(at.x) + "," + std::to_string(at.y) + " ";
+  }
+  if (settings.randomFires != 0) line += "--fires " + std::to_string(settings.randomFires) + " ";
+  line += "--wind-speed " + std::to_string(settings.knots) + " --wind-from " +
+          kWindFrom[settings.direction & 7] + " --humidity " + kHumidity[settings.humidity - 6];
+  if (settings.autoWind) line += " --auto-wind";
+  if (settings.pro) line += " --pro";
+  if (settings.minutes >= 0) line += " --minutes " + std::to_string(settings.minutes);
+  if (settings.readsPerSecond != 0) {
+    line += " --reads-per-second " + std::to_string(settings.readsPerSecond);
+  } else {
+    line += " --micros-per-read " + std::to_string(settings.microsPerRead);
+  }
+  return line;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// False for a folder too: the library throws when it reads one.
+bool ReadFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return false;
+  }
+  return true;
+}
+
+// One seed, burned from a fresh machine to the end, its lit pixels written to maskPath.
+Burn BurnOne(const Settings& settings, uint64_t seed, const std::string& maskPath, bool tell) {
+  Prepare(settings, seed, tell);
+  LitPixels lit;
+  const Burn burn = BurnPrepared(settings, seed, maskPath.empty() ? nullptr : &lit);
+  if (!maskPath.empty()) {
+    const BurnedMask mask{.width = kScreenWidth,
+                          .height = kScreenHeight,
+                          .setup = SetupLine(settings),
+                          .figures = burn.figures,
+                          .burned = lit.Lit()};
+    if (!WriteFile(maskPath, WriteBurnedMask(mask))) Fail("cannot write " + maskPath);
+  }
+  return burn;
+}
+
+int SingleRun(const Settings& settings) {
+  const Burn burn = BurnOne(settings, settings.seed, settings.burnedMask, true);
   if (!settings.png.empty()) WritePicture(settings.png);
-  std::printf("minutes: %ld\n", minutes);
+  std::printf("minutes: %ld\n", burn.figures.minutes);
   std::printf("acres on fire: %d\n", game.acresOnFire);
   std::printf("acres burned: %ld\n", static_cast<long>(game.acresBurned));
   std::printf("structures lost: %d\n", game.structuresLost);
   std::printf("wind at the end: %d knots from %s\n", game.windSpeed,
               kWindFrom[game.windDirection & 7]);
-  std::printf("most burning at once: %d\n", peakBurning);
-  std::printf("passes with the list full: %llu\n", static_cast<unsigned long long>(fullListPasses));
-  std::printf("passes: %llu\n", static_cast<unsigned long long>(passes));
-  std::printf("virtual seconds: %.1f\n", static_cast<double>(headless::Now() - virtualStart) / 1e6);
-  std::printf("wall seconds: %.3f\n", wallSeconds);
+  std::printf("most burning at once: %d\n", burn.figures.peakBurning);
+  std::printf("passes with the list full: %llu\n",
+              static_cast<unsigned long long>(burn.fullListPasses));
+  std::printf("passes: %llu\n", static_cast<unsigned long long>(burn.passes));
+  std::printf("virtual seconds: %.1f\n", static_cast<double>(burn.virtualMicros) / 1e6);
+  std::printf("wall seconds: %.3f\n", burn.wallSeconds);
   return 0;
+}
+
+// False, with a one-line reason, when the mask at path cannot be read or does not belong.
+bool AddMask(BurnProbability& sum, const std::string& path, std::string& error) {
+  std::string bytes;
+  if (!ReadFile(path, bytes)) {
+    error = "cannot read the mask " + path;
+    return false;
+  }
+  BurnedMask mask;
+  if (!ReadBurnedMask(bytes, mask, error) || !sum.Add(mask, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+void Report(const Settings& settings, const BurnProbability& sum, const IndexedImage& map) {
+  if (!settings.png.empty() && !WriteIndexedPng(BurnProbabilityPicture(sum, map), settings.png)) {
+    Fail("cannot write " + settings.png);
+  }
+  if (!settings.csv.empty() && !WriteFile(settings.csv, sum.Csv())) {
+    Fail("cannot write " + settings.csv);
+  }
+  long every = 0;
+  long some = 0;
+  for (int y = 0; y < sum.Height(); ++y) {
+    for (int x = 0; x < sum.Width(); ++x) {
+      const uint32_t count = sum.Count(x, y);
+      every += count == static_cast<uint32_t>(sum.Runs());
+      some += count != 0;
+    }
+  }
+  std::printf("runs: %d\n", sum.Runs());
+  std::printf("set-up: %s\n", sum.Setup().c_str());
+  std::printf("pixels lit in every run: %ld\n", every);
+  std::printf("pixels lit in some run: %ld\n", some);
+}
+
+int Combine(const Settings& settings) {
+  BurnProbability sum;
+  std::string error;
+  for (const std::string& path : settings.masks) {
+    if (!AddMask(sum, path, error)) Fail(error);
+  }
+  Report(settings, sum, LoadMapOn(settings, sum.Figures().front().seed));
+  return 0;
+}
+
+// The ensemble's runs are children of this process; on a failure the others are ended, and
+// waited for, before the message.
+class Children {
+ public:
+  ~Children() {
+    for (const auto& [pid, seed] : running_) kill(pid, SIGTERM);
+    for (const auto& [pid, seed] : running_) waitpid(pid, nullptr, 0);
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+
+  void MakeFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fire_runner-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a folder under " + pattern);
+    folder_ = pattern;
+  }
+
+  std::string MaskPath(uint64_t seed) const {
+    return folder_ + "/seed-" + std::to_string(seed) + ".mask";
+  }
+
+  void Start(const Settings& settings, uint64_t seed) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) throw std::string("cannot start a run: ") + std::strerror(errno);
+    if (pid == 0) {
+      // The run must never come back up into the parent's loop, whatever happens in it.
+      int code = 0;
+      try {
+        BurnOne(settings, seed, MaskPath(seed), false);
+      } catch (const headless::ScriptExhausted&) {
+        std::fprintf(stderr, "fire_runner: seed %llu still burned when machine time ran out\n",
+                     static_cast<unsigned long long>(seed));
+        code = 1;
+      } catch (...) {
+        code = 1;
+      }
+      std::fflush(nullptr);
+      _exit(code);
+    }
+    running_[pid] = seed;
+  }
+
+  size_t Running() const { return running_.size(); }
+
+  // The seed of the next run to end, once it has ended well.
+  uint64_t WaitForOne() {
+    for (;;) {
+      int status = 0;
+      const pid_t pid = waitpid(-1, &status, 0);
+      if (pid < 0 && errno == EINTR) continue;
+      if (pid < 0) throw std::string("lost the runs: ") + std::strerror(errno);
+      const auto child = running_.find(pid);
+      if (child == running_.end()) continue;
+      const uint64_t seed = child->second;
+      running_.erase(child);
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return seed;
+      throw "the run of seed " + std::to_string(seed) +
+          (WIFEXITED(status) ? " ended with exit code " + std::to_string(WEXITSTATUS(status))
+                             : " was ended by signal " + std::to_string(WTERMSIG(status)));
+    }
+  }
+
+ private:
+  std::map<pid_t, uint64_t> running_;
+  std::string folder_;
+};
+
+int Ensemble(const Settings& settings) {
+  const auto wallStart = std::chrono::steady_clock::now();
+  // The first seed's set-up in this process answers bad input once, before any run starts.
+  const IndexedImage map = Prepare(settings, settings.seed, false);
+  const long jobs =
+      settings.jobs != 0 ? settings.jobs : std::max<long>(1, std::thread::hardware_concurrency());
+  BurnProbability sum;
+  std::string failure;
+  {
+    Children children;
+    try {
+      children.MakeFolder();
+      uint64_t next = settings.seed;
+      const uint64_t end = settings.seed + static_cast<uint64_t>(settings.ensemble);
+      while (next < end || children.Running() > 0) {
+        while (next < end && children.Running() < static_cast<size_t>(jobs)) {
+          children.Start(settings, next++);
+        }
+        const uint64_t seed = children.WaitForOne();
+        std::string error;
+        if (!AddMask(sum, children.MaskPath(seed), error)) throw error;
+        std::filesystem::remove(children.MaskPath(seed));
+      }
+    } catch (const std::string& message) {
+      failure = message;
+    }
+  }
+  if (!failure.empty()) {
+    std::fprintf(stderr, "fire_runner: %s\n", failure.c_str());
+    return 1;
+  }
+  Report(settings, sum, map);
+  std::printf("jobs: %ld\n", jobs);
+  std::printf("wall seconds: %.3f\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Settings settings = ParseArguments(argc, argv);
+  try {
+    if (settings.combine) return Combine(settings);
+    if (settings.ensemble != 0) return Ensemble(settings);
+    return SingleRun(settings);
+  } catch (const headless::ScriptExhausted& stop) {
+    std::fprintf(stderr, "fire_runner: the fire still burned after %.0f hours of machine time\n",
+                 static_cast<double>(stop.at) / 3.6e9);
+    return 1;
+  }
 }

@@ -1,0 +1,70 @@
+// Burn probability over many burns of one set-up: run masks, their sum, its picture and table.
+//
+// A run is kept as a mask file so that runs burned anywhere (other cores, other machines, a
+// job array) add up the same way: the sum never needs to know where a mask came from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/png_image.h"
+
+struct RunFigures {
+  uint32_t seed = 0;
+  long minutes = 0;
+  int32_t acresBurned = 0;
+  int structuresLost = 0;
+  int peakBurning = 0;  // most cells burning at once
+};
+
+struct BurnedMask {
+  int width = 0;
+  int height = 0;
+  std::string setup;  // how the run was burned, its seed aside; one line
+  RunFigures figures;
+  std::vector<uint8_t> burned;  // row by row, 1 where the pixel was ever lit
+};
+
+// The bytes of a mask file: a few lines of text, then the pixels, eight a byte.
+std::string WriteBurnedMask(const BurnedMask& mask);
+// False, with a short reason in error, for anything but a whole mask file.
+bool ReadBurnedMask(std::string_view bytes, BurnedMask& mask, std::string& error);
+
+class BurnProbability {
+ public:
+  // False, with the reason, for a mask of another size or set-up than the first one added, or
+  // for a seed already counted (a run counted twice would tilt every figure).
+  bool Add(const BurnedMask& mask, std::string& error);
+  int Runs() const { return static_cast<int>(figures_.size()); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const std::string& Setup() const { return setup_; }
+  uint32_t Count(int x, int y) const { return counts_[static_cast<size_t>(y) * width_ + x]; }
+  // The runs' figures, by seed.
+  std::vector<RunFigures> Figures() const;
+  std::string Csv() const;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::string setup_;
+  std::vector<uint32_t> counts_;
+  std::vector<RunFigures> figures_;
+};
+
+// The colour scale: dark violet through blue and green to yellow, lighter at every step, so
+// that it reads in order by lightness alone, to every kind of colour vision and in grey print.
+constexpr int kScaleSteps = 64;
+uint32_t ScaleColour(int step);  // 0xRRGGBB, step 0..kScaleSteps-1
+// The step of a pixel lit in count of runs; the last step only for a pixel lit in every run.
+// -1 for one never lit: it shows the map.
+int ScaleStep(uint32_t count, uint32_t runs);
+// The map as it is shown where no run burned: pale, so that no map colour reads as a burn.
+uint32_t FaintMapColour(uint32_t colour);
+
+constexpr int kLegendHeight = 44;
+// The burn probability over the map (a picture of the same size, colours 0..15), with the
+// legend in a strip below it.
+IndexedImage BurnProbabilityPicture(const BurnProbability& probability, const IndexedImage& map);

@@ -1,0 +1,87 @@
+// The burn-probability report: its colour scale for every eye, its steps, and its mask files.
+#include "report/burn_probability.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/palettes.h"
+
+namespace {
+
+constexpr Vision kVisions[] = {Vision::Normal, Vision::Protan, Vision::Deutan, Vision::Tritan};
+
+TEST(BurnProbabilityScale, GetsLighterAtEveryStepToEveryEye) {
+  for (const Vision vision : kVisions) {
+    for (int step = 1; step < kScaleSteps; ++step) {
+      EXPECT_GT(SeenAs(ScaleColour(step), vision).l, SeenAs(ScaleColour(step - 1), vision).l)
+          << VisionName(vision) << " at step " << step;
+    }
+  }
+}
+
+TEST(BurnProbabilityScale, NoMapColourReadsAsABurn) {
+  const uint32_t* map = PresentationColours(PaletteId::Ega);
+  for (const Vision vision : kVisions) {
+    for (int colour = 0; colour < 16; ++colour) {
+      for (int step = 0; step < kScaleSteps; ++step) {
+        EXPECT_GE(Ciede2000(SeenAs(FaintMapColour(map[colour]), vision),
+                            SeenAs(ScaleColour(step), vision)),
+                  10.0)
+            << VisionName(vision) << ": map colour " << colour << " and step " << step;
+      }
+    }
+  }
+}
+
+TEST(BurnProbabilityScale, TheLastStepOnlyForEveryRun) {
+  EXPECT_EQ(ScaleStep(0, 200), -1);
+  EXPECT_EQ(ScaleStep(1, 200), 0);
+  EXPECT_EQ(ScaleStep(100, 200), (kScaleSteps - 1) / 2);
+  EXPECT_LT(ScaleStep(199, 200), kScaleSteps - 1);
+  EXPECT_EQ(ScaleStep(200, 200), kScaleSteps - 1);
+}
+
+BurnedMask SmallMask(uint32_t seed) {
+  return {.width = 5,
+          .height = 3,
+          .setup = "--fires 2",
+          .figures = {seed, 61, 4, 1, 3},
+          .burned = {0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1}};
+}
+
+TEST(BurnedMaskFile, ReadsBackAsWrittenAndRefusesAShortOne) {
+  const std::string bytes = WriteBurnedMask(SmallMask(7));
+  BurnedMask read;
+  std::string error;
+  ASSERT_TRUE(ReadBurnedMask(bytes, read, error)) << error;
+  EXPECT_EQ(read.width, 5);
+  EXPECT_EQ(read.height, 3);
+  EXPECT_EQ(read.setup, "--fires 2");
+  EXPECT_EQ(read.figures.seed, 7u);
+  EXPECT_EQ(read.figures.minutes, 61);
+  EXPECT_EQ(read.figures.peakBurning, 3);
+  EXPECT_EQ(read.burned, SmallMask(7).burned);
+  EXPECT_FALSE(ReadBurnedMask(bytes.substr(0, bytes.size() - 1), read, error));
+  EXPECT_FALSE(ReadBurnedMask(bytes + "x", read, error));
+}
+
+TEST(BurnProbabilitySum, CountsEachSeedOnceAndOnlyLikeRuns) {
+  BurnProbability sum;
+  std::string error;
+  ASSERT_TRUE(sum.Add(SmallMask(2), error));
+  BurnedMask other = SmallMask(1);
+  other.burned[0] = 1;
+  ASSERT_TRUE(sum.Add(other, error));
+  EXPECT_FALSE(sum.Add(SmallMask(2), error)) << "the same seed twice";
+  BurnedMask calm = SmallMask(3);
+  calm.setup = "--fires 2 --wind-speed 5";
+  EXPECT_FALSE(sum.Add(calm, error));
+  EXPECT_EQ(sum.Runs(), 2);
+  EXPECT_EQ(sum.Count(0, 0), 1u);
+  EXPECT_EQ(sum.Count(1, 0), 2u);
+  EXPECT_EQ(sum.Count(3, 0), 0u);
+  EXPECT_EQ(sum.Csv(),
+            "seed,minutes,acres_burned,structures_lost,most_burning_at_once\n"
+            "1,61,4,1,3\n2,61,4,1,3\n");
+}
+
+}  // namespace

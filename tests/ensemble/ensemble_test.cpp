@@ -1,0 +1,195 @@
+// The fire runner's burn probability: a small ensemble on an island map, masks summed, bad input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "map/map_source.h"
+#include "platform/png_image.h"
+#include "report/burn_probability.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An island of grass, 20 x 20 cells (pixels 160..239 by 120..179), with a pond of 2 x 2 cells
+// (pixels 200..207 by 144..149) in it, in a lake that covers the rest of the map.
+constexpr int kIslandLeft = 160, kIslandRight = 239, kIslandTop = 120, kIslandBottom = 179;
+// One fire on the island's west side, burning for two and a half simulated hours.
+constexpr const char* kBurn = "--fire 170,150 --minutes 150";
+
+std::string MapText(bool island) {
+  std::string text = "terrain\n";
+  for (int row = 0; row < 116; ++row) {
+    for (int column = 0; column < 160; ++column) {
+      const bool land = island && column >= 40 && column < 60 && row >= 40 && row < 60;
+      const bool pond = column >= 50 && column < 52 && row >= 48 && row < 50;
+      text += land && !pond ? '.' : '~';
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+struct Result {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+class EnsembleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(::testing::TempDir()) /
+              ("ensemble-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    WriteMap("island.dat", true);
+    WriteMap("lake.dat", false);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void WriteMap(const std::string& name, bool island) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ParseMapSource(MapText(island), bytes, error)) << error;
+    std::ofstream(folder_ / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+
+  std::string In(const std::string& name) const { return (folder_ / name).string(); }
+
+  Result Run(const std::string& arguments) const {
+    const std::string command =
+        std::string(FIRE_RUNNER) + " " + arguments + " >" + In("out") + " 2>" + In("err");
+    const int status = std::system(command.c_str());
+    Result result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadAll(folder_ / "out");
+    result.err = ReadAll(folder_ / "err");
+    return result;
+  }
+
+  // The figures a single run prints, as a row of the ensemble's table.
+  std::string SingleRunRow(int seed) const {
+    const Result run = Run(In("island.dat") + " " + kBurn + " --seed " + std::to_string(seed));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto figure = [&](const std::string& name) {
+      const size_t at = run.out.find(name + ": ");
+      if (at == std::string::npos) return std::string("?");
+      const size_t from = at + name.size() + 2;
+      return run.out.substr(from, run.out.find('\n', from) - from);
+    };
+    return std::to_string(seed) + "," + figure("minutes") + "," + figure("acres burned") + "," +
+           figure("structures lost") + "," + figure("most burning at once");
+  }
+
+  fs::path folder_;
+};
+
+uint32_t ColourAt(const IndexedImage& image, int x, int y) {
+  return image.colours[image.pixels[static_cast<size_t>(y) * image.width + x]];
+}
+
+TEST_F(EnsembleTest, FiguresWhereTheyAreCertain) {
+  const Result run =
+      Run(In("island.dat") + " " + kBurn + " --ensemble 6 --jobs 3 --seed 11 --png " + In("p.png") +
+          " --csv " + In("runs.csv"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  IndexedImage picture;
+  ASSERT_TRUE(ReadIndexedPng(In("p.png"), picture));
+  ASSERT_EQ(picture.width, 640);
+  ASSERT_EQ(picture.height, 350 + kLegendHeight);
+
+  const uint32_t everyRun = ScaleColour(kScaleSteps - 1);
+  const uint32_t lake = FaintMapColour(0x0000AA);
+  EXPECT_EQ(ColourAt(picture, 170, 150), everyRun) << "the start";
+  // Straight downwind every cell lights the next before it burns out, whatever the seed.
+  EXPECT_EQ(ColourAt(picture, 171, 150), everyRun);
+  EXPECT_EQ(ColourAt(picture, 195, 150), everyRun);
+  EXPECT_EQ(ColourAt(picture, 203, 146), lake) << "the pond";
+  EXPECT_EQ(ColourAt(picture, 400, 300), lake) << "the lake round the island";
+  // Nothing outside the island burned, nor did the pond.
+  for (int y = 0; y < 350; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const bool island =
+          x >= kIslandLeft && x <= kIslandRight && y >= kIslandTop && y <= kIslandBottom;
+      const bool pond = x >= 200 && x <= 207 && y >= 144 && y <= 149;
+      if (island && !pond) continue;
+      const uint32_t colour = ColourAt(picture, x, y);
+      for (int step = 0; step < kScaleSteps; ++step) {
+        ASSERT_NE(colour, ScaleColour(step)) << "burned at " << x << "," << y;
+      }
+    }
+  }
+
+  std::string expected = "seed,minutes,acres_burned,structures_lost,most_burning_at_once\n";
+  for (int seed = 11; seed <= 16; ++seed) expected += SingleRunRow(seed) + "\n";
+  EXPECT_EQ(ReadAll(folder_ / "runs.csv"), expected);
+  // Each run has a seed of its own: the rows are not all one run.
+  EXPECT_NE(SingleRunRow(11).substr(3), SingleRunRow(12).substr(3));
+  EXPECT_NE(run.out.find("runs: 6\n"), std::string::npos) << run.out;
+}
+
+TEST_F(EnsembleTest, MasksOfSingleRunsSumAsTheEnsemble) {
+  for (int seed : {21, 22, 23}) {
+    const Result single = Run(In("island.dat") + " " + kBurn + " --seed " + std::to_string(seed) +
+                              " --burned-mask " + In("seed-" + std::to_string(seed) + ".mask"));
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+  }
+  const Result combined =
+      Run(In("island.dat") + " --combine " + In("seed-23.mask") + " " + In("seed-21.mask") + " " +
+          In("seed-22.mask") + " --png " + In("combined.png") + " --csv " + In("combined.csv"));
+  ASSERT_EQ(combined.exitCode, 0) << combined.err;
+  const Result ensemble = Run(In("island.dat") + " " + kBurn + " --ensemble 3 --seed 21 --png " +
+                              In("ensemble.png") + " --csv " + In("ensemble.csv"));
+  ASSERT_EQ(ensemble.exitCode, 0) << ensemble.err;
+  EXPECT_EQ(ReadAll(folder_ / "combined.csv"), ReadAll(folder_ / "ensemble.csv"));
+  EXPECT_EQ(ReadAll(folder_ / "combined.png"), ReadAll(folder_ / "ensemble.png"));
+}
+
+TEST_F(EnsembleTest, BadInputGetsOneLineAndExitCode2) {
+  ASSERT_EQ(
+      Run(In("island.dat") + " " + kBurn + " --wind-speed 10 --burned-mask " + In("calm.mask"))
+          .exitCode,
+      0);
+  ASSERT_EQ(Run(In("island.dat") + " " + kBurn + " --burned-mask " + In("a.mask")).exitCode, 0);
+  std::ofstream(In("short.mask"), std::ios::binary) << ReadAll(In("a.mask")).substr(0, 300);
+  const std::string island = In("island.dat");
+  const std::vector<std::string> cases = {
+      island + " --fire 400,300 --ensemble 4",  // on the lake
+      island + " --fire 700,150 --ensemble 4",  // off the map
+      island + " --fire 400,300",
+      In("lake.dat") + " --fires 2 --ensemble 4",  // no green anywhere
+      In("lake.dat") + " --fires 1",
+      island + " " + kBurn + " --ensemble 0",
+      island + " " + kBurn + " --ensemble 100000000",
+      island + " " + kBurn + " --ensemble 3 --jobs 0",
+      In("missing.dat") + " --fires 1 --ensemble 3",
+      island + " --combine " + In("short.mask"),
+      island + " --combine " + folder_.string(),
+      island + " --combine " + In("a.mask") + " " + In("calm.mask"),
+      island + " --combine " + In("a.mask") + " " + In("a.mask"),
+  };
+  for (const std::string& arguments : cases) {
+    const Result run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 2) << arguments;
+    EXPECT_TRUE(run.err.starts_with("fire_runner: ")) << arguments << ": " << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << arguments << ": " << run.err;
+  }
+}
+
+}  // namespace
