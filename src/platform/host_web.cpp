@@ -43,19 +43,70 @@ EM_JS(void, JsStart, (), {
                                    Math.round(window.innerHeight * scale()), 0);
   window.addEventListener('resize', resized);
   resized();
-  const pointer = (kind) => (e) => {
-    const s = scale();
-    queue.push(kind, Math.floor(e.clientX * s), Math.floor(e.clientY * s), e.button);
-  };
-  window.addEventListener('pointermove', pointer(0));
+  // The page cannot move the player's pointer, so the game's follows the mouse's motion from
+  // wherever the game last put it (in 1/256 device pixels, for the slow moves of a large page).
+  // Locked, the mouse never leaves the page; unlocked, the move that brings it back in carries
+  // the whole way it went outside, and is left out.
+  let cameIn = false;
+  window.addEventListener('mouseout', (e) => { if (!e.relatedTarget) cameIn = true; });
+  const buttonBits = [1, 4, 2];  // the DOM's buttons bits for buttons 0, 1 and 2
+  // A finger puts the pointer where it touches; lifted again soon, it was a tap, and clicks there.
+  const touches = new Map();
+  const tapSlop = 10;  // CSS pixels a tapping finger may wander
+  // In 1/256 device pixels: on a page smaller than the picture, a page pixel holds more than one
+  // of the screen's.
+  const touchAt = (e) => queue.push(3, Math.floor(e.clientX * scale() * 256),
+                                    Math.floor(e.clientY * scale() * 256), 0);
+  const mouse = (e) => e.pointerType === 'mouse';
+  window.addEventListener('pointermove', (e) => {
+    if (!mouse(e)) {
+      const touch = touches.get(e.pointerId);
+      if (!touch) return;
+      if (Math.hypot(e.clientX - touch.x, e.clientY - touch.y) > tapSlop) touch.dragged = true;
+      if (touch.dragged) touchAt(e);
+      return;
+    }
+    if (cameIn) {
+      cameIn = false;
+    } else if (e.movementX || e.movementY) {
+      queue.push(0, Math.round(e.movementX * scale() * 256), Math.round(e.movementY * scale() * 256), 0);
+    }
+    // A second button pressed or let go while another is held comes as a move.
+    if (e.button >= 0 && e.button < 3) queue.push((e.buttons & buttonBits[e.button]) ? 1 : 2, e.button, 0, 0);
+  });
   window.addEventListener('pointerdown', (e) => {
     Module.wbResumeAudio();
-    pointer(1)(e);
-    // Keep the buttons ours while held, even when the pointer leaves the canvas.
-    if (e.target === canvas) canvas.setPointerCapture(e.pointerId);
+    if (!e.isPrimary) return;
+    // Keep the buttons ours while held, even when the pointer leaves the canvas (a locked
+    // pointer never leaves it, and refuses to be captured).
+    if (e.target === canvas && !document.pointerLockElement) {
+      try { canvas.setPointerCapture(e.pointerId); } catch (error) {}
+    }
+    if (mouse(e)) {
+      queue.push(1, e.button, 0, 0);
+      // Locked, the pointer goes on moving at the page's edges. Browsers grant it on a click.
+      if (e.target === canvas && !document.pointerLockElement && !Module.wbReplaySource) {
+        try {
+          const asked = canvas.requestPointerLock();
+          if (asked && asked.catch) asked.catch(() => {});
+        } catch (error) {}
+      }
+    } else {
+      touches.set(e.pointerId, {x: e.clientX, y: e.clientY, dragged: false});
+      touchAt(e);
+    }
     e.preventDefault();
   });
-  window.addEventListener('pointerup', pointer(2));
+  window.addEventListener('pointerup', (e) => {
+    if (mouse(e)) {
+      if (e.isPrimary) queue.push(2, e.button, 0, 0);
+      return;
+    }
+    const touch = touches.get(e.pointerId);
+    touches.delete(e.pointerId);
+    if (touch && !touch.dragged) queue.push(1, 0, 0, 0, 2, 0, 0, 0);
+  });
+  window.addEventListener('pointercancel', (e) => touches.delete(e.pointerId));
   window.addEventListener('contextmenu', (e) => e.preventDefault());
   // Extended keys arrive as their scan codes, as the BIOS gave them. F5 to F9 are the page's
   // own: the machine's speed, never the game's keys.
@@ -64,6 +115,9 @@ EM_JS(void, JsStart, (), {
                     Home: 0x47, ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4B, ArrowRight: 0x4D,
                     End: 0x4F, ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52, Delete: 0x53};
   const control = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9};
+  const steps = {ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1]};
+  // The keys that hold the left button, each true while it holds it.
+  const buttonKeys = {' ': false, Enter: false};
   window.addEventListener('keydown', (e) => {
     Module.wbResumeAudio();
     let character = -1, scan = -1;
@@ -92,6 +146,17 @@ EM_JS(void, JsStart, (), {
     e.preventDefault();
     if (character >= 0) queue.push(5, character, 0, 0);
     else queue.push(6, scan, 0, 0);
+    // The keys drive the pointer as well, as a mouse-keys utility does; the game has them too.
+    if (e.key in steps) queue.push(10, steps[e.key][0], steps[e.key][1], e.repeat ? 1 : 0);
+    if (e.key in buttonKeys && !e.repeat && !e.altKey && !e.ctrlKey && !e.metaKey) {
+      buttonKeys[e.key] = true;
+      queue.push(1, 0, 0, 0);
+    }
+  });
+  window.addEventListener('keyup', (e) => {
+    if (!buttonKeys[e.key]) return;
+    buttonKeys[e.key] = false;
+    queue.push(2, 0, 0, 0);
   });
   Module.wbAudio = null;
   Module.wbSource = null;
@@ -106,6 +171,7 @@ EM_JS(void, JsStart, (), {
   };
   Module.wbResumeAudio();
   Module.wbImage = null;
+  Module.wbFrame = null;
 });
 
 EM_JS(int, JsTakeEvents, (int* events, int capacity), {
@@ -125,20 +191,37 @@ EM_JS(void, JsPlaceCanvas, (int x, int y, int width, int height), {
   canvas.style.height = (height / s) + 'px';
 });
 
-EM_JS(void, JsPresent, (const uint8_t* rgba, int width, int height), {
+// The picture reaches the canvas at whole multiples of its pixels, copied pixel for pixel; the
+// browser's own filtering takes it the rest of the way to the canvas's size on the page (and
+// shrinks it, on a page smaller than the picture), so pixels stay crisp and rows even.
+EM_JS(void, JsPresent, (const uint8_t* rgba, int width, int height, int scaleX, int scaleY), {
   const canvas = document.getElementById('screen');
-  if (canvas.width !== width || canvas.height !== height) {
-    canvas.width = width;
-    canvas.height = height;
-    Module.wbImage = null;
+  let frame = Module.wbFrame;
+  if (!frame || frame.width !== width || frame.height !== height) {
+    frame = Module.wbFrame = document.createElement('canvas');
+    frame.width = width;
+    frame.height = height;
+    Module.wbImage = new ImageData(width, height);
   }
-  if (!Module.wbImage) Module.wbImage = new ImageData(width, height);
   Module.wbImage.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
-  canvas.getContext('2d').putImageData(Module.wbImage, 0, 0);
+  frame.getContext('2d', {willReadFrequently: true}).putImageData(Module.wbImage, 0, 0);
+  if (canvas.width !== width * scaleX || canvas.height !== height * scaleY) {
+    canvas.width = width * scaleX;
+    canvas.height = height * scaleY;
+  }
+  const context = canvas.getContext('2d');
+  context.imageSmoothingEnabled = false;
+  context.drawImage(frame, 0, 0, canvas.width, canvas.height);
   if (!Module.wbShown) {
     Module.wbShown = true;
     if (Module.onFirstFrame) Module.onFirstFrame();
   }
+});
+
+// Where the driver has the pointer and the range it keeps it in, for the page's tests to read
+// back; the game never sees it.
+EM_JS(void, JsShowPointer, (int x, int y, int xMin, int xMax, int yMin, int yMax), {
+  Module.wbPointer = {x, y, xMin, xMax, yMin, yMax};
 });
 
 EM_JS(double, JsTimeOfDayMillis, (), {
@@ -259,14 +342,16 @@ namespace {
 
 // What the page queues, as its listeners in JsStart push them.
 enum PageEvent {
-  PointerMove = 0,  // page x, y (device pixels)
-  PointerDown = 1,  // page x, y, the DOM button
-  PointerUp = 2,
+  MouseMotion = 0,   // the mouse's movement x, y (1/256 device pixels)
+  ButtonDown = 1,    // the DOM button
+  ButtonUp = 2,      // the DOM button
+  PointerAt = 3,     // page x, y (1/256 device pixels): where a finger or pen puts the pointer
   PageResized = 4,   // width, height (device pixels)
   CharacterKey = 5,  // the character the game reads
   ExtendedKey = 6,   // the scan code that follows a 0
   SpeedKey = 7,      // which of kSpeedUps
   PaletteKey = 8,    // the next palette
+  PointerStep = 10,  // an arrow key: dx, dy (-1, 0 or 1), 1 when the key repeats
 };
 
 constexpr uint64_t kPollMicros = 1000;
@@ -308,6 +393,11 @@ struct WebHost {
   unsigned pumpsSinceLook = 0;
   PaletteId palette = PaletteId::Ega;
   Pacer pacer;
+  // The mouse's motion not yet a whole screen pixel, in 1/256 device pixels times the mode's
+  // width (or height).
+  int64_t restX = 0, restY = 0;
+  int arrowHeld = 0;  // repeats of the arrow key held, for its pace
+  MousePointerShape shownPointer{};
 };
 
 WebHost web;
@@ -356,7 +446,7 @@ void Deliver(const InputEvent& event) {
 }
 
 void PlaceCanvas() {
-  web.picture = FitPicture(web.pageWidth, web.pageHeight);
+  web.picture = FillPicture(web.pageWidth, web.pageHeight);
   JsPlaceCanvas(web.picture.x, web.picture.y, web.picture.width, web.picture.height);
   web.exposed = true;
 }
@@ -378,6 +468,67 @@ int MouseButtonOf(int domButton) {
   }
 }
 
+// The pointer goes to x, y from wherever it is: the driver keeps it in its range, and a move
+// back from past an edge moves it back at once.
+void MovePointerBy(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  const MousePointerShape pointer = MousePointer();
+  Deliver({InputKind::Move, ScreenCoordinate(pointer.x + dx), ScreenCoordinate(pointer.y + dy)});
+}
+
+// Whole screen pixels of rest, rounded to the nearest so that motion either way is alike.
+int64_t TakeWholePixels(int64_t& rest, int64_t unit) {
+  const int64_t shifted = rest + unit / 2;
+  const int64_t whole = shifted >= 0 ? shifted / unit : -((-shifted + unit - 1) / unit);
+  rest -= whole * unit;
+  return whole;
+}
+
+void MouseMovedBy(int dx, int dy) {
+  const int64_t unitX = int64_t{web.picture.width} * 256, unitY = int64_t{web.picture.height} * 256;
+  if (unitX <= 0 || unitY <= 0) return;
+  web.restX += int64_t{dx} * VideoModeWidth();
+  web.restY += int64_t{dy} * VideoModeHeight();
+  const int64_t stepX = TakeWholePixels(web.restX, unitX),
+                stepY = TakeWholePixels(web.restY, unitY);
+  MovePointerBy(static_cast<int>(std::clamp<int64_t>(stepX, -32768, 32767)),
+                static_cast<int>(std::clamp<int64_t>(stepY, -32768, 32767)));
+}
+
+// The screen pixel under page point x, y (1/256 device pixels); outside the picture gives values
+// outside the screen, which the driver clamps into its range.
+void PointerTo(int x, int y) {
+  const int64_t width = web.picture.width, height = web.picture.height;
+  if (width <= 0 || height <= 0) return;
+  const auto floorDiv = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  const int64_t screenX =
+      floorDiv((x - int64_t{web.picture.x} * 256) * VideoModeWidth(), width * 256);
+  const int64_t screenY =
+      floorDiv((y - int64_t{web.picture.y} * 256) * VideoModeHeight(), height * 256);
+  Deliver({InputKind::Move,
+           ScreenCoordinate(static_cast<int>(std::clamp<int64_t>(screenX, -32768, 32767))),
+           ScreenCoordinate(static_cast<int>(std::clamp<int64_t>(screenY, -32768, 32767)))});
+}
+
+// An arrow key: a pixel a tap, faster the longer it is held.
+void ArrowStep(int dx, int dy, bool repeat) {
+  web.arrowHeld = repeat ? std::min(web.arrowHeld + 1, 32) : 0;
+  const int step = 1 + web.arrowHeld / 4;
+  MovePointerBy(dx * step, dy * step);
+}
+
+void ShowPointer() {
+  const MousePointerShape pointer = MousePointer();
+  if (pointer.x == web.shownPointer.x && pointer.y == web.shownPointer.y &&
+      web.shownPointer.visible) {
+    return;
+  }
+  web.shownPointer = pointer;
+  web.shownPointer.visible = true;
+  const MouseRangeBox range = MouseRange();
+  JsShowPointer(pointer.x, pointer.y, range.xMin, range.xMax, range.yMin, range.yMax);
+}
+
 void PollEvents() {
   for (;;) {
     if (web.nextEvent + 3 >= web.eventCount) {
@@ -390,20 +541,25 @@ void PollEvents() {
     const int a = event[1], b = event[2];
     bool button = false;
     switch (event[0]) {
-      case PointerMove:
-      case PointerDown:
-      case PointerUp: {
-        int x = 0, y = 0;
-        ScreenFromPicture(web.picture, VideoModeWidth(), VideoModeHeight(), a, b, x, y);
-        Deliver({InputKind::Move, ScreenCoordinate(x), ScreenCoordinate(y)});
-        const int mouseButton = MouseButtonOf(event[3]);
-        button = event[0] != PointerMove && mouseButton >= 0;
+      case MouseMotion:
+        MouseMovedBy(a, b);
+        break;
+      case ButtonDown:
+      case ButtonUp: {
+        const int mouseButton = MouseButtonOf(a);
+        button = mouseButton >= 0;
         if (button) {
           Deliver({InputKind::Button, static_cast<int16_t>(mouseButton),
-                   static_cast<int16_t>(event[0] == PointerDown)});
+                   static_cast<int16_t>(event[0] == ButtonDown)});
         }
         break;
       }
+      case PointerAt:
+        PointerTo(a, b);
+        break;
+      case PointerStep:
+        ArrowStep(a, b, event[3] != 0);
+        break;
       case PageResized:
         web.pageWidth = a;
         web.pageHeight = b;
@@ -434,9 +590,11 @@ void PollEvents() {
     // queued behind a click wait for the next poll, or the click would land where they end.
     if (button) break;
   }
-  // The page cannot move the desktop pointer; a position the game set shows as the game's own.
+  // The page cannot move the player's pointer: a position the game sets holds until the mouse
+  // moves on from it, and motion left over from before does not count.
   int warpX = 0, warpY = 0;
-  MouseHostTakeWarp(warpX, warpY);
+  if (MouseHostTakeWarp(warpX, warpY)) web.restX = web.restY = 0;
+  ShowPointer();
   web.lastPollAt = Now();
 }
 
@@ -461,7 +619,9 @@ void Present(uint64_t now) {
   for (int y = 0; y < frame.height; ++y) {
     for (int x = 0; x < frame.width; ++x) *out++ = colours[frame.pixels[y][x]];
   }
-  JsPresent(reinterpret_cast<const uint8_t*>(web.rgba.data()), frame.width, frame.height);
+  const SharpScale sharp = SharpScaleFor(web.picture, frame.width, frame.height);
+  JsPresent(reinterpret_cast<const uint8_t*>(web.rgba.data()), frame.width, frame.height, sharp.x,
+            sharp.y);
 }
 
 // Hands the recording so far (or, finished, the whole replay) to the page, which keeps it.

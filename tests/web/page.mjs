@@ -26,18 +26,56 @@ const glyphs = (() => {
 const standardColours = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
   0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
 
-// Where the picture of a mode lands in a page of width x height: the host's FitPicture.
-export function fitPicture(width, height) {
-  const scale = Math.min(Math.floor(width / 640), Math.floor(height / 480));
+// Where the picture lands in a page of width x height: the host's FillPicture, the largest
+// 4:3 box, centred.
+export function fillPicture(width, height) {
   let w, h;
-  if (scale >= 1) { w = 640 * scale; h = 480 * scale; } else { w = Math.min(width, Math.floor(height * 4 / 3)); h = Math.floor(w * 3 / 4); }
+  if (width * 3 <= height * 4) { w = width; h = Math.floor(width * 3 / 4); } else { h = height; w = Math.floor(height * 4 / 3); }
   return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), width: w, height: h };
 }
+// The page pixel under the centre of screen pixel x, y of a 640 x 350 screen.
 export const pageFromScreen = (picture, x, y) => ({
   x: picture.x + Math.floor((2 * x + 1) * picture.width / (2 * 640)),
   y: picture.y + Math.floor((2 * y + 1) * picture.height / (2 * 350)),
 });
 
+// Where the game has its pointer and the range it keeps it in, once the page's input so far
+// has reached the game.
+export async function gamePointer(page) {
+  return until('the pointer read back', () => page.evaluate(() => (Module.wbQueue.length === 0 ? Module.wbPointer : null)), 5);
+}
+
+// The mouse, which moves the game's pointer by its motion: to(x, y) brings the game's pointer
+// to screen pixel x, y (or as near as the game's range lets it) by moving the mouse.
+export function gameMouse(page, picture) {
+  let at = null;
+  const mouse = {
+    get at() { return at; },
+    async moveBy(dx, dy) {
+      at = { x: at.x + dx, y: at.y + dy };
+      await page.mouse.move(at.x, at.y);
+    },
+    async to(x, y) {
+      if (!at) {
+        at = { x: picture.x + (picture.width >> 1), y: picture.y + (picture.height >> 1) };
+        await page.mouse.move(at.x, at.y);
+      }
+      for (let tries = 0; ; ++tries) {
+        const p = await gamePointer(page);
+        const wanted = { x: Math.min(Math.max(x, p.xMin), p.xMax), y: Math.min(Math.max(y, p.yMin), p.yMax) };
+        if (p.x === wanted.x && p.y === wanted.y) return p;
+        assert.ok(tries < 8, `the pointer brought to ${x}, ${y}: it is at ${p.x}, ${p.y}`);
+        await mouse.moveBy(Math.round((wanted.x - p.x) * picture.width / 640), Math.round((wanted.y - p.y) * picture.height / 350));
+      }
+    },
+    async click(x, y) {
+      await mouse.to(x, y);
+      await page.mouse.down();
+      await page.mouse.up();
+    },
+  };
+  return mouse;
+}
 // The screen as colour indices (255 for a colour of none of the 16).
 class Screen {
   constructor(rgb, width, height) { Object.assign(this, { rgb, width, height }); }
@@ -59,33 +97,40 @@ class Screen {
   }
 }
 
+// RGBA bytes taken out of the page as text: far quicker than as an array of numbers.
+function screenOf({ width, height, base64 }) {
+  const bytes = Buffer.from(base64, 'base64');
+  const rgb = new Array(width * height);
+  for (let i = 0; i < rgb.length; ++i) rgb[i] = bytes[4 * i] << 16 | bytes[4 * i + 1] << 8 | bytes[4 * i + 2];
+  return new Screen(rgb, width, height);
+}
+const pageBytes = String.raw`(data) => {
+  let text = '';
+  for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+  return btoa(text);
+}`;
+
+// The picture as the game composed it, before the page scales it.
 export async function readCanvas(page) {
-  const { width, height, data } = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
+  return screenOf(await page.evaluate((encode) => {
+    const canvas = Module.wbFrame;
     const image = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
-    const rgb = [];
-    for (let i = 0; i < image.data.length; i += 4) rgb.push(image.data[i] << 16 | image.data[i + 1] << 8 | image.data[i + 2]);
-    return { width: canvas.width, height: canvas.height, data: rgb };
-  });
-  return new Screen(data, width, height);
+    return { width: canvas.width, height: canvas.height, base64: eval(encode)(image.data) };
+  }, pageBytes));
 }
 
 // What the page shows on the display, decoded by the browser itself.
 export async function readPageShot(page, path) {
   const png = await page.screenshot({ path });
-  const { width, height, data } = await page.evaluate(async (base64) => {
+  return screenOf(await page.evaluate(async ([png64, encode]) => {
     const image = new Image();
-    image.src = 'data:image/png;base64,' + base64;
+    image.src = 'data:image/png;base64,' + png64;
     await image.decode();
     const canvas = new OffscreenCanvas(image.width, image.height);
     const context = canvas.getContext('2d');
     context.drawImage(image, 0, 0);
-    const pixels = context.getImageData(0, 0, image.width, image.height).data;
-    const rgb = [];
-    for (let i = 0; i < pixels.length; i += 4) rgb.push(pixels[i] << 16 | pixels[i + 1] << 8 | pixels[i + 2]);
-    return { width: image.width, height: image.height, data: rgb };
-  }, png.toString('base64'));
-  return new Screen(data, width, height);
+    return { width: image.width, height: image.height, base64: eval(encode)(context.getImageData(0, 0, image.width, image.height).data) };
+  }, [png.toString('base64'), pageBytes]));
 }
 
 // Polls probe until it answers; on giving up, leaves a picture of the page for the reader.
@@ -144,8 +189,8 @@ export function usePage() {
 }
 
 // A fresh page (with storage of its own) at query; by default once the title picture shows.
-export async function openGame(viewport, query = '', { waitForTitle = true } = {}) {
-  const page = await browser.newPage({ viewport, deviceScaleFactor: 1 });
+export async function openGame(viewport, query = '', { waitForTitle = true, hasTouch = false } = {}) {
+  const page = await browser.newPage({ viewport, deviceScaleFactor: 1, hasTouch });
   const log = [];
   page.on('console', (message) => log.push(message.text()));
   page.on('pageerror', (error) => log.push('page error: ' + error.message));

@@ -5,14 +5,14 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  fitPicture, mainScreenShown, openGame, outputDir, pageFromScreen, readCanvas, serve, source, statusNumber, until, usePage,
+  fillPicture, gameMouse, mainScreenShown, openGame, outputDir, pageFromScreen, readCanvas, serve, source, statusNumber, until, usePage,
 } from './page.mjs';
 
 usePage();
 
 const native = process.env.WILDBLAZE_NATIVE ?? join(source, 'build', 'wildblaze');
 const viewport = { width: 640, height: 480 };
-const picture = fitPicture(viewport.width, viewport.height);
+const picture = fillPicture(viewport.width, viewport.height);
 
 // The digests the recording ended with: the last 16 bytes of its end record.
 function recordedDigest(bytes) {
@@ -32,10 +32,8 @@ let recorded = null;  // the replay of the game played in the first test
 
 test('a game on the page is recorded and kept; it plays to the same digest in the native game and on the page at 16x', async (t) => {
   const { page, log } = await openGame(viewport);
-  const click = async (x, y) => {
-    const at = pageFromScreen(picture, x, y);
-    await page.mouse.click(at.x, at.y);
-  };
+  const mouse = gameMouse(page, picture);
+  const click = (x, y) => mouse.click(x, y);
   await until('the main screen after a key', async () => {
     await page.keyboard.press('Space');
     return mainScreenShown(await readCanvas(page));
