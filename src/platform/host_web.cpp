@@ -104,7 +104,9 @@ EM_JS(void, JsStart, (), {
     }
     const touch = touches.get(e.pointerId);
     touches.delete(e.pointerId);
-    if (touch && !touch.dragged) queue.push(1, 0, 0, 0, 2, 0, 0, 0);
+    // A tap is a click, and a key too: a phone has no keys, and the title picture waits for
+    // one. In play the game drops every key but Ctrl-Q.
+    if (touch && !touch.dragged) queue.push(1, 0, 0, 0, 2, 0, 0, 0, 5, 32, 0, 0);
   });
   window.addEventListener('pointercancel', (e) => touches.delete(e.pointerId));
   window.addEventListener('contextmenu', (e) => e.preventDefault());

@@ -199,14 +199,14 @@ test('the arrow keys move the pointer a pixel a tap and Space holds the button: 
   await page.close();
 });
 
-test('on a phone, a finger dragged moves the pointer without a click, and a tap clicks where it lands', async () => {
+test('on a phone, a tap passes the title, a finger dragged moves the pointer without a click, and a tap clicks where it lands', async () => {
   const viewport = { width: 390, height: 844 };
   const picture = fillPicture(viewport.width, viewport.height);
   const { page, log } = await openGame(viewport, '?mute', { hasTouch: true });
   const touch = await finger(page);
-  // The title waits for a key.
-  await until('the main screen after a key', async () => {
-    await page.keyboard.press('Escape');
+  // The title waits for a key, which a phone does not have: a tap gives it.
+  await until('the main screen after a tap', async () => {
+    await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
     return mainScreenShown(await readCanvas(page));
   }, 30, page);
   // From CREW 4 onto START, which a click would take.
