@@ -21,11 +21,12 @@
 
 namespace {
 
-// Asking the window system for events costs a round trip to it: a few times a frame is enough.
-constexpr uint64_t kPollMicros = 4000;
+// Asking the window system for events costs a round trip to it: twice a frame is enough, and a
+// wait for input wakes at the event itself.
+constexpr uint64_t kPollMicros = 8000;
 // The machine may run this far ahead of real time before the host sleeps: a sleep costs a
-// system call and a wake-up, and the player cannot see 4 ms.
-constexpr uint64_t kAheadMicros = 4000;
+// system call and a wake-up, and half a frame ahead is more than the player can see.
+constexpr uint64_t kAheadMicros = 8000;
 
 // Live: the player's input drives the game and is recorded. Replay: a recording drives it, in
 // the window at the pace of real time or, windowless, as fast as the machine can go.
