@@ -75,4 +75,41 @@ TEST_F(PointerWindow, TheArrowsMoveThePointerAndSpaceHoldsTheButton) {
   EXPECT_TRUE(FireStartPanelShown()) << "Space pressed START from the keyboard";
 }
 
+TEST_F(PointerWindow, AfterGoSectorPutsThePointerOnTheCrewASmallMoveGoesFromTheCrew) {
+  const auto shows = [&](int x, int y, int length, uint8_t colour, const std::string& text) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline && game->Running()) {
+      const std::vector<uint8_t> screen = game->Screenshot();
+      const auto at = [&](int px, int py) {
+        return screen.size() == 640u * 350u ? screen[static_cast<size_t>(py) * 640 + px] : 255;
+      };
+      if (ReadText(at, x, y, length, colour) == text) return true;
+      Pause(200);
+    }
+    return false;
+  };
+  game->Click(40, 199);  // START, one fire, RANDOM, GO
+  ASSERT_TRUE(FireStartPanelShown());
+  game->Click(40, 315);
+  Pause(300);
+  game->Click(40, 291);
+  ASSERT_TRUE(shows(4, 276, 6, 4, "    GO")) << "GO was never offered";
+  game->Click(40, 279);
+  Pause(500);
+  game->Click(40, 24);  // CREW 1, at home at 470,165
+  Pause(500);
+  game->Click(40, 294);  // GO SECTOR: the pointer goes onto the crew
+  Pause(500);
+  // Ten screen pixels to the right of wherever the desktop pointer is, then a press there.
+  int width = 0, height = 0;
+  game->WindowSize(width, height);
+  e2e::RunOnDisplay(display,
+                    "xdotool mousemove_relative -- " + std::to_string(10 * width / 640) + " 0");
+  Pause(300);
+  game->PressButton();
+  Pause(100);
+  game->ReleaseButton();
+  EXPECT_TRUE(shows(2, 245, 8, 14, " 480-165")) << "the crew sent ten pixels east of itself";
+}
+
 }  // namespace
