@@ -19,7 +19,10 @@ namespace fs = std::filesystem;
 
 // What host::Start wrote to standard error.
 std::string StartAndTakeErrors(const LaunchSettings& settings) {
-  const fs::path log = fs::temp_directory_path() / "wildblaze-recording-test.log";
+  char name[] = "/tmp/wildblaze-recording-log-XXXXXX";
+  const int made = mkstemp(name);
+  if (made >= 0) close(made);
+  const fs::path log = name;
   std::fflush(stderr);
   const int saved = dup(2);
   std::FILE* file = std::fopen(log.c_str(), "w");
@@ -40,9 +43,10 @@ class SdlRecordingTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    folder = fs::temp_directory_path() / "wildblaze-recording-test";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    // One folder a test: ctest runs the tests side by side.
+    char name[] = "/tmp/wildblaze-recording-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
   }
   void TearDown() override {
     host::Stop();
