@@ -547,8 +547,7 @@ void ReportReplay(int exitCode) {
   const uint64_t screen = ScreenDigest(), state = StateDigest();
   std::printf("replay: the game ended with exit code %d after %.1f s of machine time\n", exitCode,
               static_cast<double>(MachineMicros()) / 1e6);
-  std::printf("digest: screen %016llx state %016llx\n", static_cast<unsigned long long>(screen),
-              static_cast<unsigned long long>(state));
+  std::printf("%s\n", DigestLine(screen, state).c_str());
   if (!sdl.settings.screenshot.empty()) {
     ComposeLastPicture(*sdl.frame);
     const ComposedFrame& frame = *sdl.frame;
@@ -566,15 +565,10 @@ void ReportReplay(int exitCode) {
     }
   }
   std::fflush(stdout);
-  const bool same = exitCode == replay.exitCode && InputPoint() == replay.endPoint &&
-                    MachineMicros() == replay.endMicros && screen == replay.screenDigest &&
-                    state == replay.stateDigest;
-  if (!same) {
+  if (!ReplayEndedAsRecorded(exitCode)) {
     std::fprintf(stderr,
-                 "wildblaze: the replay went another way: it ended unlike its "
-                 "recording (screen %016llx state %016llx)\n",
-                 static_cast<unsigned long long>(replay.screenDigest),
-                 static_cast<unsigned long long>(replay.stateDigest));
+                 "wildblaze: the replay went another way: it ended unlike its recording (%s)\n",
+                 DigestLine(replay.screenDigest, replay.stateDigest).substr(8).c_str());
     std::exit(2);
   }
 }

@@ -803,30 +803,25 @@ void ReportReplay(int exitCode) {
   const uint64_t screen = ScreenDigest(), state = StateDigest();
   std::printf("replay: the game ended with exit code %d after %.1f s of machine time\n", exitCode,
               static_cast<double>(MachineMicros()) / 1e6);
-  char digest[64], recorded[64];
-  std::snprintf(digest, sizeof digest, "digest: screen %016llx state %016llx",
-                static_cast<unsigned long long>(screen), static_cast<unsigned long long>(state));
-  std::snprintf(recorded, sizeof recorded, "screen %016llx state %016llx",
-                static_cast<unsigned long long>(replay.screenDigest),
-                static_cast<unsigned long long>(replay.stateDigest));
-  std::printf("%s\n", digest);
-  const bool same = exitCode == replay.exitCode && InputPoint() == replay.endPoint &&
-                    MachineMicros() == replay.endMicros && screen == replay.screenDigest &&
-                    state == replay.stateDigest;
+  const std::string digest = DigestLine(screen, state);
+  // The recording's own, without the line's "digest: ".
+  const std::string recorded = DigestLine(replay.screenDigest, replay.stateDigest).substr(8);
+  std::printf("%s\n", digest.c_str());
+  const bool same = ReplayEndedAsRecorded(exitCode);
   if (same) {
     std::printf("replay: it ended as its recording did\n");
   } else {
     std::fprintf(stderr,
                  "wildblaze: the replay went another way: it ended unlike its recording (%s; "
                  "exit code %d of %d, input point %llu of %llu, at %llu us of %llu)\n",
-                 recorded, exitCode, static_cast<int>(replay.exitCode),
+                 recorded.c_str(), exitCode, static_cast<int>(replay.exitCode),
                  static_cast<unsigned long long>(InputPoint()),
                  static_cast<unsigned long long>(replay.endPoint),
                  static_cast<unsigned long long>(MachineMicros()),
                  static_cast<unsigned long long>(replay.endMicros));
   }
   std::fflush(stdout);
-  JsReplayEnded(digest, same ? 1 : 0, recorded);
+  JsReplayEnded(digest.c_str(), same ? 1 : 0, recorded.c_str());
 }
 
 }  // namespace

@@ -517,6 +517,21 @@ const Replay& CurrentReplay() {
   return player.replay;
 }
 
+bool ReplayEndedAsRecorded(int exitCode) {
+  const Replay& replay = player.replay;
+  return exitCode == replay.exitCode && point == replay.endPoint &&
+         MachineMicros() == replay.endMicros && ScreenDigest() == replay.screenDigest &&
+         StateDigest() == replay.stateDigest;
+}
+
+std::string DigestLine(uint64_t screenDigest, uint64_t stateDigest) {
+  char line[64];
+  std::snprintf(line, sizeof line, "digest: screen %016llx state %016llx",
+                static_cast<unsigned long long>(screenDigest),
+                static_cast<unsigned long long>(stateDigest));
+  return line;
+}
+
 void ReplayPump() {
   BeginInputPoint();
   DeliverReplayedInput();

@@ -101,6 +101,11 @@ void DeliverReplayedInput();
 bool ReplayInputDueHere(uint64_t& machineMicros);
 // The whole replay has been given and the program ended where its recording did.
 const Replay& CurrentReplay();
+// The program ends now with exitCode: true when that is where, when and as its recording ended
+// (the same point, machine time, exit code, screen and state).
+bool ReplayEndedAsRecorded(int exitCode);
+// "digest: screen ... state ...", the line every host prints at a replay's end.
+std::string DigestLine(uint64_t screenDigest, uint64_t stateDigest);
 
 // --- Waits of a host that plays a replay (no devices) ---
 

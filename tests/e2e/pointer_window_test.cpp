@@ -29,18 +29,34 @@ class PointerWindow : public ::testing::Test {
     ASSERT_TRUE(e2e::WaitForMainScreen(*game, 30)) << "the set-up screen never showed";
   }
 
-  // START has been taken: the fire-start panel offers the number of fires.
-  bool FireStartPanelShown(int seconds = 5) {
+  // Screenshots until text of colour shows at (x, y); false after a few seconds.
+  bool Shows(int x, int y, uint8_t colour, const std::string& text, int seconds = 5) {
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < deadline && game->Running()) {
       const std::vector<uint8_t> screen = game->Screenshot();
-      const auto at = [&](int x, int y) {
-        return screen.size() == 640u * 350u ? screen[static_cast<size_t>(y) * 640 + x] : 255;
+      const auto at = [&](int px, int py) {
+        return screen.size() == 640u * 350u ? screen[static_cast<size_t>(py) * 640 + px] : 255;
       };
-      if (ReadText(at, 4, 312, 8, 8) == "# FIRES=") return true;
+      if (ReadText(at, x, y, static_cast<int>(text.size()), colour) == text) return true;
       Pause(200);
     }
     return false;
+  }
+
+  // START has been taken: the fire-start panel offers the number of fires.
+  bool FireStartPanelShown() { return Shows(4, 312, 8, "# FIRES="); }
+
+  // A hand moves by what it moves, not to a place: screen pixels from wherever the desktop
+  // pointer is; then a press there.
+  void MoveByAndPress(int screenPixels) {
+    int width = 0, height = 0;
+    game->WindowSize(width, height);
+    e2e::RunOnDisplay(display, "xdotool mousemove_relative -- " +
+                                   std::to_string(screenPixels * width / 640) + " 0");
+    Pause(300);
+    game->PressButton();
+    Pause(100);
+    game->ReleaseButton();
   }
 
   e2e::VirtualDisplay display;
@@ -53,16 +69,7 @@ TEST_F(PointerWindow, PushedPastThePanelsEdgeThePointerComesBackAtTheFirstMoveBa
   Pause(300);
   game->MovePointer(400, 199);
   Pause(300);
-  // A hand moves by what it moves, not to a place: 20 screen pixels back from wherever the
-  // desktop pointer is.
-  int width = 0, height = 0;
-  game->WindowSize(width, height);
-  e2e::RunOnDisplay(display,
-                    "xdotool mousemove_relative -- -" + std::to_string(20 * width / 640) + " 0");
-  Pause(300);
-  game->PressButton();
-  Pause(100);
-  game->ReleaseButton();
+  MoveByAndPress(-20);
   EXPECT_TRUE(FireStartPanelShown()) << "the press landed where the pointer came back to";
 }
 
@@ -76,40 +83,20 @@ TEST_F(PointerWindow, TheArrowsMoveThePointerAndSpaceHoldsTheButton) {
 }
 
 TEST_F(PointerWindow, AfterGoSectorPutsThePointerOnTheCrewASmallMoveGoesFromTheCrew) {
-  const auto shows = [&](int x, int y, int length, uint8_t colour, const std::string& text) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline && game->Running()) {
-      const std::vector<uint8_t> screen = game->Screenshot();
-      const auto at = [&](int px, int py) {
-        return screen.size() == 640u * 350u ? screen[static_cast<size_t>(py) * 640 + px] : 255;
-      };
-      if (ReadText(at, x, y, length, colour) == text) return true;
-      Pause(200);
-    }
-    return false;
-  };
   game->Click(40, 199);  // START, one fire, RANDOM, GO
   ASSERT_TRUE(FireStartPanelShown());
   game->Click(40, 315);
   Pause(300);
   game->Click(40, 291);
-  ASSERT_TRUE(shows(4, 276, 6, 4, "    GO")) << "GO was never offered";
+  ASSERT_TRUE(Shows(4, 276, 4, "    GO", 10)) << "GO was never offered";
   game->Click(40, 279);
   Pause(500);
   game->Click(40, 24);  // CREW 1, at home at 470,165
   Pause(500);
   game->Click(40, 294);  // GO SECTOR: the pointer goes onto the crew
   Pause(500);
-  // Ten screen pixels to the right of wherever the desktop pointer is, then a press there.
-  int width = 0, height = 0;
-  game->WindowSize(width, height);
-  e2e::RunOnDisplay(display,
-                    "xdotool mousemove_relative -- " + std::to_string(10 * width / 640) + " 0");
-  Pause(300);
-  game->PressButton();
-  Pause(100);
-  game->ReleaseButton();
-  EXPECT_TRUE(shows(2, 245, 8, 14, " 480-165")) << "the crew sent ten pixels east of itself";
+  MoveByAndPress(10);  // ten screen pixels east, from wherever the pointer is
+  EXPECT_TRUE(Shows(2, 245, 14, " 480-165", 10)) << "the crew sent ten pixels east of itself";
 }
 
 }  // namespace
