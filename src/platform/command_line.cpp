@@ -50,6 +50,15 @@ std::string DataHome() {
   return "";
 }
 
+// A program installed or built in the same folder as this one; "" when there is none.
+std::string BesideThisProgram(const char* name) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "";
+  const std::filesystem::path beside = self.parent_path() / name;
+  return std::filesystem::is_regular_file(beside, error) ? beside.string() : "";
+}
+
 }  // namespace
 
 bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::string& error,
@@ -120,10 +129,14 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
   }
   const char* blaster = std::getenv("BLASTER");
   settings.blaster = mute ? "" : blaster != nullptr ? blaster : kDefaultBlaster;
-  if (settings.replayPath.empty() && !recordGiven) {
-    const std::string home = DataHome();
-    if (!home.empty()) settings.replayFolder = home + "/wildblaze/replays";
+  const std::string home = DataHome();
+  if (settings.replayPath.empty() && !recordGiven && !home.empty()) {
+    settings.replayFolder = home + "/wildblaze/replays";
   }
+  // A replay watched again is a game already reported.
+  if (settings.replayPath.empty() && !home.empty())
+    settings.reportFolder = home + "/wildblaze/reports";
+  settings.whatIfProgram = BesideThisProgram("fire_runner");
   return true;
 }
 

@@ -22,6 +22,11 @@ struct LaunchSettings {
   // of the time announced theirs in their start-up files; the host's own BLASTER wins, and an
   // empty one, or --mute, silences the game.
   std::string blaster;
+  // Where the report of each game is written; empty: no report.
+  std::string reportFolder;
+  // The program that burns a game's fire again without the player's orders for its report
+  // (the fire runner beside the game's own program); empty: the report has no what-if runs.
+  std::string whatIfProgram;
   // The colours the screen is shown in; the game's own colours and rules stay as they are.
   PaletteId palette = PaletteId::Ega;
 };

@@ -52,6 +52,11 @@ bool StartSound(const std::string& fileName, const uint8_t* wav, size_t size,
 // Silences the sound at once (a sound that overstays its length).
 void StopSound();
 
+// A report of a game has been written to path (a self-contained HTML file). The window keeps it
+// for the key that opens the last report in the desktop's browser; the page offers it as a
+// download; the headless host only remembers it.
+void ReportWritten(const std::string& path);
+
 // Closes the host, writes output to standard output and ends the program with exitCode.
 [[noreturn]] void Exit(int exitCode, const std::string& output);
 

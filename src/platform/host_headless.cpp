@@ -30,6 +30,7 @@ struct HeadlessState {
   std::vector<ScriptEvent> script;  // in time order; equal times keep their order
   size_t nextEvent = 0;
   std::vector<headless::SoundRequest> soundLog;
+  std::string lastReport;
 };
 
 HeadlessState state;
@@ -157,6 +158,10 @@ bool StartSound(const std::string& fileName, const uint8_t*, size_t, uint64_t le
 
 void StopSound() {}
 
+void ReportWritten(const std::string& path) {
+  state.lastReport = path;
+}
+
 void Exit(int exitCode, const std::string& output) {
   FinishRecording(exitCode);
   throw headless::ProgramEnded{exitCode, output};
@@ -213,6 +218,10 @@ void CloseWindow(uint64_t at) {
 void PlayReplay(const ::Replay& replay) {
   SetReplayEnvironment(replay);
   StartReplay(replay);
+}
+
+const std::string& LastReportPath() {
+  return state.lastReport;
 }
 
 bool ScriptFinished() {

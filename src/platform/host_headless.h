@@ -63,6 +63,9 @@ struct SoundRequest {
 };
 const std::vector<SoundRequest>& SoundLog();
 
+// The last report the game said it wrote since Start; "" when none.
+const std::string& LastReportPath();
+
 // Frames: what the monitor would show (pointer composed) as colour values 0..255.
 struct Frame {
   int width = 0;

@@ -706,6 +706,8 @@ void StopSound() {
   audio.playing = false;
 }
 
+void ReportWritten(const std::string&) {}
+
 void Exit(int exitCode, const std::string& output) {
   FinishRecording(exitCode);
   Stop();

@@ -921,6 +921,8 @@ void StopSound() {
   JsStopSound();
 }
 
+void ReportWritten(const std::string&) {}
+
 void Exit(int exitCode, const std::string& output) {
   const bool recorded = Recording();
   FinishRecording(exitCode);
