@@ -10,7 +10,7 @@ import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const source = join(here, '..', '..');
-const pageDir = process.env.WILDBLAZE_WEB_DIR ?? join(source, 'build-web');
+export const pageDir = process.env.WILDBLAZE_WEB_DIR ?? join(source, 'build-web');
 export const outputDir = process.env.WILDBLAZE_WEB_OUTPUT ?? join(pageDir, 'test-output');
 
 // The screen text's font, read from the game's own table: 95 glyphs of 8 rows, from space.
@@ -156,41 +156,56 @@ export function statusNumber(bar, label) {
   return match ? Number(match[0]) : -1;
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
-let server, browser, origin;
-// Files a test serves beside the page, by name.
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
+let http, browser, origin;
+// Files a test serves beside the page, or in place of the page's own, by name.
 const served = new Map();
 export const serve = (name, bytes) => served.set('/' + name, bytes);
+export const stopServing = (name) => served.delete('/' + name);
+// Every request the server answered, as "status path"; and a switch that takes the server off the
+// network: it cuts every connection it is offered, as a host that went away does.
+export const requests = [];
+export const server = { down: false };
+// Debian's chromium.
+export const browserPath = () => execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+
+// A browser profile of its own, which keeps what its pages store until it is closed.
+export const newProfile = (options = {}) => browser.newContext({ deviceScaleFactor: 1, ...options });
 
 // Serves the page and starts the browser for the tests of this file.
 export function usePage() {
   before(async () => {
-    server = createServer((request, response) => {
-      const name = new URL(request.url, 'http://localhost').pathname.replace(/^\/$/, '/index.html');
-      if (served.has(name)) { response.writeHead(200, { 'content-type': 'application/octet-stream' }).end(served.get(name)); return; }
-      if (!/^\/[a-z_.]+$/.test(name)) { response.writeHead(404).end(); return; }
+    http = createServer((request, response) => {
+      if (server.down) { request.socket.destroy(); return; }
+      const path = new URL(request.url, 'http://localhost').pathname;
+      const name = path.replace(/^\/$/, '/index.html');
+      const answer = (status, headers, body) => { requests.push(`${status} ${path}`); response.writeHead(status, headers).end(body); };
+      if (served.has(name)) { answer(200, { 'content-type': types[extname(name)] ?? 'application/octet-stream' }, served.get(name)); return; }
+      if (!/^\/[a-z0-9_.-]+$/.test(name)) { answer(404); return; }
       try {
         const body = readFileSync(join(pageDir, name));
-        response.writeHead(200, { 'content-type': types[extname(name)] ?? 'application/octet-stream' }).end(body);
+        answer(200, { 'content-type': types[extname(name)] ?? 'application/octet-stream' }, body);
       } catch {
-        response.writeHead(404).end();
+        answer(404);
       }
     });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    origin = `http://127.0.0.1:${server.address().port}`;
-    const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-    browser = await chromium.launch({ executablePath, args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required'] });
+    await new Promise((resolve) => http.listen(0, '127.0.0.1', resolve));
+    origin = `http://127.0.0.1:${http.address().port}`;
+    browser = await chromium.launch({ executablePath: browserPath(), args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required'] });
     mkdirSync(outputDir, { recursive: true });
   });
   after(async () => {
     await browser?.close();
-    server?.close();
+    http?.close();
   });
 }
 
 // A fresh page (with storage of its own) at query; by default once the title picture shows.
-export async function openGame(viewport, query = '', { waitForTitle = true, hasTouch = false } = {}) {
-  const page = await browser.newPage({ viewport, deviceScaleFactor: 1, hasTouch });
+// In context, when given, the page shares that browser profile's storage and service worker.
+export async function openGame(viewport, query = '', { waitForTitle = true, hasTouch = false, context = null } = {}) {
+  const page = await (context ? context.newPage() : browser.newPage({ viewport, deviceScaleFactor: 1, hasTouch }));
+  if (context) await page.setViewportSize(viewport);
   const log = [];
   page.on('console', (message) => log.push(message.text()));
   page.on('pageerror', (error) => log.push('page error: ' + error.message));
