@@ -29,6 +29,8 @@
 #include "platform/machine_time.h"
 #include "platform/png_image.h"
 #include "report/burn_probability.h"
+#include "report/png_bytes.h"
+#include "report/what_if.h"
 #include "shell/dispatch.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
@@ -66,6 +68,11 @@ moves as the main loop would move it on a machine of that speed.
   --jobs J              runs burning at once (default: the number of cores)
   --csv FILE            one row a run: seed, minutes, acres burned, structures lost, the most
                         burning at once
+  --wind-schedule FILE  the wind minute by minute, as a game had it (a report writes this
+                        file): in place of --wind-speed, --wind-from and --auto-wind
+  --what-if REPORT      with --ensemble: fill in the report of a game (an HTML file written
+                        by the game) with what the runs burned against what the game lost
+  --played A,S          with --what-if: the acres burned and structures lost in the game
   --combine             the arguments after MAP are mask files from --burned-mask: sum them
                         as --ensemble would have summed those runs
   --help                this text
@@ -129,11 +136,35 @@ struct Settings {
   std::string csv;
   bool combine = false;
   std::vector<std::string> masks;
+  std::string windSchedulePath;
+  WindSchedule windSchedule;
+  std::string whatIf;
+  int32_t playedAcres = -1;
+  int32_t playedStructures = -1;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "fire_runner: %s\n", message.c_str());
   std::exit(2);
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// False for a folder too: the library throws when it reads one.
+bool ReadFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return false;
+  }
+  return true;
 }
 
 long ParseNumber(std::string_view text, long low, long high, const char* what) {
@@ -227,6 +258,17 @@ Settings ParseArguments(int argc, char** argv) {
       settings.jobs = ParseNumber(value, 1, kMostJobs, "--jobs");
     } else if (option == "--csv") {
       settings.csv = value;
+    } else if (option == "--wind-schedule") {
+      settings.windSchedulePath = value;
+    } else if (option == "--what-if") {
+      settings.whatIf = value;
+    } else if (option == "--played") {
+      const size_t comma = value.find(',');
+      if (comma == std::string_view::npos) Fail("--played takes ACRES,STRUCTURES");
+      settings.playedAcres =
+          static_cast<int32_t>(ParseNumber(value.substr(0, comma), 0, 1'000'000'000, "ACRES"));
+      settings.playedStructures = static_cast<int32_t>(
+          ParseNumber(value.substr(comma + 1), 0, 1'000'000'000, "STRUCTURES"));
     } else {
       Fail("unknown option " + std::string(option) + " (see --help)");
     }
@@ -250,6 +292,21 @@ Settings ParseArguments(int argc, char** argv) {
     Fail("the seeds of the ensemble would run past " + std::to_string(kLargestSeed));
   }
   if (settings.pngEvery > 0 && settings.png.empty()) Fail("--png-every needs --png");
+  if (!settings.whatIf.empty() && (settings.ensemble == 0 || settings.playedAcres < 0)) {
+    Fail("--what-if needs --ensemble and --played");
+  }
+  if (!settings.windSchedulePath.empty()) {
+    std::string text, error;
+    if (!ReadFile(settings.windSchedulePath, text)) {
+      Fail("cannot read the wind schedule " + settings.windSchedulePath);
+    }
+    if (!ReadWindSchedule(text, settings.windSchedule, error)) {
+      Fail(settings.windSchedulePath + ": " + error);
+    }
+    settings.knots = settings.windSchedule.changes.front().speed;
+    settings.direction = settings.windSchedule.changes.front().direction;
+    settings.autoWind = false;
+  }
   if (settings.fires.empty() && settings.randomFires == 0) settings.randomFires = 1;
   return settings;
 }
@@ -428,6 +485,8 @@ Burn BurnPrepared(const Settings& settings, uint64_t seed, LitPixels* lit) {
   const uint64_t virtualStart = headless::Now();
   long minutes = 0;
   int peakBurning = game.acresOnFire;
+  const std::vector<WindChange>& wind = settings.windSchedule.changes;
+  size_t nextWind = 1;
   while (!game.fireOut && minutes != settings.minutes) {
     NextBurningEntry();
     if (lit != nullptr) lit->BeforePass();
@@ -440,6 +499,13 @@ Burn BurnPrepared(const Settings& settings, uint64_t seed, LitPixels* lit) {
     const long minute = (game.simDay - 1) * 1440L + game.simHour * 60L + game.simMinute;
     if (minute == minutes) continue;
     minutes = minute;
+    // The game's wind of each minute, then the wind as the game left it.
+    for (; nextWind < wind.size() && wind[nextWind].minute <= static_cast<uint32_t>(minutes);
+         ++nextWind) {
+      game.windSpeed = static_cast<int8_t>(wind[nextWind].speed);
+      game.windDirection = wind[nextWind].direction;
+    }
+    if (!wind.empty() && nextWind == wind.size()) game.autoWind = settings.windSchedule.thenAuto;
     if (settings.pngEvery > 0 && minutes % settings.pngEvery == 0) {
       WritePicture(PicturePath(settings.png, minutes));
     }
@@ -466,6 +532,7 @@ std::string SetupLine(const Settings& settings) {
   line += "--wind-speed " + std::to_string(settings.knots) + " --wind-from " +
           kWindFrom[settings.direction & 7] + " --humidity " + kHumidity[settings.humidity - 6];
   if (settings.autoWind) line += " --auto-wind";
+  if (!settings.windSchedulePath.empty()) line += " --wind-schedule " + settings.windSchedulePath;
   if (settings.pro) line += " --pro";
   if (settings.minutes >= 0) line += " --minutes " + std::to_string(settings.minutes);
   if (settings.readsPerSecond != 0) {
@@ -474,25 +541,6 @@ std::string SetupLine(const Settings& settings) {
     line += " --micros-per-read " + std::to_string(settings.microsPerRead);
   }
   return line;
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
-
-// False for a folder too: the library throws when it reads one.
-bool ReadFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  try {
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {
-    return false;
-  }
-  return true;
 }
 
 // One seed, burned from a fresh machine to the end, its lit pixels written to maskPath.
@@ -646,6 +694,19 @@ class Children {
   std::string folder_;
 };
 
+// The report's what-if part rewritten in place; the rest of the page as the game wrote it.
+void FillInReport(const Settings& settings, const std::string& section) {
+  std::string html;
+  if (!ReadFile(settings.whatIf, html)) Fail("cannot read the report " + settings.whatIf);
+  if (!ReplaceWhatIfSection(html, section)) Fail(settings.whatIf + " has no part to fill in");
+  const std::string part = settings.whatIf + ".part";
+  if (!WriteFile(part, html)) Fail("cannot write " + part);
+  if (std::rename(part.c_str(), settings.whatIf.c_str()) != 0) {
+    std::remove(part.c_str());
+    Fail("cannot replace " + settings.whatIf);
+  }
+}
+
 int Ensemble(const Settings& settings) {
   const auto wallStart = std::chrono::steady_clock::now();
   // The first seed's set-up in this process answers bad input once, before any run starts.
@@ -675,9 +736,23 @@ int Ensemble(const Settings& settings) {
   }
   if (!failure.empty()) {
     std::fprintf(stderr, "fire_runner: %s\n", failure.c_str());
+    if (!settings.whatIf.empty()) {
+      FillInReport(settings, MissingWhatIfSection("The runs without you failed: " + failure));
+    }
     return 1;
   }
   Report(settings, sum, map);
+  if (!settings.whatIf.empty()) {
+    WhatIfFigures figures;
+    figures.runs = sum.Runs();
+    figures.minutes = settings.minutes;
+    for (const RunFigures& run : sum.Figures()) {
+      figures.acresBurned.push_back(run.acresBurned);
+      figures.structuresLost.push_back(run.structuresLost);
+    }
+    figures.picturePng = EncodePng(BurnProbabilityPicture(sum, map));
+    FillInReport(settings, WhatIfSection(figures, settings.playedAcres, settings.playedStructures));
+  }
   std::printf("jobs: %ld\n", jobs);
   std::printf("wall seconds: %.3f\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());

@@ -10,6 +10,7 @@
 #include "display/widgets.h"
 #include "map/colours.h"
 #include "platform/graphics.h"
+#include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "sound/sound.h"
@@ -43,7 +44,13 @@ void MarkFootprint(int16_t x, int16_t y, bool retardant) {
   uint8_t before[3];
   // All three are read before any is written, so a mark never feeds the next one.
   for (int i = 0; i < 3; ++i) before[i] = GetPixel(px[i], py[i]);
-  for (int i = 0; i < 3; ++i) PutPixel(px[i], py[i], LineColour(before[i], retardant));
+  int changed = 0;
+  for (int i = 0; i < 3; ++i) {
+    const uint8_t after = LineColour(before[i], retardant);
+    PutPixel(px[i], py[i], after);
+    changed += after != before[i];
+  }
+  if (gameListener != nullptr && changed != 0) gameListener->GroundMarked(changed, retardant);
 }
 
 void CrossCountryStep(int u) {

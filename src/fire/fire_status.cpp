@@ -5,6 +5,7 @@
 
 #include "crews/targeting.h"
 #include "platform/graphics.h"
+#include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "shell/services.h"
@@ -112,6 +113,7 @@ void UpdateFireStatus() {
             "DAY: " + IntToText(game.simDay) + " TIME " + TwoDigits(game.simHour) + ":" +
                 TwoDigits(game.simMinute));
   game.lastStatusClock = game.spreadClock;
+  if (gameListener != nullptr) gameListener->MinutePassed();
 }
 
 void WindStronger(uint8_t knots) {

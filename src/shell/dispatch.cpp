@@ -14,6 +14,7 @@
 #include "panels/pause_panel.h"
 #include "panels/wind_panel.h"
 #include "platform/graphics.h"
+#include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "shell/new_simulation.h"
 #include "shell/services.h"
@@ -390,11 +391,13 @@ int FindDispatchRow() {
 
 void DispatchClick() {
   const int row = FindDispatchRow();
+  if (gameListener != nullptr) gameListener->ClickComing(row);
   if (row != 0) {
     RunRow(row);
   } else {
     MapClick();
   }
+  if (gameListener != nullptr) gameListener->ClickTaken(row);
 }
 
 void SelectPanel(uint8_t panel) {

@@ -13,6 +13,7 @@
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "shell/dispatch.h"
+#include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "shell/new_simulation.h"
 #include "shell/services.h"
@@ -105,8 +106,10 @@ void MainLoopPass() {
 }
 
 void ShutDown() {
+  // The listener reads the screen, so it hears of the end before the graphics close.
+  const std::string report = gameListener != nullptr ? gameListener->ProgramEnding() : "";
   CloseGraph();
-  EndProgram(0, game.mapMissing ? "Program terminated - Map file missing\n" : "");
+  EndProgram(0, (game.mapMissing ? "Program terminated - Map file missing\n" : "") + report);
 }
 
 void RunProgram() {

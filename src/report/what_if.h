@@ -1,0 +1,51 @@
+// What the fire would have done without the player: the game's wind as the what-if runs blow
+// it, and the part of a report that their figures fill in once they are done.
+//
+// The game writes the report at once with this part still open, and starts the fire runner,
+// which burns the same fire again on several seeds in processes of its own and then rewrites
+// only this part of the report: the game never waits for it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/game_record.h"
+
+struct WindSchedule {
+  std::vector<WindChange> changes;  // in order of their minutes, the first at minute 0
+  bool thenAuto = false;  // after the last change the wind changes by itself, as AUTO does
+};
+
+// A few lines of text; the reader takes nothing but a whole, well-formed schedule (it comes
+// from a file that anyone could have written).
+std::string WriteWindSchedule(const WindSchedule& schedule);
+bool ReadWindSchedule(std::string_view text, WindSchedule& schedule, std::string& error);
+
+struct WhatIfFigures {
+  int runs = 0;
+  long minutes = -1;  // the runs stopped at this minute, as the game did; -1: they burned out
+  std::vector<int32_t> acresBurned;     // one a run
+  std::vector<int32_t> structuresLost;  // one a run
+  std::string picturePng;               // where the runs burned, with its legend; may be empty
+};
+
+// The part of the report that says the runs are still being computed, and reloads the page
+// until they are.
+std::string PendingWhatIfSection();
+// The part that says why there are no runs.
+std::string MissingWhatIfSection(const std::string& why);
+// The runs' figures against the game played: what the player saved.
+std::string WhatIfSection(const WhatIfFigures& figures, int32_t playedAcres,
+                          int32_t playedStructures);
+// Puts section in place of the what-if part of a report; false when html has none.
+bool ReplaceWhatIfSection(std::string& html, const std::string& section);
+// The least, the median (the lower middle of an even count) and the most.
+struct Range {
+  int32_t least = 0, median = 0, most = 0;
+};
+Range RangeOf(std::vector<int32_t> values);
+
+// Text safe inside HTML.
+std::string Escape(std::string_view text);

@@ -1,0 +1,446 @@
+// The report of a game: what its record holds after a played game, the page and the text it
+// ends with, the what-if runs filled in by the fire runner, and a folder that cannot be written.
+#include "report/game_report.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "map/map_source.h"
+#include "platform/graphics.h"
+#include "platform/host_headless.h"
+#include "platform/png_image.h"
+#include "report/png_bytes.h"
+#include "report/what_if.h"
+#include "shell/game_state.h"
+#include "shell/random.h"
+#include "tests/run_in_folder.h"
+#include "tools/scripted_game.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace scripted;
+
+constexpr Point kFireSpot = {300, 180};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<fs::path> Reports(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; ++entry) {
+    if (entry->path().extension() == ".html") found.push_back(entry->path());
+  }
+  return found;
+}
+
+// What the fire runner burns, seed by seed, from the arguments given: acres burned, in order.
+std::vector<int32_t> AcresOfRuns(const std::string& arguments, int runs) {
+  std::vector<int32_t> acres;
+  for (int seed = 1; seed <= runs; ++seed) {
+    const std::string command =
+        std::string(FIRE_RUNNER) + " " + arguments + " --seed " + std::to_string(seed);
+    FILE* run = popen(command.c_str(), "r");
+    if (run == nullptr) break;
+    char line[256];
+    while (fgets(line, sizeof line, run) != nullptr) {
+      if (std::string(line).starts_with("acres burned: ")) acres.push_back(std::atoi(line + 14));
+    }
+    if (pclose(run) != 0) ADD_FAILURE() << command;
+  }
+  std::sort(acres.begin(), acres.end());
+  return acres;
+}
+
+// The report's row of acres burned: the runs' least, median and most, then the game's.
+std::string AcresRow(const std::vector<int32_t>& runs, int32_t played) {
+  if (runs.size() != 8) return "eight runs, not " + std::to_string(runs.size());
+  return "<tr><th>Acres burned</th><td>" + std::to_string(runs[0]) + "</td><td>" +
+         std::to_string(runs[3]) + "</td><td>" + std::to_string(runs[7]) + "</td><td>" +
+         std::to_string(played) + "</td>";
+}
+
+class GameReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.Ok());
+    char name[] = "/tmp/wildblaze-reports-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    reportFolder = name;
+  }
+  void TearDown() override {
+    gameListener = nullptr;
+    fs::remove_all(reportFolder);
+  }
+
+  // The listener of the program, as the window starts it, reporting into the test's folder.
+  GameReports& Listen(const std::string& whatIfProgram = "", std::string folderName = "") {
+    LaunchSettings settings;
+    settings.reportFolder = folderName.empty() ? reportFolder.string() : folderName;
+    settings.whatIfProgram = whatIfProgram;
+    reports = std::make_unique<GameReports>(settings);
+    gameListener = reports.get();
+    return *reports;
+  }
+
+  // Wind set by hand before GO, one fire, a crew's fire line, a tanker's drop, the wind
+  // turned; then Ctrl-Q with the fire still burning.
+  headless::ProgramEnded PlayAndQuit() {
+    SeedRandom(1);
+    Game game_("");
+    Game::Click(kManualWind);
+    Game::Click(kFromWest);
+    Game::Click(kSpeedUp);
+    Game::OneFireAt(kFireSpot);
+    Game::Wait(15 * kSecond);
+    const Point crew = {game.unitX[1], game.unitY[1]};
+    offRoad = Game::CrewGroundNear(crew.x + 8, crew.y + 8);
+    lineEnd = Game::CrewGroundNear(offRoad.x - 50, offRoad.y + 30);
+    Game::CutFireLine(1, offRoad, lineEnd);
+    dropFrom = {kFireSpot.x - 15, kFireSpot.y};
+    dropTo = {kFireSpot.x + 15, kFireSpot.y + 5};
+    Game::TankerDrop(dropFrom, dropTo);
+    Game::Click(kWind);
+    Game::Click(kFromSouthEast);
+    Game::Wait(40 * kSecond);
+    playedAcres = game.acresBurned;
+    playedStructures = game.structuresLost;
+    return Game::Quit();
+  }
+
+  testing_support::RunInFolder folder{testing_support::DataFolder()};
+  fs::path reportFolder;
+  std::unique_ptr<GameReports> reports;
+  Point offRoad{}, lineEnd{}, dropFrom{}, dropTo{};
+  int32_t playedAcres = 0, playedStructures = 0;
+};
+
+TEST_F(GameReportTest, TheRecordHoldsEveryMinuteAndTheOrdersGivenAfterGo) {
+  const GameReports& listener = Listen();
+  PlayAndQuit();
+  const GameRecord& record = listener.Record();
+
+  // Each minute from GO on, in order, none missing; the figures only grow.
+  const auto& rows = record.Rows();
+  ASSERT_GT(rows.size(), 20u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].minute, i);
+    if (i > 0) {
+      EXPECT_GE(rows[i].acresBurned, rows[i - 1].acresBurned);
+      EXPECT_GE(rows[i].linePixels, rows[i - 1].linePixels);
+    }
+  }
+  EXPECT_EQ(rows.front().windSpeed, rows.front().windSpeed);
+  EXPECT_EQ(WindFromName(rows.front().windDirection), std::string("W"));
+  EXPECT_EQ(WindFromName(rows.back().windDirection), std::string("SE"));
+  EXPECT_GT(rows.back().linePixels, 0u) << "the crew cut a line";
+  EXPECT_GT(rows.back().retardantPixels, 0u) << "the tanker dropped";
+
+  // The wind set before GO is the game's start, not an order; what came after, in order.
+  struct Expected {
+    uint8_t unit;
+    OrderKind kind;
+    int x, y;
+  };
+  const std::vector<Expected> expected = {
+      {1, OrderKind::GoSector, offRoad.x, offRoad.y},
+      {1, OrderKind::FireLine, lineEnd.x, lineEnd.y},
+      {5, OrderKind::Drop, dropFrom.x, dropFrom.y},
+      {0, OrderKind::WindDirection, 0, 0},  // 0: from the south-east
+  };
+  ASSERT_EQ(record.Orders().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const Order& order = record.Orders()[i];
+    SCOPED_TRACE("order " + std::to_string(i));
+    EXPECT_EQ(order.unit, expected[i].unit);
+    EXPECT_EQ(OrderName(order.kind), OrderName(expected[i].kind));
+    EXPECT_EQ(order.x, expected[i].x);
+    EXPECT_EQ(order.y, expected[i].y);
+    if (i > 0) EXPECT_GE(order.minute, record.Orders()[i - 1].minute);
+  }
+  EXPECT_EQ(record.Orders()[2].x2, dropTo.x);
+  EXPECT_EQ(record.Orders()[2].y2, dropTo.y);
+  ASSERT_EQ(record.FireStarts().size(), 1u);
+  EXPECT_EQ(record.FireStarts()[0].x, kFireSpot.x);
+  EXPECT_EQ(record.FireStarts()[0].y, kFireSpot.y);
+}
+
+TEST_F(GameReportTest, ExitAfterGoWritesThePageAndTellsTheFiguresOnStandardOutput) {
+  const GameReports& listener = Listen();
+  const headless::ProgramEnded ended = PlayAndQuit();
+  const std::vector<fs::path> written = Reports(reportFolder);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(listener.LastPath(), written[0].string());
+  EXPECT_EQ(headless::LastReportPath(), written[0].string()) << "the host hears of it";
+
+  const std::string html = ReadAll(written[0]);
+  EXPECT_NE(html.find("<tr><th>Acres burned</th><td>" + std::to_string(playedAcres) + "</td>"),
+            std::string::npos);
+  EXPECT_NE(html.find("ended by EXIT"), std::string::npos);
+  EXPECT_NE(html.find("<circle cx=\"300\" cy=\"180\""), std::string::npos) << "the fire start";
+  EXPECT_EQ(html.find("http"), std::string::npos) << "nothing from the network";
+  // Both pictures are whole PNGs of the screen.
+  size_t pictures = 0;
+  for (size_t at = html.find("data:image/png;base64,"); at != std::string::npos;
+       at = html.find("data:image/png;base64,", at + 1)) {
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 2u);
+  EXPECT_NE(html.find("No what-if runs"), std::string::npos);
+
+  EXPECT_EQ(ended.exitCode, 0);
+  EXPECT_NE(ended.output.find("acres burned " + std::to_string(playedAcres) + ","),
+            std::string::npos)
+      << ended.output;
+  EXPECT_NE(ended.output.find("report: " + written[0].string()), std::string::npos);
+}
+
+TEST_F(GameReportTest, TheWhatIfRunsFillInThePageWithWhatThePlayerSaved) {
+  GameReports& listener = Listen(FIRE_RUNNER);
+  PlayAndQuit();
+  const std::vector<fs::path> written = Reports(reportFolder);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_NE(ReadAll(written[0]).find("still being computed"), std::string::npos);
+  listener.WaitForWhatIfRuns();
+  const std::string html = ReadAll(written[0]);
+  ASSERT_EQ(html.find("still being computed"), std::string::npos) << html.substr(0, 400);
+
+  // The fire runner burns seed by seed what the runs burned: the same fire with no orders, on
+  // the machine the game played on (the scripted machine reads its clock every 20 us), to the
+  // minute the game ended.
+  const uint32_t minutes = listener.Record().Now().minute;
+  const std::vector<int32_t> acres =
+      AcresOfRuns("fmap.dat --fire 300,180 --wind-schedule " + written[0].string() +
+                      ".wind --reads-per-second 50000 --minutes " + std::to_string(minutes),
+                  8);
+  EXPECT_NE(html.find(AcresRow(acres, playedAcres)), std::string::npos)
+      << AcresRow(acres, playedAcres) << html.substr(html.find("<section id=\"what-if\""), 1000);
+  ASSERT_EQ(acres.size(), 8u);
+  const int32_t median = acres[3];
+  const std::string saved =
+      (median > playedAcres ? "+" : "") + std::to_string(median - playedAcres);
+  EXPECT_NE(html.find("<td id=\"acres-saved\">" + saved + "</td>"), std::string::npos);
+  EXPECT_GT(median, playedAcres) << "the line and the drop held some of the fire";
+}
+
+TEST_F(GameReportTest, NewAfterGoReportsTheGameItEndsBeforeTheFreshMapIsDrawn) {
+  const GameReports& listener = Listen();
+  SeedRandom(1);
+  Game game_("");
+  Game::OneFireAt(kFireSpot);
+  Game::Wait(20 * kSecond);
+  Game::Click(kStop);
+  Game::Click(kNew);
+  const int32_t burned = game.acresBurned;
+  ASSERT_GT(burned, 1);
+  Game::Click(kYes);
+  ASSERT_FALSE(game.simulationStarted) << "NEW was taken";
+  const std::vector<fs::path> written = Reports(reportFolder);
+  ASSERT_EQ(written.size(), 1u);
+  const std::string html = ReadAll(written[0]);
+  EXPECT_NE(html.find("ended by NEW"), std::string::npos);
+  EXPECT_NE(html.find("<tr><th>Acres burned</th><td>" + std::to_string(burned) + "</td>"),
+            std::string::npos);
+  // A game that never reached GO has nothing to report; the program's end tells the last one.
+  EXPECT_NE(Game::Quit().output.find("ended by NEW"), std::string::npos);
+  EXPECT_EQ(Reports(reportFolder).size(), 1u);
+  EXPECT_EQ(listener.LastPath(), written[0].string());
+}
+
+// An island of grass in a lake: a fire on it burns out within minutes of machine time.
+class IslandReportTest : public GameReportTest {
+ protected:
+  void SetUp() override {
+    GameReportTest::SetUp();
+    std::string text = "terrain\n";
+    for (int row = 0; row < 116; ++row) {
+      for (int column = 0; column < 160; ++column) {
+        text += column >= 40 && column < 60 && row >= 40 && row < 60 ? '.' : '~';
+      }
+      text += '\n';
+    }
+    std::vector<uint8_t> map;
+    std::string error;
+    ASSERT_TRUE(ParseMapSource(text, map, error)) << error;
+    island = reportFolder / "island";
+    fs::create_directories(island);
+    std::ofstream(island / "fmap.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(map.data()), static_cast<std::streamsize>(map.size()));
+    fs::copy_file(fs::path(testing_support::DataFolder()) / "wb2ksw.pcx", island / "wb2ksw.pcx");
+    into.emplace(island.string());
+    ASSERT_TRUE(into->Ok());
+  }
+  void TearDown() override {
+    into.reset();
+    GameReportTest::TearDown();
+  }
+  fs::path island;
+  std::optional<testing_support::RunInFolder> into;
+};
+
+TEST_F(IslandReportTest, AFireThatBurnsOutIsReportedAndBurnsOutAgainWithoutOrders) {
+  GameReports& listener = Listen(FIRE_RUNNER);
+  SeedRandom(1);
+  Game game_("");
+  Game::OneFireAt({200, 150});
+  ASSERT_TRUE(Game::WaitFor([] { return game.fireOut; }, 900 * kSecond));
+  const std::vector<fs::path> written = Reports(reportFolder);
+  ASSERT_EQ(written.size(), 1u) << "written when the fire is out, before any NEW or EXIT";
+  listener.WaitForWhatIfRuns();
+  const std::string html = ReadAll(written[0]);
+  EXPECT_NE(html.find("ended by the fire is out"), std::string::npos);
+  EXPECT_NE(html.find("each until its fire was out"), std::string::npos);
+  // Each run burns until its fire is out, as the game's did.
+  const std::vector<int32_t> acres =
+      AcresOfRuns("fmap.dat --fire 200,150 --wind-schedule " + written[0].string() +
+                      ".wind --reads-per-second 50000",
+                  8);
+  EXPECT_NE(html.find(AcresRow(acres, listener.Record().Now().acresBurned)), std::string::npos)
+      << AcresRow(acres, listener.Record().Now().acresBurned)
+      << html.substr(html.find("<section id=\"what-if\""), 700);
+  EXPECT_EQ(Game::Quit().output.find("ended by EXIT"), std::string::npos)
+      << "the game was reported once, at its fire's end";
+  EXPECT_EQ(Reports(reportFolder).size(), 1u);
+}
+
+TEST_F(GameReportTest, AFolderThatCannotBeWrittenIsSaidOnceAndTheGamePlaysOn) {
+  const fs::path blocker = reportFolder / "a-file";
+  std::ofstream(blocker) << "not a folder";
+  const GameReports& listener = Listen("", (blocker / "reports").string());
+  testing::internal::CaptureStderr();
+  SeedRandom(1);
+  Game game_("");
+  for (int round = 0; round < 2; ++round) {
+    Game::OneFireAt(kFireSpot);
+    Game::Wait(5 * kSecond);
+    Game::Click(kStop);
+    Game::Click(kNew);
+    Game::Click(kYes);
+    ASSERT_FALSE(game.simulationStarted) << "NEW was taken";
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("cannot write the report"), said.rfind("cannot write the report")) << said;
+  EXPECT_NE(said.find("cannot write the report"), std::string::npos) << said;
+  EXPECT_EQ(listener.LastPath(), "");
+  EXPECT_NE(Game::Quit().output.find("acres burned"), std::string::npos)
+      << "the figures are still told";
+}
+
+TEST(GameRecordTest, AGameLongerThanADayKeepsItsWholeCourseInADaysRows) {
+  headless::Start();
+  ResetGameState();
+  game.simDay = 1;
+  GameRecord record;
+  record.Begin(IndexedImage{});
+  for (int minute = 1; minute <= 3000; ++minute) {
+    game.simDay = static_cast<uint8_t>(1 + minute / 1440);
+    game.simHour = static_cast<uint8_t>(minute % 1440 / 60);
+    game.simMinute = static_cast<uint8_t>(minute % 60);
+    game.acresBurned = minute;
+    record.AddMinute();
+  }
+  const auto& rows = record.Rows();
+  EXPECT_LE(rows.size(), GameRecord::kMostRows);
+  EXPECT_EQ(record.MinutesPerRow(), 4u);
+  EXPECT_EQ(rows.front().minute, 0u);
+  EXPECT_GE(rows.back().minute, 3000u - 4);
+  for (size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_LE(rows[i].minute - rows[i - 1].minute, 4u) << "row " << i;
+    ASSERT_EQ(rows[i].acresBurned, static_cast<int32_t>(rows[i].minute));
+  }
+}
+
+TEST(WindScheduleTest, ReadsWhatTheGameWritesAndRefusesAnythingElse) {
+  const WindSchedule schedule{{{0, 30, 3}, {7, 31, 3}, {12, 31, 0}}, true};
+  const std::string text = WriteWindSchedule(schedule);
+  EXPECT_EQ(text, "WILDBLAZE WIND 1\nthen auto\n0 30 W\n7 31 W\n12 31 SE\n");
+  WindSchedule read;
+  std::string error;
+  ASSERT_TRUE(ReadWindSchedule(text, read, error)) << error;
+  EXPECT_EQ(WriteWindSchedule(read), text);
+
+  const char* const kBad[] = {
+      "",
+      "WILDBLAZE WIND 2\nthen auto\n0 30 W\n",
+      "WILDBLAZE WIND 1\nthen sometimes\n0 30 W\n",
+      "WILDBLAZE WIND 1\nthen auto\n",                  // no wind at all
+      "WILDBLAZE WIND 1\nthen auto\n3 30 W\n",          // not from minute 0
+      "WILDBLAZE WIND 1\nthen auto\n0 30 W\n0 31 W\n",  // a minute twice
+      "WILDBLAZE WIND 1\nthen auto\n0 61 W\n",          // beyond the wind's 60 knots
+      "WILDBLAZE WIND 1\nthen auto\n0 0 W\n",
+      "WILDBLAZE WIND 1\nthen auto\n0 30 WSW\n",
+      "WILDBLAZE WIND 1\nthen auto\n0 30 W",  // cut short
+      "WILDBLAZE WIND 1\nthen auto\n0 30\n",
+      "WILDBLAZE WIND 1\nthen auto\n-1 30 W\n",
+      "WILDBLAZE WIND 1\nthen auto\n0  30 W\n",
+  };
+  for (const char* bad : kBad) {
+    WindSchedule untouched = schedule;
+    EXPECT_FALSE(ReadWindSchedule(bad, untouched, error)) << bad;
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(WriteWindSchedule(untouched), text) << "a refused file changes nothing";
+  }
+}
+
+TEST(WhatIfTest, TheSavedFiguresAreTheMedianRunAgainstTheGame) {
+  // An even count: the lower of the two middle runs, so a figure is always one a run burned.
+  const Range range = RangeOf({90, 10, 40, 70, 20, 30, 80, 60});
+  EXPECT_EQ(range.least, 10);
+  EXPECT_EQ(range.median, 40);
+  EXPECT_EQ(range.most, 90);
+
+  WhatIfFigures figures;
+  figures.runs = 3;
+  figures.acresBurned = {500, 300, 400};
+  figures.structuresLost = {2, 0, 1};
+  std::string html = "<p>before</p>" + PendingWhatIfSection() + "<p>after</p>";
+  ASSERT_TRUE(ReplaceWhatIfSection(html, WhatIfSection(figures, 350, 3)));
+  EXPECT_EQ(html.find("still being computed"), std::string::npos);
+  EXPECT_TRUE(html.starts_with("<p>before</p>"));
+  EXPECT_TRUE(html.ends_with("<p>after</p>"));
+  EXPECT_NE(html.find("<td id=\"acres-saved\">+50</td>"), std::string::npos);
+  EXPECT_NE(html.find("<td id=\"structures-saved\">-2</td>"), std::string::npos);
+  std::string none = "<p>no part</p>";
+  EXPECT_FALSE(ReplaceWhatIfSection(none, "x"));
+  EXPECT_EQ(none, "<p>no part</p>");
+}
+
+TEST(PngBytesTest, WhatIsWrittenReadsBackPixelForPixel) {
+  for (const int colours : {16, 200}) {
+    IndexedImage image;
+    image.width = 7;  // odd: the last byte of a row holds one pixel of four bits
+    image.height = 5;
+    for (int i = 0; i < colours; ++i) image.colours.push_back(0x010203u * i);
+    for (int i = 0; i < image.width * image.height; ++i) {
+      image.pixels.push_back(static_cast<uint8_t>(i * 7 % colours));
+    }
+    const std::string path = "/tmp/wildblaze-png-bytes-" + std::to_string(getpid()) + ".png";
+    std::ofstream(path, std::ios::binary) << EncodePng(image);
+    IndexedImage read;
+    ASSERT_TRUE(ReadIndexedPng(path, read)) << colours << " colours";
+    std::remove(path.c_str());
+    EXPECT_EQ(read.width, image.width);
+    EXPECT_EQ(read.height, image.height);
+    EXPECT_EQ(read.pixels, image.pixels);
+    ASSERT_GE(read.colours.size(), image.colours.size());
+    read.colours.resize(image.colours.size());
+    EXPECT_EQ(read.colours, image.colours);
+  }
+}
+
+}  // namespace
