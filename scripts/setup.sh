@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (with "test", those the tests need too; with
-# "web", those of the browser page), once.
+# "web", those of the browser page; with "package", those that make the Debian package), once.
 set -euo pipefail
 
 web=(emscripten node-acorn python3)
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 if [ "${1:-}" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick netpbm sox libx11-dev
-             clang clang-format libclang-rt-14-dev "${web[@]}" chromium)
+             clang clang-format libclang-rt-14-dev "${web[@]}" chromium
+             desktop-file-utils appstream groff-base)
+elif [ "${1:-}" = package ]; then
+  packages+=(dpkg-dev file)
 elif [ "${1:-}" = web ]; then
   packages=(cmake make "${web[@]}")
 fi

@@ -52,6 +52,13 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
+// A line of the help text, trimmed, added to the text it goes on, with a space between.
+void Join(std::string& text, std::string_view line) {
+  const std::string words = Trimmed(line);
+  if (!text.empty() && !words.empty()) text += ' ';
+  text += words;
+}
+
 // "--record FILE" as "\fB\-\-record\fR \fIFILE\fR": the option bold, what it takes italic.
 std::string OptionName(std::string_view name) {
   std::istringstream words{std::string(name)};
@@ -78,7 +85,7 @@ Page Read(std::string_view usage) {
   const auto endParagraph = [&] {
     if (paragraph.empty()) return;
     std::string text;
-    for (const std::string& line : paragraph) text += (text.empty() ? "" : " ") + Trimmed(line);
+    for (const std::string& line : paragraph) Join(text, line);
     if (text.starts_with("usage: ")) {
       page.synopsis = text.substr(7);
     } else if (text.starts_with("Keys")) {
@@ -98,8 +105,7 @@ Page Read(std::string_view usage) {
       page.options.emplace_back(Trimmed(line.substr(0, gap)),
                                 gap == std::string::npos ? "" : Trimmed(line.substr(gap)));
     } else if (line.starts_with("   ") && !page.options.empty() && paragraph.empty()) {
-      std::string& text = page.options.back().second;
-      text += (text.empty() ? "" : " ") + Trimmed(line);
+      Join(page.options.back().second, line);
     } else {
       paragraph.push_back(line);
     }
