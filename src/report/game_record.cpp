@@ -142,9 +142,10 @@ void GameRecord::NoteWind() {
   }
 }
 
-IndexedImage CaptureScreen() {
+IndexedImage CaptureScreen(PaletteId palette) {
   const auto frame = std::make_unique<ComposedFrame>();
   ComposeFrame(*frame);
+  ApplyPresentationPalette(*frame, palette);
   IndexedImage image;
   image.width = kScreenWidth;
   image.height = kScreenHeight;

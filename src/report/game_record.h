@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/palettes.h"
 #include "platform/png_image.h"
 #include "shell/game_state.h"
 
@@ -113,5 +114,5 @@ class GameRecord {
   uint32_t retardantPixels_ = 0;
 };
 
-// The screen as it is now (what the game drew, no pointer) in the colours it is shown in.
-IndexedImage CaptureScreen();
+// The screen as it is now (what the game drew, no pointer) in the colours of palette.
+IndexedImage CaptureScreen(PaletteId palette = PaletteId::Ega);

@@ -280,7 +280,9 @@ std::string ReportText(const GameReport& report, const std::string& path) {
 }
 
 GameReports::GameReports(const LaunchSettings& settings)
-    : folder_(settings.reportFolder), whatIfProgram_(settings.whatIfProgram) {
+    : folder_(settings.reportFolder),
+      whatIfProgram_(settings.whatIfProgram),
+      palette_(settings.palette) {
   std::error_code error;
   const std::filesystem::path map = std::filesystem::absolute("fmap.dat", error);
   if (!error) mapPath_ = map.string();
@@ -312,7 +314,7 @@ void GameReports::NoteOrder(OrderKind kind, uint8_t unit, int x, int y, int x2, 
 
 void GameReports::ClickTaken(int row) {
   if (row == kGoRow && game.simulationStarted && game.running) {
-    record_.Begin(CaptureScreen());
+    record_.Begin(CaptureScreen(palette_));
     reported_ = false;
     return;
   }
@@ -366,7 +368,7 @@ void GameReports::Finish(GameEnd end) {
   reported_ = true;
   GameReport report;
   report.record = record_;
-  report.endScreen = CaptureScreen();
+  report.endScreen = CaptureScreen(palette_);
   report.end = end;
   report.final = record_.Now();
   const std::time_t now = std::time(nullptr);

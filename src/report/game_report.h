@@ -59,6 +59,7 @@ class GameReports : public GameListener {
   std::string folder_;
   std::string whatIfProgram_;
   std::string mapPath_;
+  PaletteId palette_ = PaletteId::Ega;  // the colours the game was started in
   uint32_t readsPerSecond_ = 0;
   GameRecord record_;
   bool reported_ = true;
