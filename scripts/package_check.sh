@@ -29,14 +29,21 @@ version=$(dpkg-deb -f "$deb" Version)
 echo "$(basename "$deb"):"
 dpkg-deb -f "$deb" Package Version Architecture Section Depends | sed 's/^/  /'
 
-# What there is before: every package's state, and which of the package's paths exist.
-paths=$(dpkg-deb -c "$deb" | awk '{print substr($6, 2)}' | sed 's|/$||' | grep -v '^$')
+# What there is before: every package's state and every path under the prefix.
+work=$(mktemp -d)
+# A check that stops halfway still leaves the machine without the package.
+cleanup() {
+  if dpkg-query -W -f='${Status}' wildblaze 2>/dev/null | grep -q "install ok installed"; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq wildblaze >/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 snapshot() {
   dpkg-query -W -f='${Package} ${Version} ${Status}\n'
-  for path in $paths; do [ -e "$path" ] && echo "present $path"; done
-  true
+  find /usr -xdev | sort
 }
-before=$(snapshot)
+snapshot >"$work/before"
 
 echo "== apt-get install $deb"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
@@ -47,9 +54,8 @@ where=$(command -v wildblaze || true)
 [ "$where" = /usr/bin/wildblaze ] || fail "the installed program is at '$where', not /usr/bin/wildblaze"
 # A folder of its own, empty: the game must find its files where they were installed, and
 # whatever it keeps for the user stays in a home that is removed afterwards.
-play=$(mktemp -d)
-trap 'rm -rf "$play"' EXIT
-mkdir "$play/home"
+play="$work/play"
+mkdir -p "$play/home"
 export HOME="$play/home" XDG_DATA_HOME="$play/home/.local/share"
 (
   cd "$play"
@@ -68,10 +74,10 @@ fi
 
 echo "== apt-get purge wildblaze"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq wildblaze >/dev/null
-after=$(snapshot)
-if [ "$before" != "$after" ]; then
+snapshot >"$work/after"
+if ! cmp -s "$work/before" "$work/after"; then
   fail "the machine is not as it was:"
-  diff <(echo "$before") <(echo "$after") || true
+  diff "$work/before" "$work/after" | head -20
 fi
 [ -z "$(dpkg -l | awk '$2 == "wildblaze"')" ] || fail "dpkg -l still lists wildblaze"
 
