@@ -1,5 +1,8 @@
 // The entry: reads the command line, opens the host and hands over to the game.
+#include "map/load_map.h"
+#include "platform/clock.h"
 #include "platform/command_line.h"
+#include "platform/data_files.h"
 #include "platform/host.h"
 #include "platform/replay.h"
 #include "shell/game_state.h"
@@ -7,6 +10,10 @@
 
 int main(int argc, char** argv) {
   const LaunchSettings settings = ReadCommandLine(argc, argv);
+  // The machine's disk and clock are settled before it powers on: a recording keeps both.
+  SetDataFolder(settings.dataFolder);
+  SetDataFileInPlace(kMapFileName, settings.mapPath);
+  if (settings.seeded) HoldDosTime(settings.seed);
   SetStateDigest(&GameStateDigest);
   host::Start(settings);
   RunProgram();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "map/colours.h"
+#include "platform/data_files.h"
 #include "platform/graphics.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
@@ -63,7 +64,7 @@ void WalkRecords(const uint8_t* records, size_t size, bool roadPass) {
 }  // namespace
 
 MapLoad LoadMap() {
-  return LoadMapFile(kMapFileName);
+  return LoadMapFile(DataFilePath(kMapFileName).c_str());
 }
 
 MapLoad LoadMapFile(const char* path) {

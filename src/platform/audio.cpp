@@ -8,6 +8,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/data_files.h"
 #include "platform/host.h"
 #include "platform/machine_time.h"
 
@@ -139,7 +140,7 @@ std::vector<uint8_t> CanonicalWav(std::span<const uint8_t> file, const WavSound&
 
 std::string FindFileIgnoringCase(std::string_view fileName) {
   std::error_code error;
-  std::filesystem::directory_iterator entry(".", error);
+  std::filesystem::directory_iterator entry(DataFolder().empty() ? "." : DataFolder(), error);
   std::string best;
   for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
     const std::string name = entry->path().filename().string();
@@ -159,7 +160,7 @@ void PlayWavFile(std::string_view name) {
   if (fileName.empty()) return;
   std::vector<uint8_t> file;
   WavSound sound;
-  if (!ReadSmallFile(fileName, file) || !CheckWav(file, sound)) return;
+  if (!ReadSmallFile(DataFilePath(fileName), file) || !CheckWav(file, sound)) return;
   const std::vector<uint8_t> wav = CanonicalWav(file, sound);
   const uint64_t start = ReadMachineClock();
   // The machine's sound card plays it whether or not this host can make it heard: the game

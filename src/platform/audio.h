@@ -33,10 +33,10 @@ bool CheckWav(std::span<const uint8_t> file, WavSound& sound);
 // chunk of a checked file, with every size exact. This is what the host's loader is given.
 std::vector<uint8_t> CanonicalWav(std::span<const uint8_t> file, const WavSound& sound);
 
-// The file in the current directory whose name is fileName without regard to case, as on the
+// The file in the data folder whose name is fileName without regard to case, as on the
 // file system the game was written for; an exact match is preferred. "" when there is none.
 std::string FindFileIgnoringCase(std::string_view fileName);
 
-// Plays name.wav from the current directory and returns when it has ended, pumping the host
+// Plays name.wav from the data folder and returns when it has ended, pumping the host
 // meanwhile. A missing or damaged file, or no audio device, returns at once without a word.
 void PlayWavFile(std::string_view name);

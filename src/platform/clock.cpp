@@ -12,6 +12,9 @@ constexpr uint64_t kMicrosPerDay = 86400ull * 1000000;
 uint64_t startTimeOfDay = 0;
 uint64_t startMachine = 0;
 
+bool timeHeld = false;
+uint32_t heldHundredths = 0;
+
 // Microseconds of the count since the midnight it started after.
 uint64_t MicrosSinceMidnight() {
   return startTimeOfDay + (ReadMachineClock() - startMachine);
@@ -47,8 +50,8 @@ void WaitForInputOrNextTick() {
 }
 
 DosTime DosGetTime() {
-  const uint64_t micros = MicrosSinceMidnight() % kMicrosPerDay;
-  const uint64_t hundredths = micros / 10000;
+  const uint64_t hundredths =
+      timeHeld ? heldHundredths : MicrosSinceMidnight() % kMicrosPerDay / 10000;
   return {static_cast<uint8_t>(hundredths / 360000), static_cast<uint8_t>(hundredths / 6000 % 60),
           static_cast<uint8_t>(hundredths / 100 % 60), static_cast<uint8_t>(hundredths % 100)};
 }
@@ -65,4 +68,18 @@ void StartBiosClockAt(uint64_t timeOfDayMicros) {
 
 uint64_t BiosClockStartedAt() {
   return startTimeOfDay;
+}
+
+void HoldDosTime(uint32_t hundredths) {
+  timeHeld = true;
+  heldHundredths = hundredths % kHundredthsPerDay;
+}
+
+void ReleaseDosTime() {
+  timeHeld = false;
+}
+
+bool DosTimeHeld(uint32_t& hundredths) {
+  hundredths = heldHundredths;
+  return timeHeld;
 }

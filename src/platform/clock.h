@@ -30,3 +30,12 @@ struct DosTime {
   uint8_t hour, minute, second, hundredths;
 };
 DosTime DosGetTime();
+
+// A repeatable game: the DOS time of day stands still at this many hundredths of a second past
+// midnight, so that every seeding of the game's random generator from it gets the same value;
+// the tick count runs on as ever. The machine keeps it over power-on.
+constexpr uint32_t kHundredthsPerDay = 8640000;
+void HoldDosTime(uint32_t hundredths);  // below kHundredthsPerDay
+void ReleaseDosTime();
+// True and the time it stands at while it is held.
+bool DosTimeHeld(uint32_t& hundredths);

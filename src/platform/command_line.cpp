@@ -11,12 +11,33 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/clock.h"
+
 const char* const kDefaultBlaster = "A220 I5 D1 T4";
+
+#ifndef WILDBLAZE_VERSION
+#define WILDBLAZE_VERSION "0.0.0"
+#endif
+#ifndef WILDBLAZE_REVISION
+#define WILDBLAZE_REVISION "unknown"
+#endif
 
 const char* const kUsage = R"(usage: wildblaze [options]
 
-Starts the game in a window; it reads its files from the current folder.
+Starts the game in a window. It reads its files (fmap.dat, wb2ksw.pcx and the sounds) from
+the current folder when that holds fmap.dat, else from the installed data folder.
 
+  --data DIR             read the game's files from DIR
+  --map FILE             read the map from FILE instead of fmap.dat
+  --seed N               a repeatable game: the random generator gets N (0 to 8639999)
+                         wherever it would get the time of day
+  --fullscreen           start in full screen (Alt+Enter switches back)
+  --window WxH           the window's size, from 320x240 up (e.g. 1280x960)
+  --palette NAME         the colours the game is shown in: ega (its own), deutan (for
+                         red-green colour blindness), tritan (blue-yellow), contrast
+  --mute                 no sound card in the emulated machine (as BLASTER= does)
+  --machine-speed N      the emulated machine makes N thousand clock reads a second
+                         (default 20, a PC of about 1990; 1 to 100000)
   --record FILE          write this game's replay to FILE (by default the last 20 games
                          are kept in $XDG_DATA_HOME/wildblaze/replays)
   --replay FILE          play the game recorded in FILE; your input is ignored but for the
@@ -24,16 +45,18 @@ Starts the game in a window; it reads its files from the current folder.
   --headless             with --replay: no window, as fast as the machine can go; prints the
                          final digest of the screen and the game
   --screenshot OUT.png   with --replay --headless: also write the last screen to OUT.png
-  --machine-speed N      the emulated machine makes N thousand clock reads a second
-                         (default 20, a PC of about 1990; 1 to 100000)
-  --mute                 no sound card in the emulated machine (as BLASTER= does)
-  --palette NAME         the colours the game is shown in: ega (its own), deutan (for
-                         red-green colour blindness), tritan (blue-yellow), contrast
+  --version              the game's version and the source revision it was built from
   --help                 this text
 
 Keys the game never sees: F5 plays at 1x, F6 2x, F7 4x, F8 8x, F9 16x real time; F10
-shows the next palette.
+shows the next palette; F12 saves the screen as a PNG picture in $XDG_PICTURES_DIR (else
+$XDG_DATA_HOME/wildblaze/screenshots); F3 opens the report of the last game in the
+desktop's browser; Alt+Enter switches full screen.
 )";
+
+std::string VersionText() {
+  return "wildblaze " WILDBLAZE_VERSION " (revision " WILDBLAZE_REVISION ")\n";
+}
 
 namespace {
 
@@ -50,73 +73,128 @@ std::string DataHome() {
   return "";
 }
 
-// A program installed or built in the same folder as this one; "" when there is none.
-std::string BesideThisProgram(const char* name) {
+// The fire runner of this build (beside this program) or of this installation; "" when
+// there is none.
+std::string FindWhatIfProgram() {
+  namespace fs = std::filesystem;
   std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
   if (error) return "";
-  const std::filesystem::path beside = self.parent_path() / name;
-  return std::filesystem::is_regular_file(beside, error) ? beside.string() : "";
+  for (const fs::path& candidate : {self.parent_path() / "fire_runner",
+                                    self.parent_path() / "../libexec/wildblaze/fire_runner"}) {
+    if (fs::is_regular_file(candidate, error)) return candidate.lexically_normal().string();
+  }
+  return "";
 }
 
-}  // namespace
+// The current folder when it holds the game's map, else the installed data folder, else the
+// current folder all the same (the game then says its map is missing).
+std::string DefaultDataFolder() {
+  std::error_code error;
+  if (std::filesystem::is_regular_file("fmap.dat", error)) return "";
+#ifdef WILDBLAZE_DATA_DIR
+  if (std::filesystem::is_directory(WILDBLAZE_DATA_DIR, error)) return WILDBLAZE_DATA_DIR;
+#endif
+  return "";
+}
 
-bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::string& error,
-                      bool& help) {
-  settings = LaunchSettings{};
-  help = false;
-  bool recordGiven = false, speedGiven = false, mute = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    if (option == "--help") {
-      help = true;
-      return true;
-    }
-    if (option == "--headless") {
-      settings.windowless = true;
-      continue;
-    }
-    if (option == "--mute") {
-      mute = true;
-      continue;
-    }
-    const bool takesValue = option == "--record" || option == "--replay" ||
-                            option == "--screenshot" || option == "--machine-speed" ||
-                            option == "--palette";
-    if (!takesValue) {
-      error = "unknown option " + std::string(option);
-      return false;
-    }
-    if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-      error = std::string(option) + " needs a value";
-      return false;
-    }
-    const std::string value = argv[++i];
-    if (option == "--record") {
-      settings.recordPath = value;
-      recordGiven = true;
-    } else if (option == "--replay") {
-      settings.replayPath = value;
-    } else if (option == "--screenshot") {
-      settings.screenshot = value;
-    } else if (option == "--palette") {
-      if (!PaletteByName(value, settings.palette)) {
-        error = "--palette is ega, deutan, tritan or contrast, not '" + value + "'";
-        return false;
-      }
-    } else {
-      long thousands = 0;
-      if (!Number(value, 1, 100000, thousands)) {
-        error = "--machine-speed takes a number from 1 to 100000, not '" + value + "'";
-        return false;
-      }
-      settings.clockReadsPerSecond = static_cast<uint32_t>(thousands * 1000);
-      speedGiven = true;
-    }
+// Where F12 saves the screen: the desktop's folder of pictures, else one in the user's data.
+std::string ScreenshotFolder(const std::string& dataHome) {
+  if (const char* pictures = std::getenv("XDG_PICTURES_DIR");
+      pictures != nullptr && pictures[0] == '/') {
+    return pictures;
   }
+  return dataHome.empty() ? "" : dataHome + "/wildblaze/screenshots";
+}
+
+// WIDTHxHEIGHT, each within the sizes a window can be.
+bool WindowSize(std::string_view text, int& width, int& height) {
+  const size_t x = text.find_first_of("xX");
+  long w = 0, h = 0;
+  if (x == std::string_view::npos || !Number(text.substr(0, x), 320, 16384, w) ||
+      !Number(text.substr(x + 1), 240, 16384, h)) {
+    return false;
+  }
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
+enum class Takes { Nothing, Value };
+
+struct OptionName {
+  std::string_view name;
+  Takes takes;
+};
+
+constexpr OptionName kOptions[] = {
+    {"--help", Takes::Nothing},        {"--version", Takes::Nothing},
+    {"--headless", Takes::Nothing},    {"--mute", Takes::Nothing},
+    {"--fullscreen", Takes::Nothing},  {"--record", Takes::Value},
+    {"--replay", Takes::Value},        {"--screenshot", Takes::Value},
+    {"--machine-speed", Takes::Value}, {"--palette", Takes::Value},
+    {"--window", Takes::Value},        {"--data", Takes::Value},
+    {"--map", Takes::Value},           {"--seed", Takes::Value},
+};
+
+// One option and its value into the settings; false and the line saying what is wrong.
+bool TakeOption(std::string_view option, const std::string& value, LaunchSettings& settings,
+                std::string& error) {
+  if (option == "--record") {
+    settings.recordPath = value;
+  } else if (option == "--replay") {
+    settings.replayPath = value;
+  } else if (option == "--screenshot") {
+    settings.screenshot = value;
+  } else if (option == "--palette") {
+    if (!PaletteByName(value, settings.palette)) {
+      error = "--palette is ega, deutan, tritan or contrast, not '" + value + "'";
+      return false;
+    }
+  } else if (option == "--machine-speed") {
+    long thousands = 0;
+    if (!Number(value, 1, 100000, thousands)) {
+      error = "--machine-speed takes a number from 1 to 100000, not '" + value + "'";
+      return false;
+    }
+    settings.clockReadsPerSecond = static_cast<uint32_t>(thousands * 1000);
+  } else if (option == "--window") {
+    if (!WindowSize(value, settings.windowWidth, settings.windowHeight)) {
+      error = "--window takes WIDTHxHEIGHT from 320x240 to 16384x16384, not '" + value + "'";
+      return false;
+    }
+  } else if (option == "--data") {
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(value, ignored)) {
+      error = "--data takes a folder, and " + value + " is none";
+      return false;
+    }
+    settings.dataFolder = value;
+  } else if (option == "--map") {
+    settings.mapPath = value;
+  } else {
+    long seed = 0;
+    if (!Number(value, 0, kHundredthsPerDay - 1, seed)) {
+      error = "--seed takes a number from 0 to 8639999, not '" + value + "'";
+      return false;
+    }
+    settings.seeded = true;
+    settings.seed = static_cast<uint32_t>(seed);
+  }
+  return true;
+}
+
+// Options that make no sense together.
+bool CheckTogether(const LaunchSettings& settings, const std::vector<std::string_view>& given,
+                   std::string& error) {
+  const auto has = [&](std::string_view name) {
+    return std::find(given.begin(), given.end(), name) != given.end();
+  };
   if (!settings.replayPath.empty()) {
-    if (recordGiven || speedGiven || mute) {
-      error = "--replay plays the recording's own machine: no --record, --machine-speed or --mute";
+    if (has("--record") || has("--machine-speed") || has("--mute") || has("--seed")) {
+      error =
+          "--replay plays the recording's own machine: no --record, --machine-speed, --mute or "
+          "--seed";
       return false;
     }
   } else if (settings.windowless || !settings.screenshot.empty()) {
@@ -127,6 +205,51 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
     error = "--screenshot goes with --headless";
     return false;
   }
+  if (settings.windowless && (has("--fullscreen") || has("--window"))) {
+    error = "--headless has no window: no --fullscreen or --window";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::string& error,
+                      bool& help) {
+  settings = LaunchSettings{};
+  help = false;
+  std::vector<std::string_view> given;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    const auto known = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                    [&](const OptionName& o) { return o.name == option; });
+    if (known == std::end(kOptions)) {
+      error = "unknown option " + std::string(option);
+      return false;
+    }
+    given.push_back(option);
+    if (option == "--help") {
+      help = true;
+      return true;
+    }
+    if (option == "--version") {
+      settings.version = true;
+      return true;
+    }
+    if (known->takes == Takes::Nothing) {
+      settings.windowless |= option == "--headless";
+      settings.fullscreen |= option == "--fullscreen";
+      continue;
+    }
+    if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+      error = std::string(option) + " needs a value";
+      return false;
+    }
+    if (!TakeOption(option, argv[++i], settings, error)) return false;
+  }
+  if (!CheckTogether(settings, given, error)) return false;
+  const bool mute = std::find(given.begin(), given.end(), "--mute") != given.end();
+  const bool recordGiven = std::find(given.begin(), given.end(), "--record") != given.end();
   const char* blaster = std::getenv("BLASTER");
   settings.blaster = mute ? "" : blaster != nullptr ? blaster : kDefaultBlaster;
   const std::string home = DataHome();
@@ -136,7 +259,14 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
   // A replay watched again is a game already reported.
   if (settings.replayPath.empty() && !home.empty())
     settings.reportFolder = home + "/wildblaze/reports";
-  settings.whatIfProgram = BesideThisProgram("fire_runner");
+  if (std::find(given.begin(), given.end(), "--data") == given.end()) {
+    settings.dataFolder = DefaultDataFolder();
+  }
+  settings.screenshotFolder = ScreenshotFolder(home);
+  if (const char* browser = std::getenv("WILDBLAZE_BROWSER"); browser != nullptr) {
+    settings.browserCommand = browser;
+  }
+  settings.whatIfProgram = FindWhatIfProgram();
   return true;
 }
 
@@ -148,8 +278,8 @@ LaunchSettings ReadCommandLine(int argc, char** argv) {
     std::fprintf(stderr, "wildblaze: %s\n%s", error.c_str(), kUsage);
     std::exit(2);
   }
-  if (help) {
-    std::fputs(kUsage, stdout);
+  if (help || settings.version) {
+    std::fputs(help ? kUsage : VersionText().c_str(), stdout);
     std::exit(0);
   }
   return settings;

@@ -25,11 +25,32 @@ struct LaunchSettings {
   // Where the report of each game is written; empty: no report.
   std::string reportFolder;
   // The program that burns a game's fire again without the player's orders for its report
-  // (the fire runner beside the game's own program); empty: the report has no what-if runs.
+  // (the fire runner beside the game's own program in the build, or in the installed
+  // libexec/wildblaze); empty: the report has no what-if runs.
   std::string whatIfProgram;
   // The colours the screen is shown in; the game's own colours and rules stay as they are.
   PaletteId palette = PaletteId::Ega;
+  // --version: say which game this is and end.
+  bool version = false;
+  // The window: full screen from the start, and its size (0 x 0: as large as fits).
+  bool fullscreen = false;
+  int windowWidth = 0, windowHeight = 0;
+  // Where the game's own files are read: "" is the current folder.
+  std::string dataFolder;
+  // Read in place of the game's map (fmap.dat); empty: the data folder's own.
+  std::string mapPath;
+  // A repeatable game: every seeding of the random generator gets seed, not the time of day.
+  bool seeded = false;
+  uint32_t seed = 0;
+  // Where F12 saves the screen; empty: nowhere to save it.
+  std::string screenshotFolder;
+  // What F3 opens the last report with: a program given the report's file:// URL; empty: the
+  // desktop's own browser.
+  std::string browserCommand;
 };
+
+// What --version says: the game's version and the source revision it was built from.
+std::string VersionText();
 
 // What the emulated machine's BLASTER says when nothing else does.
 extern const char* const kDefaultBlaster;

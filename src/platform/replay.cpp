@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/clock.h"
+#include "platform/data_files.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine_time.h"
@@ -29,7 +30,10 @@ namespace {
 
 constexpr char kMagic[] = "WILDBLAZE REPLAY\n";
 constexpr size_t kMagicSize = sizeof kMagic - 1;
-constexpr uint16_t kFormatVersion = 1;
+// Format 2 holds a seeded game's seed; a game of no seed is written as format 1, which every
+// earlier build reads.
+constexpr uint16_t kFormatVersion = 2;
+constexpr uint16_t kUnseededFormat = 1;
 constexpr uint8_t kEndRecord = 0xFF;
 // Far beyond any game a person plays, small enough that a hostile file cannot exhaust memory.
 constexpr size_t kMostInputs = 20'000'000;
@@ -69,12 +73,13 @@ struct Writer {
 
 void WriteHeader(Writer& out, const Replay& replay) {
   out.bytes.insert(out.bytes.end(), kMagic, kMagic + kMagicSize);
-  out.U16(kFormatVersion);
+  out.U16(replay.seeded ? kFormatVersion : kUnseededFormat);
   out.Text(replay.gameVersion);
   out.U32(replay.clockReadsPerSecond);
   out.U64(replay.timeOfDayMicros);
   out.U8(replay.soundCard ? 1 : 0);
   out.Text(replay.blaster);
+  if (replay.seeded) out.U32(replay.seed);
   out.U16(static_cast<uint16_t>(replay.files.size()));
   for (const DataFileDigest& file : replay.files) {
     out.Text(file.name);
@@ -308,6 +313,7 @@ bool StartRecording(const std::string& path, std::string& error) {
   const char* blaster = std::getenv("BLASTER");
   header.soundCard = blaster != nullptr;
   header.blaster = blaster != nullptr ? blaster : "";
+  header.seeded = DosTimeHeld(header.seed);
   header.files = DigestDataFiles();
   recorder.lastPoint = point;
   recorder.lastMicros = MachineMicros();
@@ -354,7 +360,7 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
   in.at = kMagicSize;
   const uint16_t version = in.U16();
   if (!in.ok) return Fail(error, name, "is cut short");
-  if (version != kFormatVersion) {
+  if (version != kFormatVersion && version != kUnseededFormat) {
     return Fail(error, name,
                 "is in replay format " + std::to_string(version) + "; this game plays format " +
                     std::to_string(kFormatVersion));
@@ -364,10 +370,13 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
   replay.timeOfDayMicros = in.U64();
   const uint8_t soundCard = in.U8();
   replay.blaster = in.Text();
+  replay.seeded = version == kFormatVersion;
+  if (replay.seeded) replay.seed = in.U32();
   const uint16_t files = in.U16();
   if (!in.ok) return Fail(error, name, "is cut short");
   if (replay.clockReadsPerSecond == 0 || replay.clockReadsPerSecond > 1'000'000'000 ||
-      replay.timeOfDayMicros >= kMicrosPerDay || soundCard > 1 || files > kMostFiles) {
+      replay.timeOfDayMicros >= kMicrosPerDay || soundCard > 1 || files > kMostFiles ||
+      replay.seed >= kHundredthsPerDay) {
     return Fail(error, name, "is damaged (its machine is not one this game can be)");
   }
   replay.soundCard = soundCard == 1;
@@ -484,6 +493,11 @@ void StartReplay(Replay replay) {
   PowerOnMachineTime();
   SetClockReadsPerSecond(player.replay.clockReadsPerSecond);
   StartBiosClockAt(player.replay.timeOfDayMicros);
+  if (player.replay.seeded) {
+    HoldDosTime(player.replay.seed);
+  } else {
+    ReleaseDosTime();
+  }
 }
 
 void SetReplayEnvironment(const Replay& replay) {
@@ -565,8 +579,16 @@ uint64_t Fnv1a(const void* bytes, size_t size, uint64_t seed) {
 
 std::vector<DataFileDigest> DigestDataFiles() {
   std::vector<DataFileDigest> files;
+  const std::vector<std::string> inPlace = NamesInPlace();
+  const auto digest = [&](const std::string& name) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(DataFilePath(name), kMostFileBytes, bytes)) return;
+    files.push_back({name, static_cast<uint32_t>(bytes.size()), Fnv1a(bytes.data(), bytes.size())});
+  };
+  // A file read in place of one of the game's is what the game reads under that name.
+  for (const std::string& name : inPlace) digest(name);
   std::error_code error;
-  std::filesystem::directory_iterator entry(".", error);
+  std::filesystem::directory_iterator entry(DataFolder().empty() ? "." : DataFolder(), error);
   for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
     const std::string name = entry->path().filename().string();
     if (!EndsWithIgnoringCase(name, ".dat") && !EndsWithIgnoringCase(name, ".pcx") &&
@@ -575,9 +597,8 @@ std::vector<DataFileDigest> DigestDataFiles() {
     }
     std::error_code typeError;
     if (!entry->is_regular_file(typeError) || !PlainFileName(name)) continue;
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(name, kMostFileBytes, bytes)) continue;
-    files.push_back({name, static_cast<uint32_t>(bytes.size()), Fnv1a(bytes.data(), bytes.size())});
+    if (std::find(inPlace.begin(), inPlace.end(), name) != inPlace.end()) continue;
+    digest(name);
     if (files.size() >= kMostFiles) break;
   }
   std::sort(files.begin(), files.end(),

@@ -45,6 +45,9 @@ struct Replay {
   uint64_t timeOfDayMicros = 0;
   bool soundCard = false;  // BLASTER set and not empty
   std::string blaster;
+  // A repeatable game: the DOS time of day held at seed hundredths (clock.h).
+  bool seeded = false;
+  uint32_t seed = 0;
   std::vector<DataFileDigest> files;
   std::vector<RecordedInput> inputs;
   // How the program ended: at which point and machine time, its exit code, what it showed.
@@ -73,7 +76,7 @@ void DeliverInput(const InputEvent& event);
 // --- Recording ---
 
 // Starts writing the replay of this game to path; false (and why) when it cannot be written.
-// Call after power-on, in the data folder the game reads.
+// Call after power-on, with the data folder the game reads set.
 bool StartRecording(const std::string& path, std::string& error);
 bool Recording();
 // Writes the end record and closes the file: the program ends with exitCode.
@@ -86,11 +89,12 @@ bool ReadReplayFile(const std::string& path, Replay& replay, std::string& error)
 // The same from bytes in memory; name is what the messages call it.
 bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Replay& replay,
                  std::string& error);
-// Checks that the data files in the current folder are the ones recorded; the first that is
+// Checks that the data files in the data folder are the ones recorded; the first that is
 // not, in a one-line reason.
 bool CheckReplayData(const Replay& replay, std::string& error);
 // From now on the machine's input comes from replay, not from the host's devices; the tick
-// count starts from its time of day. Call right after power-on.
+// count starts from its time of day, and the DOS time stands still where a seeded game held it.
+// Call right after power-on.
 void StartReplay(Replay replay);
 // The machine's environment as the replay's was: BLASTER set to its value, or unset.
 void SetReplayEnvironment(const Replay& replay);
@@ -115,7 +119,8 @@ void ReplayWaitForInput(uint64_t deadlineMicros);
 
 // --- Digests ---
 
-// The data files the game may read from the current folder: its map, pictures and sounds.
+// The data files the game may read from the data folder (or in place of one of them): its map,
+// pictures and sounds.
 std::vector<DataFileDigest> DigestDataFiles();
 // The picture in video memory and the mode it is shown in.
 uint64_t ScreenDigest();

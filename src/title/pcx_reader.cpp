@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/data_files.h"
 #include "platform/system.h"
 #include "platform/video.h"
 
@@ -91,7 +92,7 @@ void FatalError(std::string_view message) {
 void ShowPicture(std::string_view fileName) {
   pictureFileName = std::string(Truncated(fileName));
   ClosePictureFile();
-  pictureFile = std::fopen(pictureFileName.c_str(), "rb");
+  pictureFile = std::fopen(DataFilePath(pictureFileName).c_str(), "rb");
   if (pictureFile == nullptr) FatalError("Can't open file - " + pictureFileName);
 
   ReadPictureHeader();

@@ -1,0 +1,367 @@
+// The command line: every option into its settings, a bad one refused in one line with exit
+// code 2, and the folders the game reads from and writes into.
+#include "platform/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/run_in_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A command line as main is given it.
+struct Arguments {
+  explicit Arguments(const std::vector<std::string>& given) : strings(given) {
+    strings.insert(strings.begin(), "wildblaze");
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(strings.size()); }
+  char** argv() { return pointers.data(); }
+  std::vector<std::string> strings;
+  std::vector<char*> pointers;
+};
+
+bool Parse(const std::vector<std::string>& args, LaunchSettings& settings, std::string& error) {
+  Arguments arguments(args);
+  bool help = false;
+  const bool accepted = ParseCommandLine(arguments.argc(), arguments.argv(), settings, error, help);
+  EXPECT_FALSE(help);
+  return accepted;
+}
+
+TEST(CommandLineTest, OptionsBecomeSettingsAndABadOneSaysWhich) {
+  const std::string folder = testing_support::DataFolder();
+  using Check = std::function<void(const LaunchSettings&)>;
+  const Check none = [](const LaunchSettings&) {};
+  const std::string replayMachine =
+      "--replay plays the recording's own machine: no --record, --machine-speed, --mute or --seed";
+  const std::string windowSize = "--window takes WIDTHxHEIGHT from 320x240 to 16384x16384, not ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // "" when accepted
+    Check check;
+  } cases[] = {
+      {{},
+       "",
+       [](const LaunchSettings& s) {
+         EXPECT_FALSE(s.fullscreen || s.seeded || s.version);
+         EXPECT_EQ(s.windowWidth, 0);
+         EXPECT_EQ(s.mapPath, "");
+       }},
+      {{"--record", "game.wbreplay"}, "", none},
+      {{"--replay", "game.wbreplay", "--headless", "--screenshot", "last.png"}, "", none},
+      {{"--machine-speed", "100"}, "", none},
+      {{"--palette", "deutan"}, "", none},
+      {{"--fullscreen", "--window", "1280x960"},
+       "",
+       [](const LaunchSettings& s) {
+         EXPECT_TRUE(s.fullscreen);
+         EXPECT_EQ(s.windowWidth, 1280);
+         EXPECT_EQ(s.windowHeight, 960);
+       }},
+      {{"--window", "320X240"},
+       "",
+       [](const LaunchSettings& s) {
+         EXPECT_EQ(s.windowWidth, 320);
+         EXPECT_EQ(s.windowHeight, 240);
+       }},
+      {{"--seed", "0"},
+       "",
+       [](const LaunchSettings& s) {
+         EXPECT_TRUE(s.seeded);
+         EXPECT_EQ(s.seed, 0u);
+       }},
+      {{"--seed", "8639999"}, "", [](const LaunchSettings& s) { EXPECT_EQ(s.seed, 8639999u); }},
+      {{"--data", folder, "--map", "mine.dat"},
+       "",
+       [&](const LaunchSettings& s) {
+         EXPECT_EQ(s.dataFolder, folder);
+         EXPECT_EQ(s.mapPath, "mine.dat") << "as typed: the current folder's";
+       }},
+      {{"--replay", "a", "--data", folder, "--map", "b.dat"}, "", none},
+      {{"--version", "--bogus"}, "", [](const LaunchSettings& s) { EXPECT_TRUE(s.version); }},
+      {{"--palette", "Deutan"}, "--palette is ega, deutan, tritan or contrast, not 'Deutan'", none},
+      {{"--bogus"}, "unknown option --bogus", none},
+      {{"-h"}, "unknown option -h", none},
+      {{"--record"}, "--record needs a value", none},
+      {{"--replay", ""}, "--replay needs a value", none},
+      {{"--seed"}, "--seed needs a value", none},
+      {{"--machine-speed", "0"}, "--machine-speed takes a number from 1 to 100000, not '0'", none},
+      {{"--machine-speed", "20k"},
+       "--machine-speed takes a number from 1 to 100000, not '20k'",
+       none},
+      {{"--window", "319x240"}, windowSize + "'319x240'", none},
+      {{"--window", "640x239"}, windowSize + "'640x239'", none},
+      {{"--window", "640"}, windowSize + "'640'", none},
+      {{"--window", "x480"}, windowSize + "'x480'", none},
+      {{"--window", "640x480x2"}, windowSize + "'640x480x2'", none},
+      {{"--window", "-640x480"}, windowSize + "'-640x480'", none},
+      {{"--window", "99999999999999999999x480"}, windowSize + "'99999999999999999999x480'", none},
+      {{"--seed", "8640000"}, "--seed takes a number from 0 to 8639999, not '8640000'", none},
+      {{"--seed", "-1"}, "--seed takes a number from 0 to 8639999, not '-1'", none},
+      {{"--seed", "12 "}, "--seed takes a number from 0 to 8639999, not '12 '", none},
+      {{"--data", "/nowhere/at/all"}, "--data takes a folder, and /nowhere/at/all is none", none},
+      {{"--data", folder + "/fmap.dat"},
+       "--data takes a folder, and " + folder + "/fmap.dat is none",
+       none},
+      {{"--headless"}, "--headless and --screenshot go with --replay", none},
+      {{"--replay", "a", "--screenshot", "b.png"}, "--screenshot goes with --headless", none},
+      {{"--replay", "a", "--headless", "--window", "640x480"},
+       "--headless has no window: no --fullscreen or --window",
+       none},
+      {{"--replay", "a", "--machine-speed", "5"}, replayMachine, none},
+      {{"--replay", "a", "--mute"}, replayMachine, none},
+      {{"--seed", "5", "--replay", "a"}, replayMachine, none},
+  };
+  for (const Case& c : cases) {
+    const std::string said = c.args.empty() ? "(none)" : c.args[0] + " ...";
+    LaunchSettings settings;
+    std::string error;
+    const bool accepted = Parse(c.args, settings, error);
+    EXPECT_EQ(accepted, c.error.empty()) << said;
+    if (accepted) {
+      c.check(settings);
+    } else {
+      EXPECT_EQ(error, c.error) << said;
+    }
+  }
+}
+
+// What the program does with a command line, run in a child of its own: its exit code (100
+// when it went on to start the game) and what it wrote.
+struct Outcome {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  return text.str();
+}
+
+Outcome RunCommandLine(const std::vector<std::string>& args) {
+  const fs::path out = fs::temp_directory_path() / ("wildblaze-cl-out-" + std::to_string(getpid()));
+  const fs::path err = fs::temp_directory_path() / ("wildblaze-cl-err-" + std::to_string(getpid()));
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (std::freopen(out.c_str(), "w", stdout) == nullptr ||
+        std::freopen(err.c_str(), "w", stderr) == nullptr) {
+      _exit(101);
+    }
+    Arguments arguments(args);
+    ReadCommandLine(arguments.argc(), arguments.argv());
+    std::fflush(stdout);
+    _exit(100);
+  }
+  Outcome outcome;
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    outcome.exitCode = WEXITSTATUS(status);
+  }
+  outcome.out = Slurp(out);
+  outcome.err = Slurp(err);
+  fs::remove(out);
+  fs::remove(err);
+  return outcome;
+}
+
+TEST(CommandLineTest, HelpAndVersionEndWithZeroAndABadLineWithTwoAndTheUsage) {
+  const Outcome help = RunCommandLine({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out, kUsage);
+  EXPECT_EQ(help.err, "");
+
+  const Outcome version = RunCommandLine({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, VersionText());
+  EXPECT_EQ(version.out.rfind("wildblaze ", 0), 0u) << version.out;
+  EXPECT_NE(version.out.find("(revision "), std::string::npos) << version.out;
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--bogus"}, {"--window", "10x10"}, {"--seed", "x"}}) {
+    const Outcome refused = RunCommandLine(bad);
+    EXPECT_EQ(refused.exitCode, 2) << bad[0];
+    EXPECT_EQ(refused.out, "");
+    const size_t lineEnd = refused.err.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos);
+    EXPECT_EQ(refused.err.rfind("wildblaze: ", 0), 0u) << refused.err;
+    EXPECT_NE(refused.err.substr(0, lineEnd).find(bad[0]), std::string::npos) << "says which";
+    EXPECT_EQ(refused.err.substr(lineEnd + 1), kUsage) << "one line, then the usage";
+  }
+  EXPECT_EQ(RunCommandLine({"--seed", "7"}).exitCode, 100) << "a good line starts the game";
+}
+
+TEST(CommandLineTest, TheUsageHasARowForEveryOptionAndTheHostsKeys) {
+  const std::string usage = kUsage;
+  std::istringstream lines(usage);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  --", 0) == 0) rows.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  for (const char* option : {"--data", "--map", "--seed", "--fullscreen", "--window", "--version",
+                             "--record", "--replay", "--headless", "--screenshot",
+                             "--machine-speed", "--mute", "--palette", "--help"}) {
+    EXPECT_NE(std::find(rows.begin(), rows.end(), option), rows.end()) << option;
+  }
+  // And no row for an option the game refuses.
+  for (const std::string& row : rows) {
+    Arguments arguments({row, "1"});
+    LaunchSettings settings;
+    std::string error;
+    bool help = false;
+    ParseCommandLine(arguments.argc(), arguments.argv(), settings, error, help);
+    EXPECT_NE(error, "unknown option " + row);
+  }
+  const size_t keys = usage.find("\nKeys");
+  ASSERT_NE(keys, std::string::npos);
+  for (const char* key : {"F3", "F5", "F9", "F10", "F12"}) {
+    EXPECT_NE(usage.find(key, keys), std::string::npos) << key;
+  }
+}
+
+TEST(CommandLineTest, TheDataFolderIsTheCurrentOneWhenItHoldsTheMapOrTheOneGiven) {
+  LaunchSettings settings;
+  std::string error;
+  {
+    testing_support::RunInFolder inFolder(testing_support::DataFolder());
+    ASSERT_TRUE(inFolder.Ok());
+    ASSERT_TRUE(Parse({}, settings, error)) << error;
+    EXPECT_EQ(settings.dataFolder, "") << "the current folder";
+    ASSERT_TRUE(Parse({"--data", "/tmp"}, settings, error)) << error;
+    EXPECT_EQ(settings.dataFolder, "/tmp");
+  }
+  // Elsewhere the installed folder, when there is one; never a folder without the map.
+  testing_support::RunInFolder inFolder("/");
+  ASSERT_TRUE(inFolder.Ok());
+  ASSERT_TRUE(Parse({}, settings, error)) << error;
+  if (!settings.dataFolder.empty()) EXPECT_TRUE(fs::is_directory(settings.dataFolder));
+}
+
+TEST(CommandLineTest, ScreenshotsGoToThePicturesFolderElseTheUsersDataAndF3ToTheBrowserGiven) {
+  struct Case {
+    const char* pictures;  // nullptr: not set
+    const char* dataHome;
+    const char* home;
+    std::string folder;
+  } cases[] = {
+      {"/home/p/Pictures", "/home/p/data", "/home/p", "/home/p/Pictures"},
+      {"Pictures", "/home/p/data", "/home/p", "/home/p/data/wildblaze/screenshots"},
+      {nullptr, nullptr, "/home/p", "/home/p/.local/share/wildblaze/screenshots"},
+      {"", nullptr, nullptr, ""},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  for (const Case& c : cases) {
+    set("XDG_PICTURES_DIR", c.pictures);
+    set("XDG_DATA_HOME", c.dataHome);
+    set("HOME", c.home);
+    LaunchSettings settings;
+    std::string error;
+    ASSERT_TRUE(Parse({}, settings, error)) << error;
+    EXPECT_EQ(settings.screenshotFolder, c.folder) << (c.pictures ? c.pictures : "unset");
+  }
+  unsetenv("XDG_PICTURES_DIR");
+  unsetenv("XDG_DATA_HOME");
+  set("HOME", home != nullptr ? savedHome.c_str() : nullptr);
+
+  LaunchSettings settings;
+  std::string error;
+  unsetenv("WILDBLAZE_BROWSER");
+  ASSERT_TRUE(Parse({}, settings, error));
+  EXPECT_EQ(settings.browserCommand, "") << "the desktop's own";
+  setenv("WILDBLAZE_BROWSER", "/usr/bin/true", 1);
+  ASSERT_TRUE(Parse({}, settings, error));
+  EXPECT_EQ(settings.browserCommand, "/usr/bin/true");
+  unsetenv("WILDBLAZE_BROWSER");
+}
+
+TEST(CommandLineTest, TheMachineHasASoundCardUnlessTheHostSaysOtherwiseOrItIsMuted) {
+  struct Case {
+    const char* hostBlaster;  // nullptr: not set
+    bool mute;
+    std::string blaster;
+  } cases[] = {
+      {nullptr, false, "A220 I5 D1 T4"},
+      {"A240 I7 D3 T6", false, "A240 I7 D3 T6"},
+      {"", false, ""},
+      {nullptr, true, ""},
+      {"A240 I7 D3 T6", true, ""},
+  };
+  for (const Case& c : cases) {
+    if (c.hostBlaster != nullptr) {
+      setenv("BLASTER", c.hostBlaster, 1);
+    } else {
+      unsetenv("BLASTER");
+    }
+    std::vector<char*> argv{const_cast<char*>("wildblaze")};
+    if (c.mute) argv.push_back(const_cast<char*>("--mute"));
+    LaunchSettings settings;
+    std::string error;
+    bool help = false;
+    ASSERT_TRUE(
+        ParseCommandLine(static_cast<int>(argv.size()), argv.data(), settings, error, help));
+    EXPECT_EQ(settings.blaster, c.blaster) << (c.hostBlaster ? c.hostBlaster : "unset") << c.mute;
+  }
+  unsetenv("BLASTER");
+}
+
+TEST(CommandLineTest, TheSpeedIsInThousandsOfReadsAndALiveGameIsKeptInTheDataFolder) {
+  std::vector<char*> argv{const_cast<char*>("wildblaze"), const_cast<char*>("--machine-speed"),
+                          const_cast<char*>("50")};
+  LaunchSettings settings;
+  std::string error;
+  bool help = false;
+  setenv("XDG_DATA_HOME", "/tmp/wildblaze-test-data", 1);
+  ASSERT_TRUE(ParseCommandLine(3, argv.data(), settings, error, help));
+  EXPECT_EQ(settings.clockReadsPerSecond, 50000u);
+  EXPECT_EQ(settings.replayFolder, "/tmp/wildblaze-test-data/wildblaze/replays");
+  unsetenv("XDG_DATA_HOME");
+}
+
+TEST(CommandLineTest, TheReplayFolderKeepsTheLastGamesAndMakesRoomForTheNext) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "wildblaze-replays-test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (int i = 10; i < 10 + kKeptReplays + 5; ++i) {
+    std::ofstream(folder / ("2026-01-01_00-00-" + std::to_string(i) + ".wbreplay")) << "x";
+  }
+  std::ofstream(folder / "notes.txt") << "kept";
+  const std::string next = NextReplayPath(folder.string());
+  ASSERT_FALSE(next.empty());
+  EXPECT_FALSE(fs::exists(next));
+  int replays = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    replays += entry.path().extension() == ".wbreplay";
+  }
+  EXPECT_EQ(replays, kKeptReplays - 1) << "with the next game, the last " << kKeptReplays;
+  EXPECT_FALSE(fs::exists(folder / "2026-01-01_00-00-10.wbreplay")) << "the oldest went first";
+  EXPECT_TRUE(fs::exists(folder / "2026-01-01_00-00-34.wbreplay"));
+  EXPECT_TRUE(fs::exists(folder / "notes.txt")) << "only replays are removed";
+  fs::remove_all(folder);
+}
+
+}  // namespace
