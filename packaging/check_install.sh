@@ -25,7 +25,7 @@ for size in 16 22 24 32 48 64 128 256; do
   header=$(od -An -tx1 -j16 -N8 "$icon" 2>/dev/null | tr -d ' \n')
   [ "$header" = "$(printf '%08x%08x' "$size" "$size")" ] || fail "no ${size} x ${size} icon: $icon"
 done
-[ -f "$prefix/share/man/man6/wildblaze.6" ] || fail "share/man/man6/wildblaze.6 is missing"
+gzip -t "$prefix/share/man/man6/wildblaze.6.gz" 2>/dev/null || fail "share/man/man6/wildblaze.6.gz is missing or damaged"
 
 desktop="$prefix/share/applications/$id.desktop"
 metainfo="$prefix/share/metainfo/$id.metainfo.xml"
