@@ -38,13 +38,14 @@ self.addEventListener('fetch', (event) => {
   const url = new URL(request.url);
   url.search = '';
   url.hash = '';
-  const navigation = request.mode === 'navigate';
-  const key = navigation && url.href === new URL('index.html', scope).href ? page : url.href;
+  const key = request.mode === 'navigate' && url.href === new URL('index.html', scope).href ? page : url.href;
   if (!kept.has(key)) return;
   event.respondWith((async () => {
     let failure;
     try {
-      const response = await (navigation ? fetch(request) : fetch(request, { cache: 'no-cache' }));
+      // Asked of the server even when the browser holds a copy, so that the page and its game
+      // always come from one build.
+      const response = await fetch(request, { cache: 'no-cache' });
       if (response.status < 500) return response;
       failure = response;
     } catch (error) {

@@ -1,4 +1,5 @@
-// The page as an app: installable, playing with no network once visited, and replaced by a new build.
+// The page as an app: installable, playing with no network once visited, replaced by a new build, and
+// saying so when its game cannot be had.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -98,12 +99,18 @@ test('a new build replaces the kept one on the next visit: that visit plays the 
     const before = await keptForOffline(first.page);
     await first.page.close();
 
-    // The new build: a page that says so, and the worker with the stamp of its files.
-    const page2 = readFileSync(join(pageDir, 'index.html'), 'utf8').replace('<head>', '<head>\n<meta name="build" content="new">');
+    // The new build: a page that says so, an icon the page does not show (so only the worker
+    // asks for it again, while the browser still holds the old one), and the worker with the
+    // stamp of these files.
+    const changed = {
+      '/': readFileSync(join(pageDir, 'index.html'), 'utf8').replace('<head>', '<head>\n<meta name="build" content="new">'),
+      '/wildblaze-128.png': Buffer.concat([readFileSync(join(pageDir, 'wildblaze-128.png')), Buffer.from('new')]),
+    };
     const worker = readFileSync(join(pageDir, 'sw.js'), 'utf8');
     const stamp = /const stamp = '([0-9a-f]+)'/.exec(worker)[1];
     const newStamp = stamp.replace(/./g, (c) => (c === '0' ? '1' : '0'));
-    serve('index.html', page2);
+    serve('index.html', changed['/']);
+    serve('wildblaze-128.png', changed['/wildblaze-128.png']);
     serve('sw.js', worker.replace(stamp, newStamp));
     const isNew = (page) => page.evaluate(() => document.querySelector('meta[name="build"]')?.content === 'new');
 
@@ -115,6 +122,12 @@ test('a new build replaces the kept one on the next visit: that visit plays the 
       return names.length === 1 && names[0] !== before.names[0];
     }, 30, second.page).catch((error) => { error.message += ` (caches: ${names.join(', ')})`; throw error; });
     assert.equal(names[0], before.names[0].replace(stamp, newStamp));
+    const keptNow = await second.page.evaluate(async ([name, paths]) => {
+      const cache = await caches.open(name);
+      return Promise.all(paths.map(async (path) => btoa(String.fromCharCode(...new Uint8Array(await (await cache.match(path)).arrayBuffer())))));
+    }, [names[0], Object.keys(changed)]);
+    const stale = Object.keys(changed).filter((path, i) => !Buffer.from(keptNow[i], 'base64').equals(Buffer.from(changed[path])));
+    assert.deepEqual(stale, [], 'kept as the old build had them');
     await second.page.close();
 
     server.down = true;
@@ -124,9 +137,27 @@ test('a new build replaces the kept one on the next visit: that visit plays the 
     assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
   } finally {
     server.down = false;
-    stopServing('index.html');
-    stopServing('sw.js');
+    for (const name of ['index.html', 'wildblaze-128.png', 'sw.js']) stopServing(name);
     await profile.close();
+  }
+});
+
+test('a file of the game that cannot be had on a first visit is said in a notice, never a page loading for ever; TRY AGAIN loads the page again', async () => {
+  for (const [file, answer] of [['wildblaze.js', 'none'], ['wildblaze.wasm', 404], ['wildblaze.data', 404], ['wildblaze.data', 'none']]) {
+    const what = `${file} answered ${answer}`;
+    const profile = await newProfile();
+    try {
+      const pattern = `**/${file}`;
+      await profile.route(pattern, (route) => (answer === 'none' ? route.abort() : route.fulfill({ status: answer })));
+      const { page } = await openGame(viewport, '?mute', { context: profile, waitForTitle: false });
+      await until(`the notice (${what})`, () => page.evaluate(() => !document.getElementById('again').hidden &&
+        document.getElementById('message').textContent.startsWith('THE GAME CANNOT BE LOADED')), 15, page);
+      await profile.unroute(pattern);
+      await page.click('#again');
+      await until(`the title after TRY AGAIN (${what})`, () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), 30, page);
+    } finally {
+      await profile.close();
+    }
   }
 });
 

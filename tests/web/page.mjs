@@ -181,11 +181,12 @@ export function usePage() {
       const path = new URL(request.url, 'http://localhost').pathname;
       const name = path.replace(/^\/$/, '/index.html');
       const answer = (status, headers, body) => { requests.push(`${status} ${path}`); response.writeHead(status, headers).end(body); };
-      if (served.has(name)) { answer(200, { 'content-type': types[extname(name)] ?? 'application/octet-stream' }, served.get(name)); return; }
+      // As static hosts do, the browser may keep what it gets for a while without asking again.
+      const found = (body) => answer(200, { 'content-type': types[extname(name)] ?? 'application/octet-stream', 'cache-control': 'max-age=3600' }, body);
+      if (served.has(name)) { found(served.get(name)); return; }
       if (!/^\/[a-z0-9_.-]+$/.test(name)) { answer(404); return; }
       try {
-        const body = readFileSync(join(pageDir, name));
-        answer(200, { 'content-type': types[extname(name)] ?? 'application/octet-stream' }, body);
+        found(readFileSync(join(pageDir, name)));
       } catch {
         answer(404);
       }
