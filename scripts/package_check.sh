@@ -19,7 +19,8 @@ fi
 
 scripts/setup.sh package
 echo "== building the package in $build"
-cmake -S . -B "$build" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release \
+# Built as the tested game is (the debug information is stripped from the package).
+cmake -S . -B "$build" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBUILD_TESTING=OFF -DWILDBLAZE_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/wildblaze_*.deb
