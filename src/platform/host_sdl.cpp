@@ -1,10 +1,15 @@
 // The real window: SDL2 video, input and pacing behind the host calls.
 #include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -17,7 +22,10 @@
 #include "platform/palettes.h"
 #include "platform/png_image.h"
 #include "platform/replay.h"
+#include "platform/screenshot.h"
 #include "platform/video.h"
+
+extern char** environ;
 
 namespace {
 
@@ -52,7 +60,8 @@ struct SdlHost {
   bool started = false;
   Pacer pacer;
   PaletteId palette = PaletteId::Ega;
-  Replay replay;  // held from reading it to the machine's power-on
+  Replay replay;           // held from reading it to the machine's power-on
+  std::string lastReport;  // the report of the last game, for F3
 };
 
 SdlHost sdl;
@@ -146,6 +155,72 @@ bool SpeedKey(SDL_Keycode code) {
   return true;
 }
 
+// F12: the screen as the window shows it, saved as a picture. The game never sees the key.
+bool ScreenshotKey(SDL_Keycode code) {
+  if (code != SDLK_F12) return false;
+  ComposeFrame(*sdl.frame);
+  ApplyPresentationPalette(*sdl.frame, sdl.palette);
+  std::string said;
+  if (SaveScreenshot(FourByThree(*sdl.frame), sdl.settings.screenshotFolder, said)) {
+    std::printf("screenshot: %s\n", said.c_str());
+    std::fflush(stdout);
+  } else {
+    std::fprintf(stderr, "wildblaze: no screenshot: %s\n", said.c_str());
+  }
+  return true;
+}
+
+// A file's path as the URL a browser opens: every byte outside the plain ones escaped.
+std::string FileUrl(const std::string& path) {
+  std::string url = "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::strchr("/-._~", c) != nullptr) {
+      url += c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+      url += escaped;
+    }
+  }
+  return url;
+}
+
+// Hands url to the browser command of the settings, without a shell and without waiting for
+// it; false when it could not be started.
+bool RunBrowser(const std::string& url) {
+  const std::string& command = sdl.settings.browserCommand;
+  char* argv[] = {const_cast<char*>(command.c_str()), const_cast<char*>(url.c_str()), nullptr};
+  // Those that have ended are collected now; only our own, whatever else this program starts.
+  static std::vector<pid_t> started;
+  std::erase_if(started, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, command.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+  started.push_back(pid);
+  return true;
+}
+
+// F3: the report of the last game, in the desktop's browser. The game never sees the key.
+bool ReportKey(SDL_Keycode code) {
+  if (code != SDLK_F3) return false;
+  if (sdl.lastReport.empty()) {
+    std::printf("no report yet: one is written when a game ends\n");
+    std::fflush(stdout);
+    return true;
+  }
+  std::error_code error;
+  const std::string url = FileUrl(std::filesystem::absolute(sdl.lastReport, error).string());
+  const bool opened =
+      sdl.settings.browserCommand.empty() ? SDL_OpenURL(url.c_str()) == 0 : RunBrowser(url);
+  if (opened) {
+    std::printf("report: %s\n", sdl.lastReport.c_str());
+  } else {
+    std::fprintf(stderr, "wildblaze: cannot open %s in a browser\n", url.c_str());
+  }
+  std::fflush(stdout);
+  return true;
+}
+
 // The game holds its pointer inside the range a panel allows. Over the picture, the desktop
 // pointer is put back where the game's is, or the two would part at the edge and a move back
 // would do nothing until the desktop pointer had come all the way back. Off the picture the
@@ -205,7 +280,7 @@ void KeyDown(const SDL_KeyboardEvent& key) {
     if (!key.repeat) ToggleFullscreen();
     return;
   }
-  if (SpeedKey(code) || PaletteKey(code)) return;
+  if (SpeedKey(code) || PaletteKey(code) || ScreenshotKey(code) || ReportKey(code)) return;
   if ((modifiers & KMOD_CTRL) && code == SDLK_q && sdl.mode != Mode::Live) EndViewing();
   if ((modifiers & KMOD_CTRL) && code >= SDLK_a && code <= SDLK_z) {
     Deliver({InputKind::Key, static_cast<int16_t>(code - SDLK_a + 1), 0});
@@ -603,10 +678,12 @@ void Start(const LaunchSettings& settings) {
     std::fprintf(stderr, "wildblaze: cannot open the display: %s\n", SDL_GetError());
     std::exit(1);
   }
-  int width = 0, height = 0;
-  InitialWindowSize(width, height);
+  int width = settings.windowWidth, height = settings.windowHeight;
+  if (width == 0 || height == 0) InitialWindowSize(width, height);
+  const Uint32 flags =
+      SDL_WINDOW_RESIZABLE | (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   sdl.window = SDL_CreateWindow("WILDBLAZE 2.0", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                width, height, SDL_WINDOW_RESIZABLE);
+                                width, height, flags);
   if (sdl.window != nullptr) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
   if (sdl.renderer == nullptr) {
     std::fprintf(stderr, "wildblaze: cannot open a window: %s\n", SDL_GetError());
@@ -706,7 +783,9 @@ void StopSound() {
   audio.playing = false;
 }
 
-void ReportWritten(const std::string&) {}
+void ReportWritten(const std::string& path) {
+  sdl.lastReport = path;
+}
 
 void Exit(int exitCode, const std::string& output) {
   FinishRecording(exitCode);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/pacing.h"
 #include "platform/palettes.h"
 #include "platform/replay.h"
+#include "platform/screenshot.h"
 #include "platform/video.h"
 
 // The page's side, kept small. Events queue up in JavaScript between two polls, as a window
@@ -113,7 +115,7 @@ EM_JS(void, JsStart, (), {
   // Extended keys arrive as their scan codes, as the BIOS gave them. F5 to F9 are the page's
   // own: the machine's speed, never the game's keys.
   const speeds = {F5: 0, F6: 1, F7: 2, F8: 3, F9: 4};
-  const extended = {F1: 0x3B, F2: 0x3C, F3: 0x3D, F4: 0x3E, F11: 0x85, F12: 0x86,
+  const extended = {F1: 0x3B, F2: 0x3C, F3: 0x3D, F4: 0x3E, F11: 0x85,
                     Home: 0x47, ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4B, ArrowRight: 0x4D,
                     End: 0x4F, ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52, Delete: 0x53};
   const control = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9};
@@ -128,10 +130,15 @@ EM_JS(void, JsStart, (), {
       if (!e.repeat) queue.push(7, speeds[e.key], 0, 0);
       return;
     }
-    // F10 is the page's too: the next palette.
+    // F10 is the page's too: the next palette; and F12: a screenshot.
     if (e.key === 'F10' && !e.ctrlKey && !e.altKey && !e.metaKey) {
       e.preventDefault();
       if (!e.repeat) queue.push(8, 0, 0, 0);
+      return;
+    }
+    if (e.key === 'F12' && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      e.preventDefault();
+      if (!e.repeat) queue.push(9, 0, 0, 0);
       return;
     }
     if (e.ctrlKey && !e.altKey && e.key.length === 1 && /[a-z]/i.test(e.key)) {
@@ -335,6 +342,22 @@ EM_JS(void, JsReplayProblem, (const char* message), {
   if (Module.onReplayProblem) Module.onReplayProblem(UTF8ToString(message));
 });
 
+// A file the page hands to the player, as a download.
+EM_JS(void, JsOfferDownload, (const uint8_t* bytes, int size, const char* name, const char* type), {
+  const blob = new Blob([HEAPU8.slice(bytes, bytes + size)], {type: UTF8ToString(type)});
+  const url = URL.createObjectURL(blob);
+  const anchor = document.createElement('a');
+  anchor.href = url;
+  anchor.download = UTF8ToString(name);
+  anchor.style.display = 'none';
+  document.body.appendChild(anchor);
+  anchor.click();
+  anchor.remove();
+  // The download has taken its copy by the time the page next breathes.
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+  if (Module.onDownload) Module.onDownload(UTF8ToString(name), size);
+});
+
 EM_JS(void, JsReplayLeft, (), {
   if (Module.onReplayLeft) Module.onReplayLeft();
 });
@@ -344,16 +367,17 @@ namespace {
 
 // What the page queues, as its listeners in JsStart push them.
 enum PageEvent {
-  MouseMotion = 0,   // the mouse's movement x, y (1/256 device pixels)
-  ButtonDown = 1,    // the DOM button
-  ButtonUp = 2,      // the DOM button
-  PointerAt = 3,     // page x, y (1/256 device pixels): where a finger or pen puts the pointer
-  PageResized = 4,   // width, height (device pixels)
-  CharacterKey = 5,  // the character the game reads
-  ExtendedKey = 6,   // the scan code that follows a 0
-  SpeedKey = 7,      // which of kSpeedUps
-  PaletteKey = 8,    // the next palette
-  PointerStep = 10,  // an arrow key: dx, dy (-1, 0 or 1), 1 when the key repeats
+  MouseMotion = 0,    // the mouse's movement x, y (1/256 device pixels)
+  ButtonDown = 1,     // the DOM button
+  ButtonUp = 2,       // the DOM button
+  PointerAt = 3,      // page x, y (1/256 device pixels): where a finger or pen puts the pointer
+  PageResized = 4,    // width, height (device pixels)
+  CharacterKey = 5,   // the character the game reads
+  ExtendedKey = 6,    // the scan code that follows a 0
+  SpeedKey = 7,       // which of kSpeedUps
+  PaletteKey = 8,     // the next palette
+  ScreenshotKey = 9,  // F12: the screen as a picture
+  PointerStep = 10,   // an arrow key: dx, dy (-1, 0 or 1), 1 when the key repeats
 };
 
 constexpr uint64_t kPollMicros = 1000;
@@ -531,6 +555,36 @@ void ShowPointer() {
   JsShowPointer(pointer.x, pointer.y, range.xMin, range.xMax, range.yMin, range.yMax);
 }
 
+// A whole file of the page's own file system; false when it cannot be read.
+bool ReadPageFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bytes.clear();
+  uint8_t block[16384];
+  size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  const bool read = std::ferror(file) == 0;
+  std::fclose(file);
+  return read;
+}
+
+// F12: the screen as the page shows it, offered as a picture to download.
+void OfferScreenshot() {
+  ComposeFrame(*web.frame);
+  ApplyPresentationPalette(*web.frame, web.palette);
+  const std::vector<uint8_t> png = EncodeRgbPng(FourByThree(*web.frame));
+  if (png.empty()) {
+    std::fprintf(stderr, "wildblaze: no screenshot: there is no picture to save\n");
+    return;
+  }
+  const std::string name = ScreenshotName(std::time(nullptr)) + ".png";
+  JsOfferDownload(png.data(), static_cast<int>(png.size()), name.c_str(), "image/png");
+  std::printf("screenshot: %s\n", name.c_str());
+  std::fflush(stdout);
+}
+
 void PollEvents() {
   for (;;) {
     if (web.nextEvent + 3 >= web.eventCount) {
@@ -585,6 +639,9 @@ void PollEvents() {
         web.exposed = true;
         ShowSpeedUp();
         break;
+      case ScreenshotKey:
+        OfferScreenshot();
+        break;
       default:
         break;
     }
@@ -628,15 +685,8 @@ void Present(uint64_t now) {
 
 // Hands the recording so far (or, finished, the whole replay) to the page, which keeps it.
 void HandOverRecording(bool finished) {
-  std::FILE* file = std::fopen(kRecordPath, "rb");
-  if (file == nullptr) return;
   std::vector<uint8_t> bytes;
-  uint8_t block[16384];
-  size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-    bytes.insert(bytes.end(), block, block + got);
-  }
-  std::fclose(file);
+  if (!ReadPageFile(kRecordPath, bytes)) return;
   JsKeepRecording(bytes.data(), static_cast<int>(bytes.size()), finished ? 1 : 0);
 }
 
@@ -921,7 +971,16 @@ void StopSound() {
   JsStopSound();
 }
 
-void ReportWritten(const std::string&) {}
+void ReportWritten(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadPageFile(path, bytes)) {
+    std::fprintf(stderr, "wildblaze: cannot read the report %s\n", path.c_str());
+    return;
+  }
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  JsOfferDownload(bytes.data(), static_cast<int>(bytes.size()), name.c_str(), "text/html");
+}
 
 void Exit(int exitCode, const std::string& output) {
   const bool recorded = Recording();

@@ -1,58 +1,26 @@
 // The window's recording of a live game: where it goes, and a folder that cannot take it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/command_line.h"
 #include "platform/host.h"
 #include "platform/replay.h"
+#include "sdl_host_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// What host::Start wrote to standard error.
-std::string StartAndTakeErrors(const LaunchSettings& settings) {
-  char name[] = "/tmp/wildblaze-recording-log-XXXXXX";
-  const int made = mkstemp(name);
-  if (made >= 0) close(made);
-  const fs::path log = name;
-  std::fflush(stderr);
-  const int saved = dup(2);
-  std::FILE* file = std::fopen(log.c_str(), "w");
-  dup2(fileno(file), 2);
-  host::Start(settings);
-  std::fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  std::fclose(file);
-  std::stringstream text;
-  text << std::ifstream(log).rdbuf();
-  fs::remove(log);
-  return text.str();
-}
-
-class SdlRecordingTest : public ::testing::Test {
+class SdlRecordingTest : public sdl_host_test::SdlHostTest {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // One folder a test: ctest runs the tests side by side.
-    char name[] = "/tmp/wildblaze-recording-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
+  // What host::Start wrote to standard error.
+  std::string StartAndTakeErrors(const LaunchSettings& settings) {
+    return sdl_host_test::Capture(folder, [&] { host::Start(settings); }).err;
   }
-  void TearDown() override {
-    host::Stop();
-    fs::remove_all(folder);
-  }
-  fs::path folder;
 };
 
 TEST_F(SdlRecordingTest, ALiveGameIsRecordedIntoTheFolderThatKeepsTheLastGames) {

@@ -1,0 +1,151 @@
+// Screenshots: our PNG files as libpng reads them, the 4:3 stretch of the screen, and the file
+// that lands in the folder of pictures.
+#include "platform/screenshot.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file read back by libpng as 8-bit RGB; false when it is not a PNG libpng takes.
+bool DecodeWithLibpng(const std::vector<uint8_t>& file, RgbImage& image) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, file.data(), file.size())) return false;
+  png.format = PNG_FORMAT_RGB;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.rgb.assign(PNG_IMAGE_SIZE(png), 0);
+  const bool read = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
+  png_image_free(&png);
+  return read;
+}
+
+RgbImage Picture(int width, int height, const std::function<uint32_t(int, int)>& colour) {
+  RgbImage image{width, height, {}};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = colour(x, y);
+      image.rgb.insert(image.rgb.end(), {static_cast<uint8_t>(c >> 16),
+                                         static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+    }
+  }
+  return image;
+}
+
+TEST(PngWriterTest, LibpngReadsBackEveryPixelOfPicturesOfEveryKind) {
+  std::mt19937 noise(7);
+  struct Case {
+    const char* what;
+    RgbImage image;
+  } cases[] = {
+      {"one pixel", Picture(1, 1, [](int, int) { return 0xA05010u; })},
+      {"one colour, runs far longer than a match",
+       Picture(640, 480, [](int, int) { return 0x0000AAu; })},
+      {"noise, nothing repeats", Picture(37, 61, [&](int, int) { return noise() & 0xFFFFFFu; })},
+      {"stripes a pixel wide", Picture(61, 20, [](int x, int) { return x % 2 ? 0xFFFFFFu : 0; })},
+      {"rows repeated, each unlike its pixels",
+       Picture(300, 40, [](int x, int y) { return (x * 2654435761u) >> 8 ^ (y / 8); })},
+      {"a game screen's blocks and lines", Picture(640, 350,
+                                                   [](int x, int y) {
+                                                     return x < 84              ? 0x0000AAu
+                                                            : (x + y) % 97 == 0 ? 0xFFFF55u
+                                                                                : 0x00AA00u;
+                                                   })},
+      {"rows farther apart than deflate reaches",
+       Picture(12000, 3, [](int x, int y) { return x % 251 == 0 ? 0x123456u * (y + 1) : 0; })},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> file = EncodeRgbPng(c.image);
+    RgbImage read;
+    ASSERT_TRUE(DecodeWithLibpng(file, read)) << c.what;
+    EXPECT_EQ(read.width, c.image.width) << c.what;
+    EXPECT_EQ(read.height, c.image.height) << c.what;
+    EXPECT_TRUE(read.rgb == c.image.rgb) << c.what;
+  }
+  // A flat screen is small, as a screenshot should be.
+  EXPECT_LT(EncodeRgbPng(cases[1].image).size(), 20000u);
+  EXPECT_TRUE(EncodeRgbPng({}).empty());
+  EXPECT_TRUE(EncodeRgbPng({2, 2, std::vector<uint8_t>(11)}).empty()) << "pixels short";
+}
+
+// A mode's frame of two colours: the top rows one, the rest the other.
+std::unique_ptr<ComposedFrame> TwoColourFrame(int width, int height, int firstLowerRow) {
+  auto frame = std::make_unique<ComposedFrame>();
+  frame->width = width;
+  frame->height = height;
+  for (int y = 0; y < height; ++y) std::memset(frame->pixels[y], y < firstLowerRow ? 1 : 2, width);
+  frame->colours[1] = 0x0000AA;  // through the frame's colours, as the palette shows them
+  frame->colours[2] = 0xFFFF55;
+  return frame;
+}
+
+TEST(ScreenshotTest, TheScreenIsStretchedTo4By3AsAWindowOfThatSizeFiltersIt) {
+  const auto frame = TwoColourFrame(640, 350, 175);
+  const RgbImage image = FourByThree(*frame);
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 480);
+  const auto pixel = [&](int x, int y) {
+    const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * 640 + x) * 3];
+    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+  };
+  for (int y = 0; y < 480; ++y) {
+    // The centres of rows 239 and 240 fall 130/960 and 830/960 of the way from row 174 of
+    // the mode to row 175: 255 x 130/960 = 34.5, 170 x 830/960 + 85 x 130/960 = 158.49, ...
+    const uint32_t wanted = y < 239    ? 0x0000AA
+                            : y == 239 ? 0x23239E
+                            : y == 240 ? 0xDCDC61
+                                       : 0xFFFF55;
+    EXPECT_EQ(pixel(0, y), wanted) << "row " << y;
+    EXPECT_EQ(pixel(639, y), wanted) << "row " << y;
+  }
+  // A mode of 4:3 already stays as it is.
+  const auto square = TwoColourFrame(640, 480, 100);
+  const RgbImage same = FourByThree(*square);
+  ASSERT_EQ(same.height, 480);
+  EXPECT_EQ(same.rgb[(99 * 640) * 3 + 2], 0xAA);
+  EXPECT_EQ(same.rgb[(100 * 640) * 3 + 2], 0x55);
+}
+
+TEST(ScreenshotTest, EachSaveIsANewFileAndAFolderThatCannotBeMadeIsSaid) {
+  char name[] = "/tmp/wildblaze-shots-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const fs::path folder = name;
+  const RgbImage picture = FourByThree(*TwoColourFrame(640, 350, 100));
+  std::string first, second;
+  ASSERT_TRUE(SaveScreenshot(picture, (folder / "Pictures").string(), first)) << first;
+  ASSERT_TRUE(SaveScreenshot(picture, (folder / "Pictures").string(), second)) << second;
+  EXPECT_NE(first, second) << "never over the last one";
+  EXPECT_EQ(fs::path(first).parent_path(), folder / "Pictures");
+  EXPECT_EQ(fs::path(first).filename().string().rfind("wildblaze-", 0), 0u) << first;
+  EXPECT_EQ(fs::path(first).extension(), ".png");
+  for (const std::string& path : {first, second}) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    RgbImage read;
+    ASSERT_TRUE(DecodeWithLibpng(bytes, read)) << path;
+    EXPECT_TRUE(read.rgb == picture.rgb);
+  }
+
+  std::ofstream(folder / "a-file") << "in the way";
+  std::string said;
+  EXPECT_FALSE(SaveScreenshot(picture, (folder / "a-file" / "Pictures").string(), said));
+  EXPECT_EQ(said.rfind("cannot make " + (folder / "a-file" / "Pictures").string(), 0), 0u) << said;
+  EXPECT_EQ(said.find('\n'), std::string::npos) << "one line";
+  EXPECT_FALSE(SaveScreenshot(picture, "", said));
+  EXPECT_NE(said, "");
+  fs::remove_all(folder);
+}
+
+}  // namespace
