@@ -20,11 +20,9 @@
 #include "platform/mouse.h"
 #include "platform/video.h"
 
-#ifndef WILDBLAZE_VERSION
-#define WILDBLAZE_VERSION "2.0"
-#endif
-
-const char* const kGameVersion = "wildblaze " WILDBLAZE_VERSION;
+// The game a replay plays on: the game's rules and its screen, not the release of the program
+// around it, so a release that changes neither plays every replay recorded before it.
+const char* const kGameVersion = "wildblaze 2.0";
 
 namespace {
 
