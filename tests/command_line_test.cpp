@@ -95,6 +95,8 @@ TEST(CommandLineTest, OptionsBecomeSettingsAndABadOneSaysWhich) {
       {{"--palette", "Deutan"}, "--palette is ega, deutan, tritan or contrast, not 'Deutan'", none},
       {{"--bogus"}, "unknown option --bogus", none},
       {{"-h"}, "unknown option -h", none},
+      {{"--bogus\n\x1b[2J"}, "unknown option --bogus??[2J", none},  // one line, no escapes
+      {{"--seed", "1\n2"}, "--seed takes a number from 0 to 8639999, not '1?2'", none},
       {{"--record"}, "--record needs a value", none},
       {{"--replay", ""}, "--replay needs a value", none},
       {{"--seed"}, "--seed needs a value", none},

@@ -107,6 +107,16 @@ std::string ScreenshotFolder(const std::string& dataHome) {
   return dataHome.empty() ? "" : dataHome + "/wildblaze/screenshots";
 }
 
+// An argument as a message shows it: a control character in it would break the one line a
+// refusal is, or speak to the terminal.
+std::string Shown(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return shown;
+}
+
 // WIDTHxHEIGHT, each within the sizes a window can be.
 bool WindowSize(std::string_view text, int& width, int& height) {
   const size_t x = text.find_first_of("xX");
@@ -148,25 +158,25 @@ bool TakeOption(std::string_view option, const std::string& value, LaunchSetting
     settings.screenshot = value;
   } else if (option == "--palette") {
     if (!PaletteByName(value, settings.palette)) {
-      error = "--palette is ega, deutan, tritan or contrast, not '" + value + "'";
+      error = "--palette is ega, deutan, tritan or contrast, not '" + Shown(value) + "'";
       return false;
     }
   } else if (option == "--machine-speed") {
     long thousands = 0;
     if (!Number(value, 1, 100000, thousands)) {
-      error = "--machine-speed takes a number from 1 to 100000, not '" + value + "'";
+      error = "--machine-speed takes a number from 1 to 100000, not '" + Shown(value) + "'";
       return false;
     }
     settings.clockReadsPerSecond = static_cast<uint32_t>(thousands * 1000);
   } else if (option == "--window") {
     if (!WindowSize(value, settings.windowWidth, settings.windowHeight)) {
-      error = "--window takes WIDTHxHEIGHT from 320x240 to 16384x16384, not '" + value + "'";
+      error = "--window takes WIDTHxHEIGHT from 320x240 to 16384x16384, not '" + Shown(value) + "'";
       return false;
     }
   } else if (option == "--data") {
     std::error_code ignored;
     if (!std::filesystem::is_directory(value, ignored)) {
-      error = "--data takes a folder, and " + value + " is none";
+      error = "--data takes a folder, and " + Shown(value) + " is none";
       return false;
     }
     settings.dataFolder = value;
@@ -175,7 +185,7 @@ bool TakeOption(std::string_view option, const std::string& value, LaunchSetting
   } else {
     long seed = 0;
     if (!Number(value, 0, kHundredthsPerDay - 1, seed)) {
-      error = "--seed takes a number from 0 to 8639999, not '" + value + "'";
+      error = "--seed takes a number from 0 to 8639999, not '" + Shown(value) + "'";
       return false;
     }
     settings.seeded = true;
@@ -224,7 +234,7 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
     const auto known = std::find_if(std::begin(kOptions), std::end(kOptions),
                                     [&](const OptionName& o) { return o.name == option; });
     if (known == std::end(kOptions)) {
-      error = "unknown option " + std::string(option);
+      error = "unknown option " + Shown(option);
       return false;
     }
     given.push_back(option);
