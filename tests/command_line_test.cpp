@@ -255,7 +255,36 @@ TEST(CommandLineTest, TheDataFolderIsTheCurrentOneWhenItHoldsTheMapOrTheOneGiven
   if (!settings.dataFolder.empty()) EXPECT_TRUE(fs::is_directory(settings.dataFolder));
 }
 
+TEST(CommandLineTest, TheDesktopsListOfFoldersNamesThePicturesFolder) {
+  struct Case {
+    std::string text;
+    std::string folder;
+  } cases[] = {
+      {"# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+       "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n",
+       "/home/p/Pictures"},
+      {"  XDG_PICTURES_DIR=\"/srv/shots/\"", "/srv/shots"},
+      {"XDG_PICTURES_DIR=\"$HOME/My \\\"Best\\\" Pictures\"\n", "/home/p/My \"Best\" Pictures"},
+      {"XDG_PICTURES_DIR=\"$HOME/Old\"\nXDG_PICTURES_DIR=\"$HOME/New\"\n", "/home/p/New"},
+      {"XDG_PICTURES_DIR=\"$HOME/\"\n", ""},  // the home folder itself: none of its own
+      {"XDG_PICTURES_DIR=\"$HOME\"", ""},
+      {"XDG_PICTURES_DIR=\"Pictures\"", ""},
+      {"XDG_PICTURES_DIR=\"$HOMEWORK/x\"", ""},
+      {"XDG_PICTURES_DIR=\"$HOME/Pictures", ""},  // never closed
+      {"#XDG_PICTURES_DIR=\"$HOME/Pictures\"", ""},
+      {"XDG_PICTURES_DIR=$HOME/Pictures", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PicturesFolderOf(c.text, "/home/p"), c.folder) << c.text;
+  EXPECT_EQ(PicturesFolderOf("XDG_PICTURES_DIR=\"$HOME/Pictures\"", ""), "") << "no home";
+}
+
 TEST(CommandLineTest, ScreenshotsGoToThePicturesFolderElseTheUsersDataAndF3ToTheBrowserGiven) {
+  char made[] = "/tmp/wildblaze-home-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string desktopHome = made;
+  fs::create_directories(desktopHome + "/.config");
+  std::ofstream(desktopHome + "/.config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   struct Case {
     const char* pictures;  // nullptr: not set
     const char* dataHome;
@@ -265,8 +294,11 @@ TEST(CommandLineTest, ScreenshotsGoToThePicturesFolderElseTheUsersDataAndF3ToThe
       {"/home/p/Pictures", "/home/p/data", "/home/p", "/home/p/Pictures"},
       {"Pictures", "/home/p/data", "/home/p", "/home/p/data/wildblaze/screenshots"},
       {nullptr, nullptr, "/home/p", "/home/p/.local/share/wildblaze/screenshots"},
+      {nullptr, nullptr, desktopHome.c_str(), desktopHome + "/Bilder"},
+      {"/home/p/Pictures", nullptr, desktopHome.c_str(), "/home/p/Pictures"},
       {"", nullptr, nullptr, ""},
   };
+  unsetenv("XDG_CONFIG_HOME");
   const auto set = [](const char* name, const char* value) {
     if (value != nullptr) {
       setenv(name, value, 1);
@@ -288,6 +320,7 @@ TEST(CommandLineTest, ScreenshotsGoToThePicturesFolderElseTheUsersDataAndF3ToThe
   unsetenv("XDG_PICTURES_DIR");
   unsetenv("XDG_DATA_HOME");
   set("HOME", home != nullptr ? savedHome.c_str() : nullptr);
+  fs::remove_all(desktopHome);
 
   LaunchSettings settings;
   std::string error;

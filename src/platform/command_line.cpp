@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -60,6 +61,9 @@ std::string VersionText() {
 
 namespace {
 
+// Far more than any list of a user's folders.
+constexpr size_t kMostUserDirsBytes = 64 * 1024;
+
 bool Number(std::string_view text, long low, long high, long& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc{} && end == text.data() + text.size() && value >= low && value <= high;
@@ -98,12 +102,35 @@ std::string DefaultDataFolder() {
   return "";
 }
 
-// Where F12 saves the screen: the desktop's folder of pictures, else one in the user's data.
+// The desktop's own list of the user's folders; "" when there is none.
+std::string UserDirsFile() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::string path;
+  if (config != nullptr && config[0] == '/') {
+    path = std::string(config) + "/user-dirs.dirs";
+  } else if (home != nullptr && home[0] == '/') {
+    path = std::string(home) + "/.config/user-dirs.dirs";
+  } else {
+    return "";
+  }
+  std::ifstream file(path, std::ios::binary);
+  std::string text(kMostUserDirsBytes, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+  return text;
+}
+
+// Where F12 saves the screen: the desktop's folder of pictures (as the environment or the
+// desktop's list of folders names it), else one in the user's data.
 std::string ScreenshotFolder(const std::string& dataHome) {
   if (const char* pictures = std::getenv("XDG_PICTURES_DIR");
       pictures != nullptr && pictures[0] == '/') {
     return pictures;
   }
+  const char* home = std::getenv("HOME");
+  const std::string listed = PicturesFolderOf(UserDirsFile(), home != nullptr ? home : "");
+  if (!listed.empty()) return listed;
   return dataHome.empty() ? "" : dataHome + "/wildblaze/screenshots";
 }
 
@@ -223,6 +250,42 @@ bool CheckTogether(const LaunchSettings& settings, const std::vector<std::string
 }
 
 }  // namespace
+
+std::string PicturesFolderOf(std::string_view userDirs, const std::string& home) {
+  std::string found;
+  constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
+  while (!userDirs.empty()) {
+    const size_t end = std::min(userDirs.find('\n'), userDirs.size());
+    std::string_view line = userDirs.substr(0, end);
+    userDirs.remove_prefix(std::min(end + 1, userDirs.size()));
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.substr(0, kKey.size()) != kKey) continue;
+    line.remove_prefix(kKey.size());
+    // The quoted value, a backslash taking the character after it as it is.
+    std::string value;
+    bool closed = false;
+    for (size_t i = 0; i < line.size() && !closed; ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) {
+        value += line[++i];
+      } else if (line[i] == '"') {
+        closed = true;
+      } else {
+        value += line[i];
+      }
+    }
+    if (!closed) continue;
+    if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
+      if (home.empty() || home[0] != '/') continue;
+      value = home + value.substr(5);
+    }
+    while (value.size() > 1 && value.back() == '/') value.pop_back();
+    const bool usable =
+        !value.empty() && value[0] == '/' && value != home && value.find('\0') == std::string::npos;
+    // The last line that names the folder is the one that counts, as the desktop reads it.
+    found = usable ? value : "";
+  }
+  return found;
+}
 
 bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::string& error,
                       bool& help) {

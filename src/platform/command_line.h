@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/palettes.h"
 
@@ -51,6 +52,11 @@ struct LaunchSettings {
 
 // What --version says: the game's version and the source revision it was built from.
 std::string VersionText();
+
+// The folder of pictures a desktop's user-dirs.dirs names (XDG_PICTURES_DIR="$HOME/Pictures"),
+// with home put in for $HOME; "" when it names none, only the home folder itself, or a folder
+// that is not absolute.
+std::string PicturesFolderOf(std::string_view userDirs, const std::string& home);
 
 // What the emulated machine's BLASTER says when nothing else does.
 extern const char* const kDefaultBlaster;
