@@ -5,6 +5,7 @@
 #include "platform/data_files.h"
 #include "platform/host.h"
 #include "platform/replay.h"
+#include "report/game_report.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   SetDataFileInPlace(kMapFileName, settings.mapPath);
   if (settings.seeded) HoldDosTime(settings.seed);
   SetStateDigest(&GameStateDigest);
+  StartGameReports(settings);
   host::Start(settings);
   RunProgram();
 }

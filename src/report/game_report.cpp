@@ -10,6 +10,8 @@
 #include <fstream>
 #include <memory>
 
+#include "map/load_map.h"
+#include "platform/data_files.h"
 #include "platform/host.h"
 #include "platform/machine_time.h"
 #include "report/png_bytes.h"
@@ -282,11 +284,7 @@ std::string ReportText(const GameReport& report, const std::string& path) {
 GameReports::GameReports(const LaunchSettings& settings)
     : folder_(settings.reportFolder),
       whatIfProgram_(settings.whatIfProgram),
-      palette_(settings.palette) {
-  std::error_code error;
-  const std::filesystem::path map = std::filesystem::absolute("fmap.dat", error);
-  if (!error) mapPath_ = map.string();
-}
+      palette_(settings.palette) {}
 
 void GameReports::ClickComing(int row) {
   Reap();
@@ -390,7 +388,11 @@ void GameReports::Finish(GameEnd end) {
   for (int n = 2; !error && fs::exists(path, error); ++n) {
     path = folder_ + "/" + stamp + "-" + std::to_string(n) + ".html";
   }
-  const bool runs = !whatIfProgram_.empty() && !mapPath_.empty() && record_.WindComplete();
+  // The map the game read, wherever the data folder or --map put it, for the runs to read.
+  std::error_code mapError;
+  const fs::path map = fs::absolute(DataFilePath(kMapFileName), mapError);
+  const std::string mapPath = mapError ? "" : map.string();
+  const bool runs = !whatIfProgram_.empty() && !mapPath.empty() && record_.WindComplete();
   const std::string html = ReportHtml(
       report, runs ? PendingWhatIfSection()
                    : MissingWhatIfSection("No what-if runs: they are made by the fire runner "
@@ -404,7 +406,8 @@ void GameReports::Finish(GameEnd end) {
       if (!out) error = std::make_error_code(std::errc::io_error);
     }
     if (!error) fs::rename(part, path, error);
-    if (error) fs::remove(part);
+    std::error_code ignored;
+    if (error) fs::remove(part, ignored);
   }
   if (error) {
     // Said once: a folder that cannot be written now will not be writable at the next fire.
@@ -418,7 +421,7 @@ void GameReports::Finish(GameEnd end) {
   }
   lastPath_ = path;
   lastText_ = ReportText(report, path);
-  if (runs) StartWhatIf(report, path);
+  if (runs) StartWhatIf(report, path, mapPath);
 
   // The oldest reports beyond the kept number go.
   std::vector<fs::path> kept;
@@ -431,10 +434,12 @@ void GameReports::Finish(GameEnd end) {
   host::ReportWritten(path);
 }
 
-void GameReports::StartWhatIf(const GameReport& report, const std::string& html) {
+void GameReports::StartWhatIf(const GameReport& report, const std::string& html,
+                              const std::string& mapPath) {
 #ifdef __EMSCRIPTEN__
   (void)report;
   (void)html;
+  (void)mapPath;
 #else
   WindSchedule schedule;
   schedule.changes = report.record.Wind();
@@ -445,7 +450,7 @@ void GameReports::StartWhatIf(const GameReport& report, const std::string& html)
     out << WriteWindSchedule(schedule);
     if (!out) return;
   }
-  std::vector<std::string> args = {whatIfProgram_, mapPath_};
+  std::vector<std::string> args = {whatIfProgram_, mapPath};
   for (const ScreenPoint& start : report.record.FireStarts()) {
     args.insert(args.end(), {"--fire", std::to_string(start.x) + "," + std::to_string(start.y)});
   }

@@ -52,13 +52,12 @@ class GameReports : public GameListener {
   };
 
   void Finish(GameEnd end);
-  void StartWhatIf(const GameReport& report, const std::string& html);
+  void StartWhatIf(const GameReport& report, const std::string& html, const std::string& mapPath);
   void Reap();
   void NoteOrder(OrderKind kind, uint8_t unit, int x, int y, int x2 = 0, int y2 = 0);
 
   std::string folder_;
   std::string whatIfProgram_;
-  std::string mapPath_;
   PaletteId palette_ = PaletteId::Ega;  // the colours the game was started in
   uint32_t readsPerSecond_ = 0;
   GameRecord record_;
