@@ -213,7 +213,7 @@ bool ReportKey(SDL_Keycode code) {
   const bool opened =
       sdl.settings.browserCommand.empty() ? SDL_OpenURL(url.c_str()) == 0 : RunBrowser(url);
   if (opened) {
-    std::printf("report: %s\n", sdl.lastReport.c_str());
+    std::printf("the report opens in the browser: %s\n", sdl.lastReport.c_str());
   } else {
     std::fprintf(stderr, "wildblaze: cannot open %s in a browser\n", url.c_str());
   }

@@ -1,9 +1,13 @@
-// The options and pause panels in the real window: a choice made before GO, and STOP with EXIT
-// or NEW confirmed by YES.
+// The options and pause panels in the real window: a choice made before GO, STOP with EXIT or
+// NEW confirmed by YES, and the report of the game NEW ended opened by F3.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,7 +36,15 @@ class RealWindowPanels : public ::testing::Test {
  protected:
   void SetUp() override {
     REQUIRE_DISPLAY(display);
-    game.emplace(display);
+    // A browser that writes down what F3 asks it to open.
+    char name[] = "/tmp/wildblaze-browser-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    browserFolder = name;
+    const std::filesystem::path browser = browserFolder / "browser";
+    std::ofstream(browser) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '"
+                           << (browserFolder / "opened").string() << "'\n";
+    std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
+    game.emplace(display, std::map<std::string, std::string>{{"WILDBLAZE_BROWSER", browser}});
     ASSERT_FALSE(game->WaitForWindow().empty());
     // A key ends the title picture; keys that come too early are flushed, so repeat it.
     const auto deadline = Clock::now() + std::chrono::seconds(30);
@@ -81,7 +93,24 @@ class RealWindowPanels : public ::testing::Test {
         << "no pause panel";
   }
 
+  void TearDown() override {
+    game.reset();
+    if (!browserFolder.empty()) std::filesystem::remove_all(browserFolder);
+  }
+
+  // What the browser was asked to open, once it has been; "" after the timeout.
+  std::string Opened(int seconds = 10) {
+    for (int look = 0; look < seconds * 10; ++look) {
+      std::ifstream file(browserFolder / "opened");
+      std::string line;
+      if (std::getline(file, line)) return line;
+      Pause(100);
+    }
+    return "";
+  }
+
   e2e::VirtualDisplay display;
+  std::filesystem::path browserFolder;
   std::optional<e2e::GameProcess> game;
   Picture screen;
 };
@@ -123,6 +152,31 @@ TEST_F(RealWindowPanels, AfterGoStopNewYesShowsTheSetUpScreenAgain) {
   EXPECT_EQ(ReadText(screen, 21, 196, 5, 0), "START") << "START offered again";
   EXPECT_TRUE(game->Running());
   EXPECT_EQ(game->RepeatUntilExit([&] { game->Key("ctrl+q"); }), 0);
+}
+
+TEST_F(RealWindowPanels, F3OpensTheReportOfTheGameThatNewEndedInTheBrowser) {
+  game->Key("F3");
+  ASSERT_NO_FATAL_FAILURE(StartOneFire());
+  ASSERT_NO_FATAL_FAILURE(Stop());
+  game->Click(40, 229);  // NEW
+  ASSERT_TRUE(
+      WaitUntil([](const Picture& s) { return ReadText(s, 2, 272, 10, 8) == "SIMULATION"; }));
+  game->Click(20, 317);  // YES
+  ASSERT_TRUE(WaitUntil(SetUpScreen)) << "no set-up screen after NEW";
+  EXPECT_EQ(Opened(0), "") << "nothing to open before a game has ended";
+  game->Key("F3");
+  const std::string url = Opened();
+  ASSERT_EQ(url.rfind("file:///", 0), 0u) << url << "\n" << game->Output();
+  const std::string path = url.substr(7);  // our folders need no escapes
+  EXPECT_EQ(std::filesystem::path(path).extension(), ".html");
+  std::ifstream report(path);
+  std::string first;
+  EXPECT_TRUE(std::getline(report, first)) << path;
+  EXPECT_EQ(game->RepeatUntilExit([&] { game->Key("ctrl+q"); }), 0);
+  const std::string output = game->Output();
+  EXPECT_NE(output.find("no report yet"), std::string::npos) << output;
+  EXPECT_NE(output.find("the report opens in the browser: " + path + "\n"), std::string::npos)
+      << output;
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(SdlHostKeysTest, F3OpensTheLastReportInTheBrowserAndSaysSoWhenThereIsNone
   host::ReportWritten((folder / "reports" / "game 0.html").string());
   host::ReportWritten(report.string());
   said = Capture(folder, [] { PressKey(SDLK_F3); });
-  EXPECT_EQ(said.out, "report: " + report.string() + "\n");
+  EXPECT_EQ(said.out, "the report opens in the browser: " + report.string() + "\n");
   EXPECT_EQ(said.err, "");
   EXPECT_FALSE(KeyboardHasKey());
   // The browser runs by itself; the game does not wait for it.
