@@ -93,6 +93,14 @@ class RealWindowPanels : public ::testing::Test {
         << "no pause panel";
   }
 
+  // NEW on the pause panel, and YES once it asks.
+  void NewYes() {
+    game->Click(40, 229);  // NEW
+    ASSERT_TRUE(
+        WaitUntil([](const Picture& s) { return ReadText(s, 2, 272, 10, 8) == "SIMULATION"; }));
+    game->Click(20, 317);  // YES
+  }
+
   void TearDown() override {
     game.reset();
     if (!browserFolder.empty()) std::filesystem::remove_all(browserFolder);
@@ -144,10 +152,7 @@ TEST_F(RealWindowPanels, AfterGoStopExitYesEndsTheProgramWithCodeZero) {
 TEST_F(RealWindowPanels, AfterGoStopNewYesShowsTheSetUpScreenAgain) {
   ASSERT_NO_FATAL_FAILURE(StartOneFire());
   ASSERT_NO_FATAL_FAILURE(Stop());
-  game->Click(40, 229);  // NEW
-  ASSERT_TRUE(
-      WaitUntil([](const Picture& s) { return ReadText(s, 2, 272, 10, 8) == "SIMULATION"; }));
-  game->Click(20, 317);  // YES
+  ASSERT_NO_FATAL_FAILURE(NewYes());
   EXPECT_TRUE(WaitUntil(SetUpScreen)) << "no set-up screen after NEW";
   EXPECT_EQ(ReadText(screen, 21, 196, 5, 0), "START") << "START offered again";
   EXPECT_TRUE(game->Running());
@@ -158,10 +163,7 @@ TEST_F(RealWindowPanels, F3OpensTheReportOfTheGameThatNewEndedInTheBrowser) {
   game->Key("F3");
   ASSERT_NO_FATAL_FAILURE(StartOneFire());
   ASSERT_NO_FATAL_FAILURE(Stop());
-  game->Click(40, 229);  // NEW
-  ASSERT_TRUE(
-      WaitUntil([](const Picture& s) { return ReadText(s, 2, 272, 10, 8) == "SIMULATION"; }));
-  game->Click(20, 317);  // YES
+  ASSERT_NO_FATAL_FAILURE(NewYes());
   ASSERT_TRUE(WaitUntil(SetUpScreen)) << "no set-up screen after NEW";
   EXPECT_EQ(Opened(0), "") << "nothing to open before a game has ended";
   game->Key("F3");
