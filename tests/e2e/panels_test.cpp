@@ -146,7 +146,10 @@ TEST_F(RealWindowPanels, AfterGoStopExitYesEndsTheProgramWithCodeZero) {
   const std::optional<int> code = game->WaitForExit();
   ASSERT_TRUE(code.has_value()) << "still running after YES";
   EXPECT_EQ(*code, 0);
-  EXPECT_EQ(game->Output(), "");
+  // Nothing but the summary of the game EXIT ended.
+  const std::string output = game->Output();
+  EXPECT_EQ(output.rfind("Wildblaze: the fire of ", 0), 0u) << output;
+  EXPECT_NE(output.find("ended by EXIT"), std::string::npos) << output;
 }
 
 TEST_F(RealWindowPanels, AfterGoStopNewYesShowsTheSetUpScreenAgain) {
