@@ -226,7 +226,8 @@ TEST_F(GameReportTest, TheWhatIfRunsFillInThePageWithWhatThePlayerSaved) {
   const uint32_t minutes = listener.Record().Now().minute;
   const std::vector<int32_t> acres =
       AcresOfRuns("fmap.dat --fire 300,180 --wind-schedule " + written[0].string() +
-                      ".wind --reads-per-second 50000 --minutes " + std::to_string(minutes),
+                      ".wind --screen " + written[0].string() +
+                      ".start.png --reads-per-second 50000 --minutes " + std::to_string(minutes),
                   8);
   EXPECT_NE(html.find(AcresRow(acres, playedAcres)), std::string::npos)
       << AcresRow(acres, playedAcres) << html.substr(html.find("<section id=\"what-if\""), 1000);
@@ -305,11 +306,12 @@ TEST_F(IslandReportTest, AFireThatBurnsOutIsReportedAndBurnsOutAgainWithoutOrder
   const std::string html = ReadAll(written[0]);
   EXPECT_NE(html.find("ended by the fire is out"), std::string::npos);
   EXPECT_NE(html.find("each until its fire was out"), std::string::npos);
-  // Each run burns until its fire is out, as the game's did.
-  const std::vector<int32_t> acres =
-      AcresOfRuns("fmap.dat --fire 200,150 --wind-schedule " + written[0].string() +
-                      ".wind --reads-per-second 50000",
-                  8);
+  // Each run burns until its fire is out, as the game's did, on the game's screen at GO: the
+  // parked crew's sprite at the island's north edge is no ground to burn.
+  const std::vector<int32_t> acres = AcresOfRuns(
+      "fmap.dat --fire 200,150 --wind-schedule " + written[0].string() + ".wind --screen " +
+          written[0].string() + ".start.png --reads-per-second 50000",
+      8);
   EXPECT_NE(html.find(AcresRow(acres, listener.Record().Now().acresBurned)), std::string::npos)
       << AcresRow(acres, listener.Record().Now().acresBurned)
       << html.substr(html.find("<section id=\"what-if\""), 700);

@@ -73,6 +73,9 @@ moves as the main loop would move it on a machine of that speed.
   --what-if REPORT      with --ensemble: fill in the report of a game (an HTML file written
                         by the game) with what the runs burned against what the game lost
   --played A,S          with --what-if: the acres burned and structures lost in the game
+  --screen FILE         the game's screen at GO (a 640 x 350 PNG of colour indices, as a
+                        report keeps it): its control column, panels and parked units are
+                        drawn over the map, so the fire burns only where the game's could
   --combine             the arguments after MAP are mask files from --burned-mask: sum them
                         as --ensemble would have summed those runs
   --help                this text
@@ -141,6 +144,8 @@ struct Settings {
   std::string whatIf;
   int32_t playedAcres = -1;
   int32_t playedStructures = -1;
+  std::string screenPath;
+  IndexedImage screen;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -260,6 +265,8 @@ Settings ParseArguments(int argc, char** argv) {
       settings.csv = value;
     } else if (option == "--wind-schedule") {
       settings.windSchedulePath = value;
+    } else if (option == "--screen") {
+      settings.screenPath = value;
     } else if (option == "--what-if") {
       settings.whatIf = value;
     } else if (option == "--played") {
@@ -294,6 +301,13 @@ Settings ParseArguments(int argc, char** argv) {
   if (settings.pngEvery > 0 && settings.png.empty()) Fail("--png-every needs --png");
   if (!settings.whatIf.empty() && (settings.ensemble == 0 || settings.playedAcres < 0)) {
     Fail("--what-if needs --ensemble and --played");
+  }
+  if (!settings.screenPath.empty()) {
+    if (!ReadIndexedPng(settings.screenPath, settings.screen) ||
+        settings.screen.width != kScreenWidth || settings.screen.height != kScreenHeight ||
+        settings.screen.colours.size() > 16) {
+      Fail(settings.screenPath + " is not a 640 x 350 picture of the game's 16 colours");
+    }
   }
   if (!settings.windSchedulePath.empty()) {
     std::string text, error;
@@ -404,8 +418,19 @@ IndexedImage LoadMapOn(const Settings& settings, uint64_t seed) {
 }
 
 // Everything up to the first pass of the main loop: the map, the fire's state, the starts.
+// The game's own screen over the map, but where it burned: the starts are lit afresh.
+void DrawScreen(const IndexedImage& screen) {
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      const uint8_t colour = screen.pixels[static_cast<size_t>(y) * screen.width + x];
+      if (colour != Burning && colour != WindBurning) PutPixel(x, y, colour);
+    }
+  }
+}
+
 IndexedImage Prepare(const Settings& settings, uint64_t seed, bool tell) {
   IndexedImage map = LoadMapOn(settings, seed);
+  if (!settings.screen.pixels.empty()) DrawScreen(settings.screen);
   NewFire(settings);
   StartFires(settings, tell);
   headless::SetMicrosPerClockRead(settings.microsPerRead);
@@ -533,6 +558,7 @@ std::string SetupLine(const Settings& settings) {
           kWindFrom[settings.direction & 7] + " --humidity " + kHumidity[settings.humidity - 6];
   if (settings.autoWind) line += " --auto-wind";
   if (!settings.windSchedulePath.empty()) line += " --wind-schedule " + settings.windSchedulePath;
+  if (!settings.screenPath.empty()) line += " --screen " + settings.screenPath;
   if (settings.pro) line += " --pro";
   if (settings.minutes >= 0) line += " --minutes " + std::to_string(settings.minutes);
   if (settings.readsPerSecond != 0) {

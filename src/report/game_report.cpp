@@ -430,7 +430,11 @@ void GameReports::Finish(GameEnd end) {
     if (entry->path().extension() == ".html") kept.push_back(entry->path());
   }
   std::sort(kept.begin(), kept.end());
-  for (size_t i = 0; i + kKeptReports < kept.size(); ++i) fs::remove(kept[i], error);
+  for (size_t i = 0; i + kKeptReports < kept.size(); ++i) {
+    for (const char* companion : {"", ".wind", ".start.png"}) {
+      fs::remove(kept[i].string() + companion, error);
+    }
+  }
   host::ReportWritten(path);
 }
 
@@ -445,10 +449,13 @@ void GameReports::StartWhatIf(const GameReport& report, const std::string& html,
   schedule.changes = report.record.Wind();
   schedule.thenAuto = report.final.autoWind;
   const std::string windPath = html + ".wind";
+  const std::string screenPath = html + ".start.png";
   {
-    std::ofstream out(windPath, std::ios::binary | std::ios::trunc);
-    out << WriteWindSchedule(schedule);
-    if (!out) return;
+    std::ofstream wind(windPath, std::ios::binary | std::ios::trunc);
+    wind << WriteWindSchedule(schedule);
+    std::ofstream screen(screenPath, std::ios::binary | std::ios::trunc);
+    screen << EncodePng(report.record.StartScreen());
+    if (!wind || !screen) return;
   }
   std::vector<std::string> args = {whatIfProgram_, mapPath};
   for (const ScreenPoint& start : report.record.FireStarts()) {
@@ -458,11 +465,11 @@ void GameReports::StartWhatIf(const GameReport& report, const std::string& html,
   if (ClockReadsPerSecond() != 0) {
     args.insert(args.end(), {"--reads-per-second", std::to_string(ClockReadsPerSecond())});
   }
-  args.insert(args.end(),
-              {"--humidity", HumidityName(report.record.Humidity()), "--wind-schedule", windPath,
-               "--ensemble", std::to_string(kWhatIfRuns), "--what-if", html, "--played",
-               std::to_string(report.final.acresBurned) + "," +
-                   std::to_string(report.final.structuresLost)});
+  args.insert(args.end(), {"--humidity", HumidityName(report.record.Humidity()), "--wind-schedule",
+                           windPath, "--screen", screenPath, "--ensemble",
+                           std::to_string(kWhatIfRuns), "--what-if", html, "--played",
+                           std::to_string(report.final.acresBurned) + "," +
+                               std::to_string(report.final.structuresLost)});
   if (report.record.ProMode()) args.emplace_back("--pro");
   // A game left burning is compared with fires that burned as long, not to their end.
   if (report.end != GameEnd::FireOut) {
