@@ -19,7 +19,6 @@
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "platform/png_image.h"
-#include "report/png_bytes.h"
 #include "report/what_if.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
@@ -420,29 +419,6 @@ TEST(WhatIfTest, TheSavedFiguresAreTheMedianRunAgainstTheGame) {
   std::string none = "<p>no part</p>";
   EXPECT_FALSE(ReplaceWhatIfSection(none, "x"));
   EXPECT_EQ(none, "<p>no part</p>");
-}
-
-TEST(PngBytesTest, WhatIsWrittenReadsBackPixelForPixel) {
-  for (const int colours : {16, 200}) {
-    IndexedImage image;
-    image.width = 7;  // odd: the last byte of a row holds one pixel of four bits
-    image.height = 5;
-    for (int i = 0; i < colours; ++i) image.colours.push_back(0x010203u * i);
-    for (int i = 0; i < image.width * image.height; ++i) {
-      image.pixels.push_back(static_cast<uint8_t>(i * 7 % colours));
-    }
-    const std::string path = "/tmp/wildblaze-png-bytes-" + std::to_string(getpid()) + ".png";
-    std::ofstream(path, std::ios::binary) << EncodePng(image);
-    IndexedImage read;
-    ASSERT_TRUE(ReadIndexedPng(path, read)) << colours << " colours";
-    std::remove(path.c_str());
-    EXPECT_EQ(read.width, image.width);
-    EXPECT_EQ(read.height, image.height);
-    EXPECT_EQ(read.pixels, image.pixels);
-    ASSERT_GE(read.colours.size(), image.colours.size());
-    read.colours.resize(image.colours.size());
-    EXPECT_EQ(read.colours, image.colours);
-  }
 }
 
 }  // namespace

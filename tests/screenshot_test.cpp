@@ -13,6 +13,9 @@
 #include <random>
 #include <string>
 
+#include "platform/png_image.h"
+#include "platform/png_writer.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,6 +81,32 @@ TEST(PngWriterTest, LibpngReadsBackEveryPixelOfPicturesOfEveryKind) {
   EXPECT_LT(EncodeRgbPng(cases[1].image).size(), 20000u);
   EXPECT_TRUE(EncodeRgbPng({}).empty());
   EXPECT_TRUE(EncodeRgbPng({2, 2, std::vector<uint8_t>(11)}).empty()) << "pixels short";
+}
+
+// A report's screens: palette pictures, four bits a pixel up to 16 colours.
+TEST(PngWriterTest, PalettePicturesReadBackPixelForPixel) {
+  for (const int colours : {16, 200}) {
+    IndexedImage image;
+    image.width = 7;  // odd: the last byte of a row holds one pixel of four bits
+    image.height = 5;
+    for (int i = 0; i < colours; ++i) image.colours.push_back(0x010203u * i);
+    for (int i = 0; i < image.width * image.height; ++i) {
+      image.pixels.push_back(static_cast<uint8_t>(i * 7 % colours));
+    }
+    const std::string path = "/tmp/wildblaze-png-bytes-" + std::to_string(getpid()) + ".png";
+    const std::vector<uint8_t> png = EncodeIndexedPng(image);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    IndexedImage read;
+    ASSERT_TRUE(ReadIndexedPng(path, read)) << colours << " colours";
+    std::remove(path.c_str());
+    EXPECT_EQ(read.width, image.width);
+    EXPECT_EQ(read.height, image.height);
+    EXPECT_EQ(read.pixels, image.pixels);
+    ASSERT_GE(read.colours.size(), image.colours.size());
+    read.colours.resize(image.colours.size());
+    EXPECT_EQ(read.colours, image.colours);
+  }
 }
 
 // A mode's frame of two colours: the top rows one, the rest the other.

@@ -29,7 +29,6 @@
 #include "platform/machine_time.h"
 #include "platform/png_image.h"
 #include "report/burn_probability.h"
-#include "report/png_bytes.h"
 #include "report/what_if.h"
 #include "shell/dispatch.h"
 #include "shell/game_state.h"
@@ -776,7 +775,7 @@ int Ensemble(const Settings& settings) {
       figures.acresBurned.push_back(run.acresBurned);
       figures.structuresLost.push_back(run.structuresLost);
     }
-    figures.picturePng = EncodePng(BurnProbabilityPicture(sum, map));
+    figures.picture = BurnProbabilityPicture(sum, map);
     FillInReport(settings, WhatIfSection(figures, settings.playedAcres, settings.playedStructures));
   }
   std::printf("jobs: %ld\n", jobs);

@@ -200,3 +200,44 @@ std::vector<uint8_t> EncodeRgbPng(const RgbImage& image) {
   PutChunk(out, "IEND", {});
   return out;
 }
+
+std::vector<uint8_t> EncodeIndexedPng(const IndexedImage& image) {
+  if (image.width <= 0 || image.height <= 0 || image.width > 1 << 16 || image.height > 1 << 16 ||
+      image.colours.empty() || image.colours.size() > 256 ||
+      image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
+    return {};
+  }
+  const bool packed = image.colours.size() <= 16;
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  PutBigEndian(header, static_cast<uint32_t>(image.width));
+  PutBigEndian(header, static_cast<uint32_t>(image.height));
+  // Four or eight bits a pixel, palette colours, no interlace.
+  header.insert(header.end(), {static_cast<uint8_t>(packed ? 4 : 8), 3, 0, 0, 0});
+  PutChunk(out, "IHDR", header);
+  std::vector<uint8_t> palette;
+  for (const uint32_t colour : image.colours) {
+    palette.insert(palette.end(),
+                   {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                    static_cast<uint8_t>(colour)});
+  }
+  PutChunk(out, "PLTE", palette);
+  const size_t rowBytes = packed ? (static_cast<size_t>(image.width) + 1) / 2 : image.width;
+  std::vector<uint8_t> rows;
+  rows.reserve((rowBytes + 1) * static_cast<size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    rows.push_back(0);  // no filter: runs of one index compress by themselves
+    const uint8_t* row = image.pixels.data() + static_cast<size_t>(y) * image.width;
+    for (int x = 0; x < image.width; x += packed ? 2 : 1) {
+      if (!packed) {
+        rows.push_back(row[x]);
+      } else {
+        const uint8_t low = x + 1 < image.width ? row[x + 1] & 15 : 0;
+        rows.push_back(static_cast<uint8_t>((row[x] & 15) << 4 | low));
+      }
+    }
+  }
+  PutChunk(out, "IDAT", Zlib(rows, rowBytes + 1));
+  PutChunk(out, "IEND", {});
+  return out;
+}

@@ -14,7 +14,7 @@
 #include "platform/data_files.h"
 #include "platform/host.h"
 #include "platform/machine_time.h"
-#include "report/png_bytes.h"
+#include "platform/png_writer.h"
 #include "report/what_if.h"
 
 #ifndef __EMSCRIPTEN__
@@ -165,8 +165,8 @@ std::string Chart(const GameRecord& record, const MinuteRow& final) {
 std::string StartPicture(const GameRecord& record) {
   std::string html =
       "<div class=\"overlay\"><img class=\"screen\" alt=\"The map at GO\" "
-      "src=\"data:image/png;base64," +
-      Base64(EncodePng(record.StartScreen())) + "\">";
+      "src=\"" +
+      PngDataUrl(record.StartScreen()) + "\">";
   html += "<svg viewBox=\"0 0 640 350\" preserveAspectRatio=\"none\">";
   for (const ScreenPoint& start : record.FireStarts()) {
     html += "<circle cx=\"" + std::to_string(start.x) + "\" cy=\"" + std::to_string(start.y) +
@@ -211,8 +211,8 @@ std::string ReportHtml(const GameReport& report, const std::string& whatIfSectio
 
   html +=
       "<h2>The burn scar</h2>\n<figure><img class=\"screen\" alt=\"The map at the end\" "
-      "src=\"data:image/png;base64," +
-      Base64(EncodePng(report.endScreen)) +
+      "src=\"" +
+      PngDataUrl(report.endScreen) +
       "\"><figcaption>The map at the end, with the crews' fire lines and the tankers' "
       "drops.</figcaption></figure>\n";
   html += "<figure>" + StartPicture(record) +
@@ -454,7 +454,9 @@ void GameReports::StartWhatIf(const GameReport& report, const std::string& html,
     std::ofstream wind(windPath, std::ios::binary | std::ios::trunc);
     wind << WriteWindSchedule(schedule);
     std::ofstream screen(screenPath, std::ios::binary | std::ios::trunc);
-    screen << EncodePng(report.record.StartScreen());
+    const std::vector<uint8_t> png = EncodeIndexedPng(report.record.StartScreen());
+    screen.write(reinterpret_cast<const char*>(png.data()),
+                 static_cast<std::streamsize>(png.size()));
     if (!wind || !screen) return;
   }
   std::vector<std::string> args = {whatIfProgram_, mapPath};

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "report/png_bytes.h"
+#include "platform/png_writer.h"
 
 namespace {
 
@@ -177,13 +177,11 @@ std::string WhatIfSection(const WhatIfFigures& figures, int32_t playedAcres,
           std::to_string(structures.median - playedStructures) + " structures</strong> (" +
           std::to_string(structures.least - playedStructures) + " to " +
           std::to_string(structures.most - playedStructures) + ").</p>\n";
-  if (!figures.picturePng.empty()) {
-    html +=
-        "<figure><img class=\"screen\" alt=\"Where the fire burned without you\" "
-        "src=\"data:image/png;base64," +
-        Base64(figures.picturePng) +
-        "\"><figcaption>Where the fire burned without you: the share of the runs in which "
-        "each pixel burned.</figcaption></figure>\n";
+  if (!figures.picture.pixels.empty()) {
+    html += "<figure><img class=\"screen\" alt=\"Where the fire burned without you\" src=\"" +
+            PngDataUrl(figures.picture) +
+            "\"><figcaption>Where the fire burned without you: the share of the runs in which "
+            "each pixel burned.</figcaption></figure>\n";
   }
   html += "</section>\n" + std::string(kEnd);
   return html;
@@ -196,4 +194,28 @@ bool ReplaceWhatIfSection(std::string& html, const std::string& section) {
   if (end == std::string::npos) return false;
   html.replace(begin, end + kEnd.size() - begin, section);
   return true;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const uint32_t b0 = static_cast<uint8_t>(bytes[i]);
+    const uint32_t b1 = i + 1 < bytes.size() ? static_cast<uint8_t>(bytes[i + 1]) : 0;
+    const uint32_t b2 = i + 2 < bytes.size() ? static_cast<uint8_t>(bytes[i + 2]) : 0;
+    const uint32_t triple = b0 << 16 | b1 << 8 | b2;
+    out.push_back(kDigits[triple >> 18 & 63]);
+    out.push_back(kDigits[triple >> 12 & 63]);
+    out.push_back(i + 1 < bytes.size() ? kDigits[triple >> 6 & 63] : '=');
+    out.push_back(i + 2 < bytes.size() ? kDigits[triple & 63] : '=');
+  }
+  return out;
+}
+
+std::string PngDataUrl(const IndexedImage& image) {
+  const std::vector<uint8_t> png = EncodeIndexedPng(image);
+  return "data:image/png;base64," +
+         Base64(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/png_image.h"
 #include "report/game_record.h"
 
 struct WindSchedule {
@@ -28,7 +29,7 @@ struct WhatIfFigures {
   long minutes = -1;  // the runs stopped at this minute, as the game did; -1: they burned out
   std::vector<int32_t> acresBurned;     // one a run
   std::vector<int32_t> structuresLost;  // one a run
-  std::string picturePng;               // where the runs burned, with its legend; may be empty
+  IndexedImage picture;                 // where the runs burned, with its legend; may be empty
 };
 
 // The part of the report that says the runs are still being computed, and reloads the page
@@ -49,3 +50,7 @@ Range RangeOf(std::vector<int32_t> values);
 
 // Text safe inside HTML.
 std::string Escape(std::string_view text);
+// The RFC 4648 base64 of bytes, for a data: URL.
+std::string Base64(std::string_view bytes);
+// A PNG of image as the data: URL of an <img>.
+std::string PngDataUrl(const IndexedImage& image);
