@@ -389,6 +389,7 @@ TEST(WindScheduleTest, ReadsWhatTheGameWritesAndRefusesAnythingElse) {
       "WILDBLAZE WIND 1\nthen auto\n0 30\n",
       "WILDBLAZE WIND 1\nthen auto\n-1 30 W\n",
       "WILDBLAZE WIND 1\nthen auto\n0  30 W\n",
+      "WILDBLAZE WIND 1\nthen auto\n00 30 W\n",
   };
   for (const char* bad : kBad) {
     WindSchedule untouched = schedule;

@@ -23,7 +23,11 @@ bool NextLine(std::string_view& text, std::string_view& line) {
   return true;
 }
 
+// Written as the game writes them: no sign, no leading zero.
 bool Number(std::string_view text, long low, long high, long& value) {
+  if (text.empty() || text[0] < '0' || text[0] > '9' || (text.size() > 1 && text[0] == '0')) {
+    return false;
+  }
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return !text.empty() && error == std::errc{} && end == text.data() + text.size() &&
          value >= low && value <= high;
