@@ -223,11 +223,11 @@ TEST_F(GameReportTest, TheWhatIfRunsFillInThePageWithWhatThePlayerSaved) {
   // the machine the game played on (the scripted machine reads its clock every 20 us), to the
   // minute the game ended.
   const uint32_t minutes = listener.Record().Now().minute;
-  const std::vector<int32_t> acres =
-      AcresOfRuns("fmap.dat --fire 300,180 --wind-schedule " + written[0].string() +
-                      ".wind --screen " + written[0].string() +
-                      ".start.png --reads-per-second 50000 --minutes " + std::to_string(minutes),
-                  8);
+  const std::vector<int32_t> acres = AcresOfRuns(
+      "fmap.dat --fire 300,180," + std::to_string(listener.Record().StartAges()[0]) +
+          " --wind-schedule " + written[0].string() + ".wind --screen " + written[0].string() +
+          ".start.png --reads-per-second 50000 --minutes " + std::to_string(minutes),
+      8);
   EXPECT_NE(html.find(AcresRow(acres, playedAcres)), std::string::npos)
       << AcresRow(acres, playedAcres) << html.substr(html.find("<section id=\"what-if\""), 1000);
   ASSERT_EQ(acres.size(), 8u);
@@ -236,6 +236,24 @@ TEST_F(GameReportTest, TheWhatIfRunsFillInThePageWithWhatThePlayerSaved) {
       (median > playedAcres ? "+" : "") + std::to_string(median - playedAcres);
   EXPECT_NE(html.find("<td id=\"acres-saved\">" + saved + "</td>"), std::string::npos);
   EXPECT_GT(median, playedAcres) << "the line and the drop held some of the fire";
+}
+
+TEST_F(GameReportTest, AFirePlacedLongBeforeGoIsAsOldInTheWhatIfRuns) {
+  const GameReports& listener = Listen();
+  SeedRandom(1);
+  Game game_("");
+  Game::Click(kStart);
+  Game::Click(kFires);
+  Game::Click(kManualFire);
+  Game::Click(kFireSpot);
+  Game::Wait(10 * kSecond);
+  Game::Click(kGo);
+  Game::Wait(2 * kSecond);
+  // A clock unit is 16 ticks of 65,536 / 1,193,182 s: 10 s and the clicks around it are 11 to
+  // 13 units.
+  ASSERT_EQ(listener.Record().StartAges().size(), 1u);
+  EXPECT_GE(listener.Record().StartAges()[0], 11);
+  EXPECT_LE(listener.Record().StartAges()[0], 13);
 }
 
 TEST_F(GameReportTest, NewAfterGoReportsTheGameItEndsBeforeTheFreshMapIsDrawn) {
@@ -307,10 +325,11 @@ TEST_F(IslandReportTest, AFireThatBurnsOutIsReportedAndBurnsOutAgainWithoutOrder
   EXPECT_NE(html.find("each until its fire was out"), std::string::npos);
   // Each run burns until its fire is out, as the game's did, on the game's screen at GO: the
   // parked crew's sprite at the island's north edge is no ground to burn.
-  const std::vector<int32_t> acres = AcresOfRuns(
-      "fmap.dat --fire 200,150 --wind-schedule " + written[0].string() + ".wind --screen " +
-          written[0].string() + ".start.png --reads-per-second 50000",
-      8);
+  const std::vector<int32_t> acres =
+      AcresOfRuns("fmap.dat --fire 200,150," + std::to_string(listener.Record().StartAges()[0]) +
+                      " --wind-schedule " + written[0].string() + ".wind --screen " +
+                      written[0].string() + ".start.png --reads-per-second 50000",
+                  8);
   EXPECT_NE(html.find(AcresRow(acres, listener.Record().Now().acresBurned)), std::string::npos)
       << AcresRow(acres, listener.Record().Now().acresBurned)
       << html.substr(html.find("<section id=\"what-if\""), 700);

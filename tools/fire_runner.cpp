@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -44,7 +45,9 @@ Burns the map file MAP (in the format of fmap.dat) with the game's own fire code
 time: every read of the simulation clock costs --micros-per-read microseconds, so the clock
 moves as the main loop would move it on a machine of that speed.
 
-  --fire X,Y            start a fire at pixel (X, Y); may be given many times
+  --fire X,Y[,AGE]      start a fire at pixel (X, Y); may be given many times. AGE: the
+                        clock units it has burned when the fire starts to spread, as a
+                        fire placed some time before GO has (a report gives each start's)
   --fires N             N fires (1..5) placed at random by the game's own RANDOM, with its
                         markers, pauses and panel (default: 1 when no --fire)
   --wind-speed K        knots, 1..60 (default 30)
@@ -120,6 +123,7 @@ constexpr long kMostJobs = 1024;
 struct Settings {
   std::string mapPath;
   std::vector<ScreenPoint> fires;
+  std::vector<int> fireAges;  // one a fire
   int randomFires = 0;
   int knots = 30;
   int direction = 3;
@@ -220,10 +224,16 @@ Settings ParseArguments(int argc, char** argv) {
     const std::string_view value = argv[++i];
     if (option == "--fire") {
       const size_t comma = value.find(',');
-      if (comma == std::string_view::npos) Fail("--fire takes X,Y");
+      if (comma == std::string_view::npos) Fail("--fire takes X,Y or X,Y,AGE");
+      const size_t second = value.find(',', comma + 1);
+      const std::string_view y = value.substr(comma + 1, second - comma - 1);
       settings.fires.push_back(
           {static_cast<int16_t>(ParseNumber(value.substr(0, comma), 0, kScreenWidth - 1, "X")),
-           static_cast<int16_t>(ParseNumber(value.substr(comma + 1), 1, kScreenHeight - 1, "Y"))});
+           static_cast<int16_t>(ParseNumber(y, 1, kScreenHeight - 1, "Y"))});
+      settings.fireAges.push_back(
+          second == std::string_view::npos
+              ? 0
+              : static_cast<int>(ParseNumber(value.substr(second + 1), 0, 4000, "AGE")));
     } else if (option == "--fires") {
       settings.randomFires = static_cast<int>(ParseNumber(value, 1, kMaxFires, "--fires"));
     } else if (option == "--wind-speed") {
@@ -359,7 +369,22 @@ void StartFires(const Settings& settings, bool tell) {
            std::to_string(ground) + ", not on grass or forest, so no fire can start there");
     }
   }
-  for (const ScreenPoint& at : settings.fires) IgniteCell(at.x, at.y, FindFreeBurningSlot(), 12);
+  // The clock runs on until the oldest start has its age, as it ran while the player placed
+  // the fires and pressed GO; each start is then as old as it was in the game.
+  const int oldest = settings.fireAges.empty()
+                         ? 0
+                         : *std::max_element(settings.fireAges.begin(), settings.fireAges.end());
+  uint16_t now = ReadClock();
+  while (now < oldest) {
+    headless::Advance(100'000);
+    now = ReadClock();
+  }
+  for (size_t k = 0; k < settings.fires.size(); ++k) {
+    const int16_t slot = FindFreeBurningSlot();
+    if (IgniteCell(settings.fires[k].x, settings.fires[k].y, slot, 12)) {
+      game.burningCells[slot].ignitedAt = static_cast<uint16_t>(now - settings.fireAges[k]);
+    }
+  }
   if (settings.randomFires == 0) {
     game.running = true;
     return;
@@ -549,8 +574,9 @@ Burn BurnPrepared(const Settings& settings, uint64_t seed, LitPixels* lit) {
 std::string SetupLine(const Settings& settings) {
   static constexpr const char* kHumidity[] = {"LOW", "NORMAL", "HIGH"};
   std::string line;
-  for (const ScreenPoint& at : settings.fires) {
-    line += "--fire " + std::to_string(at.x) + "," + std::to_string(at.y) + " ";
+  for (size_t k = 0; k < settings.fires.size(); ++k) {
+    line += "--fire " + std::to_string(settings.fires[k].x) + "," +
+            std::to_string(settings.fires[k].y) + "," + std::to_string(settings.fireAges[k]) + " ";
   }
   if (settings.randomFires != 0) line += "--fires " + std::to_string(settings.randomFires) + " ";
   line += "--wind-speed " + std::to_string(settings.knots) + " --wind-from " +

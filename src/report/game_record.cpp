@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "fire/simulation_clock.h"
 #include "platform/graphics.h"
 #include "platform/video.h"
 
@@ -66,7 +67,18 @@ void GameRecord::Begin(const IndexedImage& startScreen) {
   startMinute_ = ClockMinutes();
   startScreen_ = startScreen;
   for (int k = 1; k <= game.markerCount && k <= kMaxFires; ++k) {
-    fireStarts_.push_back(game.fireStarts[k]);
+    const ScreenPoint start = game.fireStarts[k];
+    fireStarts_.push_back(start);
+    // When it was lit: the clock the fire has not yet read at GO.
+    uint16_t ignitedAt = 0;
+    for (int i = 1; i <= kBurningListSize; ++i) {
+      const BurningCell& cell = game.burningCells[i];
+      if (cell.y == start.y && cell.x == start.x) {
+        ignitedAt = cell.ignitedAt;
+        break;
+      }
+    }
+    startsIgnitedAt_.push_back(ignitedAt);
   }
   humidity_ = game.humidity;
   proMode_ = game.proMode;
@@ -97,6 +109,13 @@ MinuteRow GameRecord::Now() const {
 
 void GameRecord::AddMinute() {
   if (!begun_) return;
+  // The first minute is counted at the first pass after GO, whose clock the spread has read;
+  // a start placed long before may already have burned out in that pass.
+  if (startAges_.empty()) {
+    for (const uint16_t ignitedAt : startsIgnitedAt_) {
+      startAges_.push_back(ClockUnitsBetween(ignitedAt, game.spreadClock));
+    }
+  }
   NoteWind();
   const MinuteRow row = Now();
   if (!rows_.empty() && row.minute < rows_.back().minute + minutesPerRow_) return;

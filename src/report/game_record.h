@@ -91,6 +91,9 @@ class GameRecord {
   bool WindComplete() const { return windNotKept_ == 0; }
   const IndexedImage& StartScreen() const { return startScreen_; }
   const std::vector<ScreenPoint>& FireStarts() const { return fireStarts_; }
+  // How many clock units each start had burned when the fire began to spread: a fire placed
+  // well before GO is that much older at its first pass. Known from the first minute on.
+  const std::vector<int>& StartAges() const { return startAges_; }
   uint8_t Humidity() const { return humidity_; }
   bool ProMode() const { return proMode_; }
   MinuteRow Now() const;  // the figures at this moment
@@ -102,6 +105,8 @@ class GameRecord {
   uint32_t startMinute_ = 0;
   IndexedImage startScreen_;
   std::vector<ScreenPoint> fireStarts_;
+  std::vector<uint16_t> startsIgnitedAt_;
+  std::vector<int> startAges_;
   uint8_t humidity_ = 7;
   bool proMode_ = false;
   std::vector<MinuteRow> rows_;

@@ -460,8 +460,12 @@ void GameReports::StartWhatIf(const GameReport& report, const std::string& html,
     if (!wind || !screen) return;
   }
   std::vector<std::string> args = {whatIfProgram_, mapPath};
-  for (const ScreenPoint& start : report.record.FireStarts()) {
-    args.insert(args.end(), {"--fire", std::to_string(start.x) + "," + std::to_string(start.y)});
+  const std::vector<ScreenPoint>& starts = report.record.FireStarts();
+  const std::vector<int>& ages = report.record.StartAges();
+  for (size_t k = 0; k < starts.size(); ++k) {
+    args.insert(args.end(),
+                {"--fire", std::to_string(starts[k].x) + "," + std::to_string(starts[k].y) + "," +
+                               std::to_string(k < ages.size() ? ages[k] : 0)});
   }
   // The fire's pace is the machine's: each burning cell is visited once a main-loop pass.
   if (ClockReadsPerSecond() != 0) {

@@ -104,6 +104,42 @@ uint32_t ColourAt(const IndexedImage& image, int x, int y) {
   return image.colours[image.pixels[static_cast<size_t>(y) * image.width + x]];
 }
 
+// A game's screen at GO drawn over the map (what-if runs burn on it): what it covers is no
+// ground to burn, as the control column is none in the game.
+TEST_F(EnsembleTest, AGamesScreenCoversTheGroundItHides) {
+  ASSERT_EQ(Run(In("island.dat") + " --fire 170,150 --minutes 0 --png " + In("map.png")).exitCode,
+            0);
+  IndexedImage screen;
+  ASSERT_TRUE(ReadIndexedPng(In("map.png"), screen));
+  // The east half of the island under a panel of lake blue, and the start lit on the map.
+  for (int y = kIslandTop; y <= kIslandBottom; ++y) {
+    for (int x = 200; x <= kIslandRight; ++x) screen.pixels[static_cast<size_t>(y) * 640 + x] = 1;
+  }
+  ASSERT_TRUE(WriteIndexedPng(screen, In("screen.png")));
+  const Result covered = Run(In("island.dat") + " --fire 170,150 --screen " + In("screen.png") +
+                             " --png " + In("end.png"));
+  ASSERT_EQ(covered.exitCode, 0) << covered.err;
+  IndexedImage end;
+  ASSERT_TRUE(ReadIndexedPng(In("end.png"), end));
+  for (int y = kIslandTop; y <= kIslandBottom; ++y) {
+    for (int x = 200; x <= kIslandRight; ++x) {
+      ASSERT_EQ(ColourAt(end, x, y), 0x0000AAu) << "burned under the panel at " << x << "," << y;
+    }
+  }
+  EXPECT_NE(ColourAt(end, 170, 150), 0x00AA00u) << "the start burned";
+  // A picture of another size is refused with one line.
+  const Result fine =
+      Run(In("island.dat") + " --screen " + In("screen.png") + " --fire 170,150 --minutes 1");
+  EXPECT_EQ(fine.exitCode, 0) << fine.err;
+  IndexedImage wide = screen;
+  wide.width = 320;
+  wide.pixels.resize(320 * 350);
+  ASSERT_TRUE(WriteIndexedPng(wide, In("wide.png")));
+  const Result refused = Run(In("island.dat") + " --screen " + In("wide.png") + " --fire 170,150");
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("not a 640 x 350 picture"), std::string::npos) << refused.err;
+}
+
 TEST_F(EnsembleTest, FiguresWhereTheyAreCertain) {
   const Result run =
       Run(In("island.dat") + " " + kBurn + " --ensemble 6 --jobs 3 --seed 11 --png " + In("p.png") +
