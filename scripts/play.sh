@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -DBUILD_TESTING=OFF -DWILDBLAZE_BENCH=OFF >/dev/null
-cmake --build build --target wildblaze -j"$(nproc)"
+# The fire runner beside the game makes the what-if runs of each game's report.
+cmake --build build --target wildblaze fire_runner -j"$(nproc)"
 cd data
 exec ../build/wildblaze "$@"
