@@ -489,8 +489,16 @@ void GameReports::StartWhatIf(const GameReport& report, const std::string& html,
   posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  // The runs keep their masks for the moment in the report folder: the game writes nothing
+  // outside the user's data folder.
+  std::string tmpdir = "TMPDIR=" + folder_;
+  std::vector<char*> env = {tmpdir.data()};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "TMPDIR=", 7) != 0) env.push_back(*entry);
+  }
+  env.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, whatIfProgram_.c_str(), &files, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&pid, whatIfProgram_.c_str(), &files, nullptr, argv.data(), env.data()) == 0) {
     whatIfRuns_.push_back(pid);
   }
   posix_spawn_file_actions_destroy(&files);
