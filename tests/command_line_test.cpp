@@ -252,7 +252,9 @@ TEST(CommandLineTest, TheDataFolderIsTheCurrentOneWhenItHoldsTheMapOrTheOneGiven
   testing_support::RunInFolder inFolder("/");
   ASSERT_TRUE(inFolder.Ok());
   ASSERT_TRUE(Parse({}, settings, error)) << error;
-  if (!settings.dataFolder.empty()) EXPECT_TRUE(fs::is_directory(settings.dataFolder));
+  if (!settings.dataFolder.empty()) {
+    EXPECT_TRUE(fs::is_directory(settings.dataFolder));
+  }
 }
 
 TEST(CommandLineTest, TheDesktopsListOfFoldersNamesThePicturesFolder) {

@@ -170,7 +170,9 @@ TEST_F(GameReportTest, TheRecordHoldsEveryMinuteAndTheOrdersGivenAfterGo) {
     EXPECT_EQ(OrderName(order.kind), OrderName(expected[i].kind));
     EXPECT_EQ(order.x, expected[i].x);
     EXPECT_EQ(order.y, expected[i].y);
-    if (i > 0) EXPECT_GE(order.minute, record.Orders()[i - 1].minute);
+    if (i > 0) {
+      EXPECT_GE(order.minute, record.Orders()[i - 1].minute);
+    }
   }
   EXPECT_EQ(record.Orders()[2].x2, dropTo.x);
   EXPECT_EQ(record.Orders()[2].y2, dropTo.y);

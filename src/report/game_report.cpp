@@ -26,7 +26,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kWhatIfRuns = 8;
+[[maybe_unused]] constexpr int kWhatIfRuns = 8;  // the page makes none
 // Reports beyond this many are removed, the oldest first: each is a few hundred kilobytes.
 constexpr size_t kKeptReports = 100;
 

@@ -59,7 +59,6 @@ class GameReports : public GameListener {
   std::string folder_;
   std::string whatIfProgram_;
   PaletteId palette_ = PaletteId::Ega;  // the colours the game was started in
-  uint32_t readsPerSecond_ = 0;
   GameRecord record_;
   bool reported_ = true;
   bool folderFailed_ = false;

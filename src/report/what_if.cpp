@@ -83,7 +83,8 @@ bool ReadWindSchedule(std::string_view text, WindSchedule& schedule, std::string
       error = "line " + std::to_string(number) + " is not 'MINUTE KNOTS FROM'";
       return false;
     }
-    const bool inOrder = read.changes.empty() ? minute == 0 : minute > read.changes.back().minute;
+    const bool inOrder =
+        read.changes.empty() ? minute == 0 : minute > static_cast<long>(read.changes.back().minute);
     if (!inOrder) {
       error = "line " + std::to_string(number) + ": the minutes start at 0 and rise";
       return false;
