@@ -27,6 +27,14 @@ extern char** environ;
 namespace {
 
 [[maybe_unused]] constexpr int kWhatIfRuns = 8;  // the page makes none
+#ifdef __EMSCRIPTEN__
+constexpr const char* kNoWhatIfRuns =
+    "No what-if runs: a page cannot start the programs that burn them; the game installed on a "
+    "computer makes them after every game.";
+#else
+constexpr const char* kNoWhatIfRuns =
+    "No what-if runs: they are made by the fire runner, which is not beside this game's program.";
+#endif
 // Reports beyond this many are removed, the oldest first: each is a few hundred kilobytes.
 constexpr size_t kKeptReports = 100;
 
@@ -393,10 +401,8 @@ void GameReports::Finish(GameEnd end) {
   const fs::path map = fs::absolute(DataFilePath(kMapFileName), mapError);
   const std::string mapPath = mapError ? "" : map.string();
   const bool runs = !whatIfProgram_.empty() && !mapPath.empty() && record_.WindComplete();
-  const std::string html = ReportHtml(
-      report, runs ? PendingWhatIfSection()
-                   : MissingWhatIfSection("No what-if runs: they are made by the fire runner "
-                                          "installed with the game, which this game has not."));
+  const std::string html =
+      ReportHtml(report, runs ? PendingWhatIfSection() : MissingWhatIfSection(kNoWhatIfRuns));
   if (!error) {
     const std::string part = path + ".part";
     {
