@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/host_headless.h"
 #include "platform/mouse.h"
 #include "platform/replay.h"
+#include "report/game_report.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 
@@ -432,6 +434,15 @@ std::string ReplayPath(uint64_t seed) {
   return startFolder + "/monkey_fail_" + std::to_string(seed) + ".wbreplay";
 }
 
+// Each game is reported, as in the window, into a folder of the seed's own, removed after it:
+// random play reaches the report's record and page too (the what-if runs are left out, since
+// they would start a process a game).
+std::string ReportFolder(uint64_t seed) {
+  return (std::filesystem::temp_directory_path() /
+          ("monkey-reports-" + std::to_string(getpid()) + "-" + std::to_string(seed)))
+      .string();
+}
+
 [[noreturn]] void Fail(const Monkey& monkey, const std::string& what) {
   const uint64_t taken = monkey.LastTaken();
   std::printf("FAIL seed %llu after event %llu (virtual %.3f s): %s\n",
@@ -680,6 +691,10 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
     options.virtualTimeLimitMicros = UINT64_MAX / 2;
     headless::Start(options);
     ResetGameState();
+    LaunchSettings reportSettings;
+    reportSettings.reportFolder = ReportFolder(seed);
+    GameReports reports(reportSettings);
+    gameListener = &reports;
     if (std::string error; !StartRecording(ReplayPath(seed), error)) {
       std::fprintf(stderr, "monkey: cannot record %s: %s\n", ReplayPath(seed).c_str(),
                    error.c_str());
@@ -729,7 +744,12 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
         }
       }
     } catch (const headless::ProgramEnded& ended) {
-      if (ended.exitCode != 0 || !ended.output.empty()) {
+      // All the program may say at its end is the report of its last game.
+      const bool reported =
+          ended.output.starts_with("Wildblaze: the fire of ") &&
+          ended.output.find("  report: " + ReportFolder(seed) + "/") != std::string::npos &&
+          ended.output.ends_with(".html\n");
+      if (ended.exitCode != 0 || (!ended.output.empty() && !reported)) {
         Fail(monkey,
              "the program ended with code " + std::to_string(ended.exitCode) + ": " + ended.output);
       }
@@ -737,9 +757,11 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
     } catch (const headless::ScriptExhausted& exhausted) {
       Fail(monkey, "a wait that does not end, at " + std::to_string(exhausted.at) + " us");
     }
+    gameListener = nullptr;
     ++totals.games;
     totals.virtualMicros += headless::Now();
   }
+  std::filesystem::remove_all(ReportFolder(seed));
   totals.events += monkey.events;
   std::remove(ReplayPath(seed).c_str());
 }
