@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "crews/road_following.h"
 #include "map/map_source.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
@@ -238,6 +239,47 @@ TEST_F(GameReportTest, TheWhatIfRunsFillInThePageWithWhatThePlayerSaved) {
       (median > playedAcres ? "+" : "") + std::to_string(median - playedAcres);
   EXPECT_NE(html.find("<td id=\"acres-saved\">" + saved + "</td>"), std::string::npos);
   EXPECT_GT(median, playedAcres) << "the line and the drop held some of the fire";
+}
+
+TEST_F(GameReportTest, TheWindsSettingsARoadArrowAndCrewStopAreOrdersToo) {
+  const GameReports& listener = Listen();
+  SeedRandom(1);
+  Game game_("");
+  Game::OneFireAt(kFireSpot);
+  Game::Click(kWind);
+  Game::Click(kManualWind);
+  for (int i = 0; i < 3; ++i) Game::Click(kSpeedUp);  // three presses, one setting
+  const int speed = game.windSpeed;
+  Game::Click(kAutoWind);
+  // CREW 1 stands on its road, which runs north and south: the panel offers both arrows.
+  Game::Click(kCrew[1]);
+  ASSERT_TRUE(game.roadOpen[1][RoadN]) << "crew 1's road runs north";
+  const Point home = {game.unitX[1], game.unitY[1]};
+  Game::Click({40, 233});  // the road arrow north
+  ASSERT_NE(game.roadHeading[1], 0) << "the arrow was taken";
+  Game::Wait(2 * kSecond);
+  Game::Click({40, 282});  // CREW STOP
+  struct Expected {
+    uint8_t unit;
+    OrderKind kind;
+    int x;
+  };
+  const std::vector<Expected> expected = {{0, OrderKind::WindManual, 0},
+                                          {0, OrderKind::WindSpeed, speed},
+                                          {0, OrderKind::WindAuto, 0},
+                                          {1, OrderKind::RoadNorth, home.x},
+                                          {1, OrderKind::CrewStop, -1}};
+  const auto& orders = listener.Record().Orders();
+  ASSERT_EQ(orders.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("order " + std::to_string(i));
+    EXPECT_EQ(orders[i].unit, expected[i].unit);
+    EXPECT_EQ(OrderName(orders[i].kind), OrderName(expected[i].kind));
+    if (expected[i].x >= 0) {
+      EXPECT_EQ(orders[i].x, expected[i].x);
+    }
+  }
+  EXPECT_EQ(orders[3].y, home.y) << "a road order is placed where the crew stood";
 }
 
 TEST_F(GameReportTest, AFirePlacedLongBeforeGoIsAsOldInTheWhatIfRuns) {
