@@ -382,6 +382,16 @@ TEST_F(IslandReportTest, AFireThatBurnsOutIsReportedAndBurnsOutAgainWithoutOrder
   EXPECT_EQ(Reports(reportFolder).size(), 1u);
 }
 
+TEST_F(GameReportTest, RunsThatCannotStartLeaveNoPageWaitingForThem) {
+  Listen((reportFolder / "no-such-program").string());
+  PlayAndQuit();
+  const std::vector<fs::path> written = Reports(reportFolder);
+  ASSERT_EQ(written.size(), 1u);
+  const std::string html = ReadAll(written[0]);
+  EXPECT_EQ(html.find("still being computed"), std::string::npos);
+  EXPECT_NE(html.find("could not be started"), std::string::npos);
+}
+
 TEST_F(GameReportTest, AFolderThatCannotBeWrittenIsSaidOnceAndTheGamePlaysOn) {
   const fs::path blocker = reportFolder / "a-file";
   std::ofstream(blocker) << "not a folder";
@@ -473,7 +483,7 @@ TEST(WhatIfTest, TheSavedFiguresAreTheMedianRunAgainstTheGame) {
   figures.runs = 3;
   figures.acresBurned = {500, 300, 400};
   figures.structuresLost = {2, 0, 1};
-  std::string html = "<p>before</p>" + PendingWhatIfSection() + "<p>after</p>";
+  std::string html = "<p>before</p>" + PendingWhatIfSection(0) + "<p>after</p>";
   ASSERT_TRUE(ReplaceWhatIfSection(html, WhatIfSection(figures, 350, 3)));
   EXPECT_EQ(html.find("still being computed"), std::string::npos);
   EXPECT_TRUE(html.starts_with("<p>before</p>"));

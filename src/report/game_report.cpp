@@ -202,6 +202,20 @@ polyline{fill:none;stroke-width:2}.burned{stroke:#aaa;fill:#aaa}.on-fire{stroke:
 polyline.burned,polyline.on-fire,polyline.wind{fill:none}
 .saved{font-size:18px;color:#5f5}.pending{color:#ff5})";
 
+// The file written beside it and renamed into place: a reader never sees half a page.
+void WriteWhole(const std::string& path, const std::string& bytes, std::error_code& error) {
+  const std::string part = path + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) error = std::make_error_code(std::errc::io_error);
+  }
+  if (!error) std::filesystem::rename(part, path, error);
+  std::error_code ignored;
+  if (error) std::filesystem::remove(part, ignored);
+}
+
 }  // namespace
 
 std::string ReportHtml(const GameReport& report, const std::string& whatIfSection) {
@@ -402,19 +416,9 @@ void GameReports::Finish(GameEnd end) {
   const std::string mapPath = mapError ? "" : map.string();
   const bool runs = !whatIfProgram_.empty() && !mapPath.empty() && record_.WindComplete();
   const std::string html =
-      ReportHtml(report, runs ? PendingWhatIfSection() : MissingWhatIfSection(kNoWhatIfRuns));
-  if (!error) {
-    const std::string part = path + ".part";
-    {
-      std::ofstream out(part, std::ios::binary | std::ios::trunc);
-      out.write(html.data(), static_cast<std::streamsize>(html.size()));
-      out.close();
-      if (!out) error = std::make_error_code(std::errc::io_error);
-    }
-    if (!error) fs::rename(part, path, error);
-    std::error_code ignored;
-    if (error) fs::remove(part, ignored);
-  }
+      ReportHtml(report, runs ? PendingWhatIfSection(static_cast<long long>(now) * 1000)
+                              : MissingWhatIfSection(kNoWhatIfRuns));
+  if (!error) WriteWhole(path, html, error);
   if (error) {
     // Said once: a folder that cannot be written now will not be writable at the next fire.
     if (!folderFailed_) {
@@ -427,7 +431,13 @@ void GameReports::Finish(GameEnd end) {
   }
   lastPath_ = path;
   lastText_ = ReportText(report, path);
-  if (runs) StartWhatIf(report, path, mapPath);
+  if (runs && !StartWhatIf(report, path, mapPath)) {
+    // Nothing will fill the part in: it says so rather than wait.
+    WriteWhole(
+        path,
+        ReportHtml(report, MissingWhatIfSection("The runs without you could not be started.")),
+        error);
+  }
 
   // The oldest reports beyond the kept number go.
   std::vector<fs::path> kept;
@@ -444,12 +454,13 @@ void GameReports::Finish(GameEnd end) {
   host::ReportWritten(path);
 }
 
-void GameReports::StartWhatIf(const GameReport& report, const std::string& html,
+bool GameReports::StartWhatIf(const GameReport& report, const std::string& html,
                               const std::string& mapPath) {
 #ifdef __EMSCRIPTEN__
   (void)report;
   (void)html;
   (void)mapPath;
+  return false;
 #else
   WindSchedule schedule;
   schedule.changes = report.record.Wind();
@@ -463,7 +474,7 @@ void GameReports::StartWhatIf(const GameReport& report, const std::string& html,
     const std::vector<uint8_t> png = EncodeIndexedPng(report.record.StartScreen());
     screen.write(reinterpret_cast<const char*>(png.data()),
                  static_cast<std::streamsize>(png.size()));
-    if (!wind || !screen) return;
+    if (!wind || !screen) return false;
   }
   std::vector<std::string> args = {whatIfProgram_, mapPath};
   const std::vector<ScreenPoint>& starts = report.record.FireStarts();
@@ -504,10 +515,11 @@ void GameReports::StartWhatIf(const GameReport& report, const std::string& html,
   }
   env.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, whatIfProgram_.c_str(), &files, nullptr, argv.data(), env.data()) == 0) {
-    whatIfRuns_.push_back(pid);
-  }
+  const bool started =
+      posix_spawn(&pid, whatIfProgram_.c_str(), &files, nullptr, argv.data(), env.data()) == 0;
+  if (started) whatIfRuns_.push_back(pid);
   posix_spawn_file_actions_destroy(&files);
+  return started;
 #endif
 }
 

@@ -52,7 +52,8 @@ class GameReports : public GameListener {
   };
 
   void Finish(GameEnd end);
-  void StartWhatIf(const GameReport& report, const std::string& html, const std::string& mapPath);
+  // False when the runs could not be started.
+  bool StartWhatIf(const GameReport& report, const std::string& html, const std::string& mapPath);
   void Reap();
   void NoteOrder(OrderKind kind, uint8_t unit, int x, int y, int x2 = 0, int y2 = 0);
 

@@ -136,12 +136,19 @@ Range RangeOf(std::vector<int32_t> values) {
   return {values.front(), values[(values.size() - 1) / 2], values.back()};
 }
 
-std::string PendingWhatIfSection() {
+std::string PendingWhatIfSection(long long writtenAtMillis) {
+  // The runs take seconds; a page still waiting ten minutes on says so instead of waiting for
+  // ever, since a run that died can no longer fill it in.
   return std::string(kBegin) +
          "\n<section id=\"what-if\" class=\"pending\"><h2>Without you</h2>\n"
-         "<p>The same fire is burning again without a single order, on several seeds: "
-         "still being computed. This page looks again every five seconds.</p>\n"
-         "<script>setTimeout(function () { location.reload(); }, 5000);</script>\n</section>\n" +
+         "<p id=\"what-if-wait\">The same fire is burning again without a single order, on several "
+         "seeds: still being computed. This page looks again every five seconds.</p>\n"
+         "<script>if (Date.now() - " +
+         std::to_string(writtenAtMillis) +
+         " < 600000) { setTimeout(function () { location.reload(); }, 5000); } else { "
+         "document.getElementById('what-if-wait').textContent = 'The runs without you have not "
+         "finished ten minutes after the game: they have failed, and this part stays empty.'; "
+         "}</script>\n</section>\n" +
          std::string(kEnd);
 }
 

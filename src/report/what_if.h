@@ -33,8 +33,8 @@ struct WhatIfFigures {
 };
 
 // The part of the report that says the runs are still being computed, and reloads the page
-// until they are.
-std::string PendingWhatIfSection();
+// until they are, or until ten minutes after writtenAtMillis (since 1970) they have not been.
+std::string PendingWhatIfSection(long long writtenAtMillis);
 // The part that says why there are no runs.
 std::string MissingWhatIfSection(const std::string& why);
 // The runs' figures against the game played: what the player saved.
