@@ -73,6 +73,7 @@ struct SdlAudio {
   SDL_AudioSpec deviceFormat{};
   bool unavailable = false;
   bool playing = false;
+  uint64_t endsAt = 0;  // machine time at which the machine has waited the sound out
 };
 
 SdlAudio audio;
@@ -512,7 +513,17 @@ bool OpenAudio() {
 }
 
 void CloseAudio() {
-  if (audio.device != 0) SDL_CloseAudioDevice(audio.device);
+  if (audio.device != 0) {
+    // A sound the machine has already waited out is finished on the device, which runs a
+    // little behind the machine (more so on a loaded computer), rather than cut off at its end;
+    // a sound the program is closed in the middle of stops at once.
+    const Uint64 giveUpAt = SDL_GetTicks64() + 500;
+    while (audio.playing && MachineMicros() >= audio.endsAt &&
+           SDL_GetQueuedAudioSize(audio.device) > 0 && SDL_GetTicks64() < giveUpAt) {
+      SDL_Delay(2);
+    }
+    SDL_CloseAudioDevice(audio.device);
+  }
   audio = SdlAudio{};
 }
 
@@ -770,11 +781,12 @@ void WaitForFrame() {
   if (sdl.mode != Mode::Windowless) Present(Now());
 }
 
-bool StartSound(const std::string&, const uint8_t* wav, size_t size, uint64_t) {
+bool StartSound(const std::string&, const uint8_t* wav, size_t size, uint64_t lengthMicros) {
   if (!sdl.started || sdl.mode == Mode::Windowless || !OpenAudio()) return false;
   StopSound();
   if (!QueueWav(wav, size)) return false;
   audio.playing = true;
+  audio.endsAt = MachineMicros() + lengthMicros;
   return true;
 }
 
