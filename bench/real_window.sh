@@ -1,12 +1,15 @@
-# The game in a real window under Xvfb, for the CPU measurements; sourced, not run.
-# Starts Xvfb and the game from $build (in data/), passes the title, and offers click and cpu.
+# The game in a real window under Xvfb, for the CPU measurements and the report's picture;
+# sourced, not run. Starts Xvfb and the game from $build (in data/), passes the title, and
+# offers click and cpu. Optional: game_args (an array of options), game_home (its
+# XDG_DATA_HOME) and game_out (where its standard output goes).
 
 display=:$((200 + RANDOM % 400))
 Xvfb "$display" -screen 0 "${WILDBLAZE_SCREEN:-1280x1024}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $game $xvfb 2>/dev/null || true' EXIT
 sleep 1
-(cd data && DISPLAY=$display SDL_AUDIODRIVER=dummy XDG_DATA_HOME=$(mktemp -d) exec "$build/wildblaze") >/dev/null 2>&1 &
+(cd data && DISPLAY=$display SDL_AUDIODRIVER=dummy XDG_DATA_HOME=${game_home:-$(mktemp -d)} \
+  exec "$build/wildblaze" ${game_args[@]+"${game_args[@]}"}) >"${game_out:-/dev/null}" 2>/dev/null &
 game=$!
 sleep 2
 export DISPLAY=$display

@@ -7,19 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "input_file.h"
 #include "platform/host_headless.h"
 #include "title/pcx_reader.h"
-
-namespace {
-
-// The reader opens its file by name; a file in memory-backed storage keeps a run fast.
-std::string PicturePath() {
-  const char* directory = std::getenv("TMPDIR");
-  std::string path = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : directory ? directory : "/tmp";
-  return path + "/pcx_fuzz_" + std::to_string(getpid()) + ".pcx";
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   headless::Start();
@@ -27,11 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = PicturePath();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-  std::fclose(file);
+  const std::string& path = fuzz::AsFile(data, size, "pcx_fuzz", ".pcx");
 
   std::memset(picturePalette256, 0, sizeof picturePalette256);  // as at program start
   try {

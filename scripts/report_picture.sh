@@ -7,23 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 seconds=${2:-15}
-home=$(mktemp -d)
-display=:$((200 + RANDOM % 400))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$home"' EXIT
-sleep 1
-(cd data && DISPLAY=$display SDL_AUDIODRIVER=dummy XDG_DATA_HOME=$home \
-  exec "$build/wildblaze" --window 1280x960) >"$home/out.txt" &
-game=$!
-sleep 2
-export DISPLAY=$display
-window=$(xdotool search --name '^WILDBLAZE' | head -n 1)
-xdotool windowfocus --sync "$window" key space
-sleep 4
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# A click at a screen pixel's centre: the window shows 640 x 350 over its whole 4:3 size.
-click() {
+game_home=$(mktemp -d)
+game_out=$game_home/out.txt
+game_args=(--window 1280x960)
+# shellcheck source=../bench/real_window.sh
+source bench/real_window.sh
+click() {  # a little slower than the benchmarks' clicks: the panels play their sounds
   xdotool mousemove --window "$window" $(((2 * $1 + 1) * WIDTH / 1280)) \
     $(((2 * $2 + 1) * HEIGHT / 700)) click 1
   sleep 0.4
@@ -42,9 +31,10 @@ sleep "$seconds"
 xdotool key F5
 click 40 199; click 40 241; click 20 317                 # STOP, EXIT, YES
 wait $game || true
-cat "$home/out.txt"
-report=$(sed -n 's/^  report: //p' "$home/out.txt")
+cat "$game_out"
+report=$(sed -n 's/^  report: //p' "$game_out")
 [ -n "$report" ] || { echo "no report was written"; exit 1; }
 # The what-if runs take a second or two after the game.
 for _ in $(seq 60); do grep -q 'id="acres-saved"' "$report" && break; sleep 1; done
 (cd tests/web && node page_picture.mjs "$report" "$PWD/../../docs/pictures/report_real_game.png")
+rm -rf "$game_home"

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { chromium } from 'playwright-core';
 import {
-  browserPath, mainScreenShown, newProfile, openGame, pageDir, readCanvas, requests, server, serve, source, stopServing, until, usePage,
+  browserPath, newProfile, openGame, pageDir, requests, server, serve, source, stopServing, toMainScreen, until, usePage,
 } from './page.mjs';
 
 usePage();
@@ -24,13 +24,6 @@ async function keptForOffline(page) {
     const files = await Promise.all(names.map(async (name) => (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname)));
     return { names, files };
   });
-}
-
-async function playsToMainScreen(page) {
-  await until('the main screen after a key', async () => {
-    await page.keyboard.press('Escape');
-    return mainScreenShown(await readCanvas(page));
-  }, 30, page);
 }
 
 test('the page can be installed from the browser\'s menu: its manifest names the game with icons that load at the sizes it gives, the favicon among them, and nothing the page asks for is missing', async () => {
@@ -80,10 +73,10 @@ test('once visited, the page plays with the server gone: a fresh visit and a rel
     server.down = true;
     const from = requests.length;
     const { page, log } = await openGame(viewport, '?mute', { context: profile });
-    await playsToMainScreen(page);
+    await toMainScreen(page);
     await page.reload();
     await until('the title picture after a reload', () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), 30, page);
-    await playsToMainScreen(page);
+    await toMainScreen(page);
     assert.deepEqual(requests.slice(from), [], 'nothing reached the server');
     assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
   } finally {
@@ -133,7 +126,7 @@ test('a new build replaces the kept one on the next visit: that visit plays the 
     server.down = true;
     const { page, log } = await openGame(viewport, '?mute', { context: profile });
     assert.ok(await isNew(page), 'with the server gone, the new page');
-    await playsToMainScreen(page);
+    await toMainScreen(page);
     assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
   } finally {
     server.down = false;

@@ -150,6 +150,15 @@ export async function until(what, probe, seconds, page) {
 // The main screen shows its START button, red with black text, over the blue control area.
 export const mainScreenShown = (s) => s.at(16, 194) === 12 && s.at(16, 20) === 4 && s.at(2, 210) === 1;
 
+// Keys (Escape unless another is given) until the title gives way to the main screen; that screen.
+export async function toMainScreen(page, key = 'Escape') {
+  return until('the main screen after a key', async () => {
+    await page.keyboard.press(key);
+    const s = await readCanvas(page);
+    return mainScreenShown(s) ? s : null;
+  }, 30, page);
+}
+
 export function statusNumber(bar, label) {
   const at = bar.indexOf(label);
   const match = at < 0 ? null : /^\d+/.exec(bar.slice(at + label.length));

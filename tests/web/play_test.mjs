@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  fillPicture, gameMouse, gamePointer, mainScreenShown, openGame, outputDir, pageFromScreen, readCanvas, readPageShot, statusNumber, until, usePage,
+  fillPicture, gameMouse, gamePointer, mainScreenShown, openGame, outputDir, pageFromScreen, readCanvas, readPageShot, statusNumber, toMainScreen, until, usePage,
 } from './page.mjs';
 
 usePage();
@@ -83,11 +83,7 @@ test('from the title through START, three fires placed at RANDOM and GO, the fir
   const mouse = gameMouse(page, picture);
   const moveAway = () => mouse.to(80, 100);
 
-  let screen = await until('the main screen after a key', async () => {
-    await page.keyboard.press('Escape');
-    const s = await readCanvas(page);
-    return mainScreenShown(s) ? s : null;
-  }, 30, page);
+  let screen = await toMainScreen(page);
   assert.equal(screen.width, 640);
   assert.equal(screen.height, 350);
   await moveAway();
@@ -183,10 +179,7 @@ test('the arrow keys move the pointer a pixel a tap and Space holds the button: 
   const viewport = { width: 1024, height: 768 };
   const { page } = await openGame(viewport, '?mute');
   const mouse = gameMouse(page, fillPicture(viewport.width, viewport.height));
-  await until('the main screen after a key', async () => {
-    await page.keyboard.press('Escape');
-    return mainScreenShown(await readCanvas(page));
-  }, 30, page);
+  await toMainScreen(page);
   await mouse.to(40, 188);  // between OPTION (to 187) and START (from 190)
   for (const y of [189, 190]) {
     await page.keyboard.press('ArrowDown');

@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  fillPicture, gameMouse, mainScreenShown, openGame, outputDir, pageFromScreen, readCanvas, serve, source, statusNumber, until, usePage,
+  fillPicture, gameMouse, openGame, outputDir, pageFromScreen, readCanvas, serve, source, statusNumber, toMainScreen, until, usePage,
 } from './page.mjs';
 
 usePage();
@@ -34,10 +34,7 @@ test('a game on the page is recorded and kept; it plays to the same digest in th
   const { page, log } = await openGame(viewport);
   const mouse = gameMouse(page, picture);
   const click = (x, y) => mouse.click(x, y);
-  await until('the main screen after a key', async () => {
-    await page.keyboard.press('Space');
-    return mainScreenShown(await readCanvas(page));
-  }, 30, page);
+  await toMainScreen(page, 'Space');
   await click(40, 199);  // START
   await page.waitForTimeout(300);
   await click(40, 315);  // # FIRES=

@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import { fillPicture, gameMouse, mainScreenShown, openGame, readCanvas, until, usePage } from './page.mjs';
+import { fillPicture, gameMouse, openGame, readCanvas, toMainScreen, until, usePage } from './page.mjs';
 
 usePage();
 
@@ -16,10 +16,7 @@ test('F12 offers the screen as a PNG; after GO, EXIT offers the report of the ga
   const viewport = { width: 1024, height: 768 };
   const { page } = await openGame(viewport, '?mute');
   const mouse = gameMouse(page, fillPicture(viewport.width, viewport.height));
-  await until('the main screen after a key', async () => {
-    await page.keyboard.press('Escape');
-    return mainScreenShown(await readCanvas(page));
-  }, 30, page);
+  await toMainScreen(page);
 
   const shot = await nextDownload(page, () => page.keyboard.press('F12'));
   assert.match(shot.name, /^wildblaze-.*\.png$/);
