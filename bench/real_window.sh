@@ -11,9 +11,17 @@ sleep 1
 (cd data && DISPLAY=$display SDL_AUDIODRIVER=dummy XDG_DATA_HOME=${game_home:-$(mktemp -d)} \
   exec "$build/wildblaze" ${game_args[@]+"${game_args[@]}"}) >"${game_out:-/dev/null}" 2>/dev/null &
 game=$!
-sleep 2
 export DISPLAY=$display
-window=$(xdotool search --name '^WILDBLAZE' | head -n 1)
+# Looked for until it shows (a loaded machine starts it late); the whole list is read, since a
+# reader that left after one line could end xdotool by SIGPIPE and pipefail the script.
+window=
+for _ in $(seq 300); do
+  window=$(xdotool search --onlyvisible --name '^WILDBLAZE' 2>/dev/null || true)
+  window=${window%%$'\n'*}
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "the game's window never showed" >&2; exit 1; }
 # A key ends the title; then the set-up screen waits for the player.
 xdotool windowfocus --sync "$window" key space
 sleep 4

@@ -20,7 +20,10 @@ fi
 best=
 for ((i = 1; i <= runs; i++)); do
   start=$(date +%s.%N)
-  summary=$("$build/wildblaze" --replay "$replay" --headless | head -1)
+  # The whole output is read before its first line is taken: a reader that left after one
+  # line would end the game by SIGPIPE, and pipefail the script, before any figure.
+  output=$("$build/wildblaze" --replay "$replay" --headless)
+  summary=${output%%$'\n'*}
   end=$(date +%s.%N)
   seconds=$(awk "BEGIN { printf \"%.2f\", $end - $start }")
   echo "run $i: $seconds s wall ($summary)"
