@@ -2,16 +2,18 @@
 #include "title/pcx_reader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/data_files.h"
+#include "platform/files.h"
 #include "platform/system.h"
 #include "platform/video.h"
 
 namespace {
 
 constexpr uint8_t kPaletteMarker = 12;
-constexpr long kPaletteTrailer = 769;  // the marker and 256 entries of red, green, blue
+constexpr size_t kPaletteTrailer = 769;  // the marker and 256 entries of red, green, blue
 
 // Once the file has run out the block holds the same bytes on every pass, so a stretch of
 // empty runs longer than the block can never end: the rest of the picture has no data.
@@ -20,32 +22,39 @@ bool pictureFileRunOut = false;
 bool pictureDataStalled = false;
 int emptyRunsInARow = 0;
 
+// The file being decoded, read as the game read its file: blocks that come up short at its
+// end, a seek to its palette and back.
+std::span<const uint8_t> pictureData;
+size_t pictureDataPos = 0;
+std::string_view pictureDataName;
+
+// A refusal on its way out of the decoder, with the message the program ends with.
+struct Refusal {
+  std::string message;
+};
+
 std::string_view Truncated(std::string_view text) {
   return text.substr(0, 80);
 }
 
-void ClosePictureFile() {
-  if (pictureFile != nullptr) std::fclose(pictureFile);
-  pictureFile = nullptr;
-}
-
-// Format errors close the file before they stop; read errors leave it to the end of the
-// program, which closes it anyway.
 [[noreturn]] void FormatError(std::string_view message) {
-  ClosePictureFile();
-  FatalError(message);
+  throw Refusal{std::string(message)};
 }
 
 [[noreturn]] void ReadError() {
-  FatalError("Error reading file - " + pictureFileName);
+  throw Refusal{"Error reading file - " + std::string(pictureDataName)};
+}
+
+// Up to count bytes from where the file stands; how many came.
+size_t ReadUpTo(uint8_t* target, size_t count) {
+  const size_t got = std::min(count, pictureData.size() - pictureDataPos);
+  std::memcpy(target, pictureData.data() + pictureDataPos, got);
+  pictureDataPos += got;
+  return got;
 }
 
 void ReadExactly(uint8_t* target, size_t count) {
-  if (std::fread(target, 1, count, pictureFile) != count) ReadError();
-}
-
-void SeekTo(long offset) {
-  if (offset < 0 || std::fseek(pictureFile, offset, SEEK_SET) != 0) ReadError();
+  if (ReadUpTo(target, count) != count) ReadError();
 }
 
 uint32_t PictureWidth() {
@@ -67,60 +76,6 @@ void CheckPictureGeometry() {
   }
   if (LineLength() + kPictureRunOverflow > kPictureLineSize) {
     FormatError("PCX file is too large - A line must fit in 4034 bytes");
-  }
-}
-
-}  // namespace
-
-uint8_t EgaPaletteValue(const uint8_t* rgb) {
-  uint8_t value = 0;
-  // Bits 2, 1, 0 are red, green, blue at two thirds; bits 5, 4, 3 the same at one third.
-  for (int channel = 0; channel < 3; ++channel) {
-    const int level = rgb[channel] / 64;
-    const int shift = 2 - channel;
-    value = static_cast<uint8_t>(value | ((level >> 1) & 1) << shift | (level & 1) << (shift + 3));
-  }
-  return value;
-}
-
-void FatalError(std::string_view message) {
-  const std::string kept(Truncated(message));
-  SetVideoMode(VideoModeText80);
-  EndProgram(0, "ERROR\n" + kept + "\n");
-}
-
-void ShowPicture(std::string_view fileName) {
-  pictureFileName = std::string(Truncated(fileName));
-  ClosePictureFile();
-  pictureFile = std::fopen(DataFilePath(pictureFileName).c_str(), "rb");
-  if (pictureFile == nullptr) FatalError("Can't open file - " + pictureFileName);
-
-  ReadPictureHeader();
-  SetVideoMode(static_cast<uint8_t>(pictureVideoMode));
-  if (pictureHeader.Version() == 5) SetPicturePalette();
-
-  const uint32_t firstRow = pictureHeader.YMin();
-  const uint32_t lastRow = std::min<uint32_t>(pictureHeader.YMax(), firstRow + pictureLastRow);
-  for (uint32_t y = firstRow; y <= lastRow; ++y) {
-    DecodePictureLine();
-    switch (pictureVideoMode) {
-      case VideoModeEga16:
-      case VideoModeVga16:
-        ShowPlanarLine(y);
-        break;
-      case VideoModeVga256:
-        ShowLinearLine(y);
-        break;
-      default:
-        ShowCgaLine(y);
-        break;
-    }
-  }
-
-  const int closed = std::fclose(pictureFile);
-  pictureFile = nullptr;
-  if (closed != 0) {
-    FatalError("Error closing file - " + pictureFileName + " - disk may be full");
   }
 }
 
@@ -157,7 +112,14 @@ void ReadPictureHeader() {
   CheckPictureGeometry();
 
   if (pictureVideoMode == VideoModeVga256 && pictureHeader.Version() == 5) {
-    ReadPicturePalette256();
+    // A file too short to end in a palette has no marker: the palette stays as it was.
+    if (pictureData.size() >= kPaletteTrailer) {
+      pictureDataPos = pictureData.size() - kPaletteTrailer;
+      uint8_t marker = 0;
+      ReadExactly(&marker, 1);
+      if (marker == kPaletteMarker) ReadExactly(picturePalette256, sizeof picturePalette256);
+    }
+    pictureDataPos = 128;
   }
   pictureLineFill = 0;
   pictureBlockPos = kPictureBlockSize;
@@ -166,50 +128,35 @@ void ReadPictureHeader() {
   emptyRunsInARow = 0;
 }
 
-void ReadPicturePalette256() {
-  if (std::fseek(pictureFile, 0, SEEK_END) != 0) ReadError();
-  const long size = std::ftell(pictureFile);
-  if (size < 0) ReadError();
-  // A file too short to end in a palette has no marker: the palette stays as it was.
-  if (size >= kPaletteTrailer) {
-    SeekTo(size - kPaletteTrailer);
-    uint8_t marker = 0;
-    ReadExactly(&marker, 1);
-    if (marker == kPaletteMarker) ReadExactly(picturePalette256, sizeof picturePalette256);
+void LevelsOfPalette256(Rgb6* levels) {
+  for (int i = 0; i < 256; ++i) {
+    levels[i] = {picturePalette256[3 * i], picturePalette256[3 * i + 1],
+                 picturePalette256[3 * i + 2]};
   }
-  SeekTo(128);
 }
 
-void SetPicturePalette() {
+void SetPicturePalette(DecodedPicture& picture) {
   switch (pictureVideoMode) {
-    case VideoModeVga256: {
+    case VideoModeVga256:
       for (uint8_t& level : picturePalette256) level /= 4;
-      Rgb6 levels[256];
-      for (int i = 0; i < 256; ++i) {
-        levels[i] = {picturePalette256[3 * i], picturePalette256[3 * i + 1],
-                     picturePalette256[3 * i + 2]};
-      }
-      SetColourRegisterBlock(0, 256, levels);
+      LevelsOfPalette256(picture.colourRegisters);
+      picture.setsColourRegisters = true;
       break;
-    }
-    case VideoModeVga16: {
+    case VideoModeVga16:
       for (int i = 0; i < 16; ++i) paletteRegisters[i] = static_cast<uint8_t>(i);
       paletteRegisters[16] = 0;
-      SetAllPaletteRegisters(paletteRegisters);
+      std::memcpy(picture.paletteRegisters, paletteRegisters, sizeof paletteRegisters);
+      picture.setsPaletteRegisters = true;
       for (int i = 0; i < 48; ++i) picturePalette256[i] = pictureHeader.bytes[16 + i] / 4;
-      Rgb6 levels[256];
-      for (int i = 0; i < 256; ++i) {
-        levels[i] = {picturePalette256[3 * i], picturePalette256[3 * i + 1],
-                     picturePalette256[3 * i + 2]};
-      }
-      SetColourRegisterBlock(0, 256, levels);
+      LevelsOfPalette256(picture.colourRegisters);
+      picture.setsColourRegisters = true;
       break;
-    }
     default:
       for (int i = 0; i < 16; ++i)
         paletteRegisters[i] = EgaPaletteValue(pictureHeader.Palette16(i));
       paletteRegisters[16] = 0;
-      SetAllPaletteRegisters(paletteRegisters);
+      std::memcpy(picture.paletteRegisters, paletteRegisters, sizeof paletteRegisters);
+      picture.setsPaletteRegisters = true;
       break;
   }
 }
@@ -217,7 +164,7 @@ void SetPicturePalette() {
 void NextPictureByte() {
   if (pictureBlockPos == kPictureBlockSize) {
     // At the end of the file fewer bytes arrive; the rest of the block keeps what it held.
-    const size_t got = std::fread(pictureBlock, 1, sizeof pictureBlock, pictureFile);
+    const size_t got = ReadUpTo(pictureBlock, sizeof pictureBlock);
     if (got < sizeof pictureBlock) pictureFileRunOut = true;
     pictureBlockPos = 0;
   }
@@ -251,45 +198,177 @@ void DecodePictureLine() {
   pictureLineFill = static_cast<int16_t>(pictureLineFill - length);
 }
 
-void ShowPlanarLine(uint32_t y) {
+// What each line display shows of a line: the bytes of each plane, and how many pixels of the
+// last byte are picture (0: all of it).
+void ShownGeometry(uint32_t& bytes, uint32_t& remainder) {
   const uint32_t width = PictureWidth();
-  uint32_t bytes = (width + 7) / 8;
-  uint32_t remainder = width % 8;
-  if (bytes >= 80) {
-    bytes = 80;
-    remainder = 0;
+  switch (pictureVideoMode) {
+    case VideoModeEga16:
+    case VideoModeVga16:
+      bytes = (width + 7) / 8;
+      remainder = width % 8;
+      if (bytes >= 80) {
+        bytes = 80;
+        remainder = 0;
+      }
+      break;
+    case VideoModeVga256:
+      bytes = std::min<uint32_t>(width, 320);
+      remainder = 0;
+      break;
+    default: {
+      const uint32_t perByte = 8 / pictureHeader.BitsPerPixel();
+      const uint32_t lastInByte = perByte - 1;
+      bytes = (width + lastInByte) / perByte;
+      remainder = width & lastInByte;
+      if (bytes > 80) {
+        bytes = 80;
+        remainder = 0;
+      }
+      break;
+    }
   }
-  OutPortByte(PortGraphicsIndex, kGraphicsModeRegister);
-  OutPortByte(PortGraphicsData, 0);
-  for (int plane = 0; plane < pictureHeader.Planes(); ++plane) {
-    uint8_t* source = pictureLine + size_t{pictureHeader.BytesPerLine()} * plane;
-    if (remainder != 0) source[bytes - 1] &= static_cast<uint8_t>(0xFF << (8 - remainder));
-    OutPortByte(PortSequencerIndex, kSequencerMapMask);
-    OutPortByte(PortSequencerData, static_cast<uint8_t>(1 << plane));
-    WriteDisplayMemory(kSegmentGraphics, 80 * y, source, bytes);
-  }
-  OutPortByte(PortSequencerIndex, kSequencerMapMask);
-  OutPortByte(PortSequencerData, 0x0F);
 }
 
-void ShowCgaLine(uint32_t y) {
-  const uint32_t bitsPerPixel = pictureHeader.BitsPerPixel();
-  const uint32_t perByte = 8 / bitsPerPixel;
-  const uint32_t lastInByte = perByte - 1;
-  const uint32_t width = PictureWidth();
-  uint32_t bytes = (width + lastInByte) / perByte;
-  uint32_t remainder = width & lastInByte;
-  if (bytes > 80) {
-    bytes = 80;
-    remainder = 0;
+// The decoded line as the mode's line display takes it: the pixels past the width in each
+// plane's last byte cleared in the line itself, then each plane's bytes.
+void ShownLine(uint32_t bytes, uint32_t remainder, uint8_t* out) {
+  if (pictureVideoMode == VideoModeEga16 || pictureVideoMode == VideoModeVga16) {
+    for (int plane = 0; plane < pictureHeader.Planes(); ++plane) {
+      uint8_t* source = pictureLine + size_t{pictureHeader.BytesPerLine()} * plane;
+      if (remainder != 0) source[bytes - 1] &= static_cast<uint8_t>(0xFF << (8 - remainder));
+      std::memcpy(out + size_t{bytes} * plane, source, bytes);
+    }
+    return;
   }
   if (remainder != 0) {
+    const uint32_t bitsPerPixel = pictureHeader.BitsPerPixel();
     pictureLine[bytes - 1] &= static_cast<uint8_t>(0xFF << (8 - bitsPerPixel * remainder));
   }
-  WriteDisplayMemory(kSegmentCga, 8192 * (y % 2) + 80 * (y / 2), pictureLine, bytes);
+  std::memcpy(out, pictureLine, bytes);
 }
 
-void ShowLinearLine(uint32_t y) {
-  WriteDisplayMemory(kSegmentGraphics, 320 * y, pictureLine,
-                     std::min<uint32_t>(PictureWidth(), 320));
+void ShowDecodedPicture(const DecodedPicture& picture) {
+  SetVideoMode(static_cast<uint8_t>(picture.videoMode));
+  if (picture.setsPaletteRegisters) SetAllPaletteRegisters(picture.paletteRegisters);
+  if (picture.setsColourRegisters) SetColourRegisterBlock(0, 256, picture.colourRegisters);
+  const uint8_t* row = picture.shown.data();
+  const size_t rowBytes = size_t{picture.planes} * picture.planeBytes;
+  for (uint32_t i = 0; i < picture.rows; ++i, row += rowBytes) {
+    const uint32_t y = picture.firstRow + i;
+    switch (picture.videoMode) {
+      case VideoModeEga16:
+      case VideoModeVga16:
+        OutPortByte(PortGraphicsIndex, kGraphicsModeRegister);
+        OutPortByte(PortGraphicsData, 0);
+        for (uint32_t plane = 0; plane < picture.planes; ++plane) {
+          OutPortByte(PortSequencerIndex, kSequencerMapMask);
+          OutPortByte(PortSequencerData, static_cast<uint8_t>(1 << plane));
+          WriteDisplayMemory(kSegmentGraphics, 80 * y, row + size_t{picture.planeBytes} * plane,
+                             picture.planeBytes);
+        }
+        OutPortByte(PortSequencerIndex, kSequencerMapMask);
+        OutPortByte(PortSequencerData, 0x0F);
+        break;
+      case VideoModeVga256:
+        WriteDisplayMemory(kSegmentGraphics, 320 * y, row, picture.planeBytes);
+        break;
+      default:
+        WriteDisplayMemory(kSegmentCga, 8192 * (y % 2) + 80 * (y / 2), row, picture.planeBytes);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+uint8_t EgaPaletteValue(const uint8_t* rgb) {
+  uint8_t value = 0;
+  // Bits 2, 1, 0 are red, green, blue at two thirds; bits 5, 4, 3 the same at one third.
+  for (int channel = 0; channel < 3; ++channel) {
+    const int level = rgb[channel] / 64;
+    const int shift = 2 - channel;
+    value = static_cast<uint8_t>(value | ((level >> 1) & 1) << shift | (level & 1) << (shift + 3));
+  }
+  return value;
+}
+
+void FatalError(std::string_view message) {
+  const std::string kept(Truncated(message));
+  SetVideoMode(VideoModeText80);
+  EndProgram(0, "ERROR\n" + kept + "\n");
+}
+
+std::string DecodePicture(std::span<const uint8_t> file, std::string_view fileName,
+                          DecodedPicture& picture) {
+  pictureData = file;
+  pictureDataPos = 0;
+  pictureDataName = fileName;
+  picture.setsColourRegisters = false;
+  picture.setsPaletteRegisters = false;
+  picture.rows = 0;
+  picture.shown.clear();
+  try {
+    ReadPictureHeader();
+  } catch (const Refusal& refusal) {
+    pictureData = {};
+    return refusal.message;
+  }
+  picture.videoMode = pictureVideoMode;
+  if (pictureHeader.Version() == 5) SetPicturePalette(picture);
+
+  const uint32_t firstRow = pictureHeader.YMin();
+  const uint32_t lastRow = std::min<uint32_t>(pictureHeader.YMax(), firstRow + pictureLastRow);
+  uint32_t bytes = 0, remainder = 0;
+  ShownGeometry(bytes, remainder);
+  picture.firstRow = firstRow;
+  picture.rows = lastRow - firstRow + 1;
+  picture.planes = pictureVideoMode == VideoModeEga16 || pictureVideoMode == VideoModeVga16
+                       ? pictureHeader.Planes()
+                       : 1;
+  picture.planeBytes = bytes;
+  const size_t rowBytes = size_t{picture.planes} * bytes;
+  picture.shown.resize(rowBytes * picture.rows);
+  for (uint32_t i = 0; i < picture.rows; ++i) {
+    DecodePictureLine();
+    ShownLine(bytes, remainder, picture.shown.data() + rowBytes * i);
+  }
+  pictureData = {};
+  return "";
+}
+
+void ShowPicture(std::string_view fileName) {
+  pictureFileName = std::string(Truncated(fileName));
+  // A folder opens on some systems and fails at the first read: it is a file that cannot be
+  // read, as is a pipe or a device, none of which could hold a picture.
+  std::string error;
+  InputFault fault = InputFault::None;
+  std::FILE* file = OpenInputFile(DataFilePath(pictureFileName), error, &fault);
+  if (file == nullptr) {
+    if (fault == InputFault::NotRegular) FatalError("Error reading file - " + pictureFileName);
+    FatalError("Can't open file - " + pictureFileName);
+  }
+  // Read to one byte past the longest picture: a longer file shows itself without being read
+  // to its end.
+  std::vector<uint8_t> bytes;
+  while (bytes.size() <= kMaxPictureBytes) {
+    const size_t had = bytes.size();
+    bytes.resize(std::min(kMaxPictureBytes + 1, had + kPictureBlockSize * 16));
+    const size_t got = std::fread(bytes.data() + had, 1, bytes.size() - had, file);
+    bytes.resize(had + got);
+    if (got == 0) break;
+  }
+  const bool readFailed = std::ferror(file) != 0;
+  const bool closeFailed = std::fclose(file) != 0;
+  if (readFailed || bytes.size() > kMaxPictureBytes) {
+    FatalError("Error reading file - " + pictureFileName);
+  }
+
+  static DecodedPicture picture;
+  const std::string refusal = DecodePicture(bytes, pictureFileName, picture);
+  if (!refusal.empty()) FatalError(refusal);
+  ShowDecodedPicture(picture);
+  if (closeFailed) {
+    FatalError("Error closing file - " + pictureFileName + " - disk may be full");
+  }
 }

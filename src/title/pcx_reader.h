@@ -1,11 +1,15 @@
 // The title picture reader: PCX files in the CGA, EGA/VGA and 256-colour kinds, decoded
-// straight into display memory in the picture's own video mode.
+// from memory and shown in the picture's own video mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/video.h"
 
 // The 128 bytes at the start of a PCX file, as they lie in it.
 struct PictureHeader {
@@ -34,10 +38,14 @@ constexpr int kPictureBlockSize = 4096;
 constexpr int kPictureRunOverflow = 62;
 constexpr int kPictureLineSize = 4096;
 
-// The reader's state, reused for every picture. Only picturePalette256 carries over from one
-// picture to the next.
+// The longest picture file read: the tallest picture of the longest lines, every byte of it a
+// run of its own, with the 256-colour palette behind it, comes to under 4 MiB. A longer file
+// is refused unread.
+constexpr size_t kMaxPictureBytes = 8u << 20;
+
+// The reader's state, reused for every picture. picturePalette256 carries over from one picture
+// to the next, and so does what pictureBlock holds past the end of a short file.
 inline std::string pictureFileName;
-inline std::FILE* pictureFile = nullptr;
 inline uint8_t pictureBlock[kPictureBlockSize];
 inline uint16_t pictureBlockPos = kPictureBlockSize;
 inline PictureHeader pictureHeader;
@@ -53,15 +61,26 @@ inline uint16_t pictureLastRow = 0;
 // file error or a picture of a kind it cannot show ends the program with a message.
 void ShowPicture(std::string_view fileName);
 
-// The steps of ShowPicture, in the order it takes them.
-void ReadPictureHeader();
-void ReadPicturePalette256();
-void SetPicturePalette();
-void NextPictureByte();
-void DecodePictureLine();
-void ShowPlanarLine(uint32_t y);
-void ShowCgaLine(uint32_t y);
-void ShowLinearLine(uint32_t y);
+// What a picture shows, decoded with no screen: its mode, the palette it sets and every row as
+// it goes into display memory.
+struct DecodedPicture {
+  uint16_t videoMode = 0;
+  bool setsColourRegisters = false;   // all 256, from colourRegisters
+  bool setsPaletteRegisters = false;  // all 16 and the border, from paletteRegisters
+  Rgb6 colourRegisters[256] = {};
+  uint8_t paletteRegisters[17] = {};
+  uint32_t firstRow = 0;
+  uint32_t rows = 0;
+  uint32_t planes = 0;         // 4 in the planar modes, else 1
+  uint32_t planeBytes = 0;     // bytes of each plane of a row
+  std::vector<uint8_t> shown;  // row after row, plane after plane
+};
+
+// Decodes the whole of a picture file from memory with the reader's state, as ShowPicture does
+// (fileName only names it in the messages): "" and picture filled, or the message ShowPicture
+// would end the program with.
+std::string DecodePicture(std::span<const uint8_t> file, std::string_view fileName,
+                          DecodedPicture& picture);
 
 // Switches to the text mode, writes "ERROR" and the message (at most 80 characters) on two
 // lines and ends the program with exit code 0.
