@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "map/colours.h"
 #include "platform/data_files.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
@@ -33,8 +35,9 @@ constexpr RoadSegment kRoadSegments[8] = {
 };
 
 // One drawing pass: the records in the blocks the file was read in, row-major from the map
-// origin, until the block in which the last row was completed.
-void WalkRecords(const uint8_t* records, size_t size, bool roadPass) {
+// origin, until the block in which the last row was completed. wordAt(i) is record i.
+template <typename WordAt>
+void WalkRecords(size_t size, bool roadPass, WordAt wordAt) {
   cellPoints.cellLeft = game.mapOrigin;
   cellPoints.cellTop = game.mapOrigin;
   int column = 0;
@@ -43,7 +46,7 @@ void WalkRecords(const uint8_t* records, size_t size, bool roadPass) {
   while (row < kMapRows && blockStart < size) {
     const size_t blockEnd = std::min(size, blockStart + kMapBlockSize);
     for (size_t at = blockStart; at + kMapRecordSize <= blockEnd; at += kMapRecordSize) {
-      mapCell.cellWord = static_cast<uint16_t>(records[at] << 8 | records[at + 1]);
+      mapCell.cellWord = wordAt(at / kMapRecordSize);
       if (roadPass) {
         DrawRoadCell();
       } else {
@@ -71,22 +74,48 @@ MapLoad LoadMapFile(const char* path) {
   HideMouse();
   ClearDevice();
   SetBkColor(0);
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return MapLoad::Missing;
+  // A folder, a pipe or a device of that name is there but is no map; what cannot be opened at
+  // all is missing.
+  std::string error;
+  InputFault fault = InputFault::None;
+  std::FILE* file = OpenInputFile(path, error, &fault);
+  if (file == nullptr) return fault == InputFault::NotRegular ? MapLoad::Damaged : MapLoad::Missing;
   // Read to one byte past a whole map: a longer file shows itself without being read to its end.
-  // A directory opens but fails here, as does a disk error halfway.
+  // A disk error halfway fails here.
   static uint8_t bytes[kMapFileSize + 1];
   const size_t got = std::fread(bytes, 1, sizeof bytes, file);
   const bool readFailed = std::ferror(file) != 0;
   const bool closeFailed = std::fclose(file) != 0;
-  if (readFailed || closeFailed || got != kMapFileSize) return MapLoad::Damaged;
-  DrawMapRecords(bytes, kMapFileSize);
+  static MapCells cells;
+  if (readFailed || closeFailed || !DecodeMap(std::span<const uint8_t>(bytes, got), cells)) {
+    return MapLoad::Damaged;
+  }
+  DrawMapCells(cells);
   return MapLoad::Drawn;
 }
 
+bool DecodeMap(std::span<const uint8_t> bytes, MapCells& cells) {
+  if (bytes.size() != kMapFileSize) return false;
+  for (size_t i = 0; i < kMapRows * kMapColumns; ++i) {
+    cells.words[i] =
+        static_cast<uint16_t>(bytes[kMapRecordSize * i] << 8 | bytes[kMapRecordSize * i + 1]);
+  }
+  return true;
+}
+
+void DrawMapCells(const MapCells& cells) {
+  const auto wordAt = [&cells](size_t i) { return cells.words[i]; };
+  WalkRecords(kMapFileSize, false, wordAt);
+  WalkRecords(kMapFileSize, true, wordAt);
+}
+
 void DrawMapRecords(const uint8_t* records, size_t size) {
-  WalkRecords(records, size, false);
-  WalkRecords(records, size, true);
+  const auto wordAt = [records](size_t i) {
+    return static_cast<uint16_t>(records[kMapRecordSize * i] << 8 |
+                                 records[kMapRecordSize * i + 1]);
+  };
+  WalkRecords(size, false, wordAt);
+  WalkRecords(size, true, wordAt);
 }
 
 void SplitCell() {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 constexpr int kMapColumns = 160;
 constexpr int kMapRows = 116;
@@ -38,6 +39,16 @@ enum class MapLoad : uint8_t {
 MapLoad LoadMap();
 // The same from any path (the map tool renders files of any name).
 MapLoad LoadMapFile(const char* path);
+
+// Every cell of a whole map, row by row from the top left: the file's records as words.
+struct MapCells {
+  uint16_t words[kMapRows * kMapColumns];
+};
+// The reader's judgement of a map file's contents, from memory: true and every cell when the
+// bytes are one whole map, else false and cells untouched.
+bool DecodeMap(std::span<const uint8_t> bytes, MapCells& cells);
+// The two drawing passes over a decoded map, exactly as they go over the file's records.
+void DrawMapCells(const MapCells& cells);
 
 // The two drawing passes over records already in memory, walked in file blocks. Records past
 // the 116th row of the block that completes it are drawn below the map, as the game always
