@@ -2,13 +2,12 @@
 #include "platform/audio.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "platform/data_files.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/machine_time.h"
 
@@ -63,21 +62,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return LowerAscii(x) == LowerAscii(y);
          });
-}
-
-// The whole file, or false when it cannot be read or is larger than any sound we play.
-bool ReadSmallFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             &std::fclose);
-  if (!file) return false;
-  bytes.clear();
-  uint8_t block[65536];
-  for (;;) {
-    const size_t got = std::fread(block, 1, sizeof block, file.get());
-    bytes.insert(bytes.end(), block, block + got);
-    if (bytes.size() > kMaxWavBytes) return false;
-    if (got < sizeof block) return std::ferror(file.get()) == 0;
-  }
 }
 
 }  // namespace
@@ -160,7 +144,12 @@ void PlayWavFile(std::string_view name) {
   if (fileName.empty()) return;
   std::vector<uint8_t> file;
   WavSound sound;
-  if (!ReadSmallFile(DataFilePath(fileName), file) || !CheckWav(file, sound)) return;
+  std::string error;
+  // Only a regular file, and never more than a sound we would play: a name made to stand for a
+  // pipe or a device between the look and the read is refused too.
+  if (!ReadInputFile(DataFilePath(fileName), kMaxWavBytes, file, error) || !CheckWav(file, sound)) {
+    return;
+  }
   const std::vector<uint8_t> wav = CanonicalWav(file, sound);
   const uint64_t start = ReadMachineClock();
   // The machine's sound card plays it whether or not this host can make it heard: the game
