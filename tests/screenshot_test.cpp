@@ -170,7 +170,9 @@ TEST(ScreenshotTest, EachSaveIsANewFileAndAFolderThatCannotBeMadeIsSaid) {
   std::ofstream(folder / "a-file") << "in the way";
   std::string said;
   EXPECT_FALSE(SaveScreenshot(picture, (folder / "a-file" / "Pictures").string(), said));
-  EXPECT_EQ(said.rfind("cannot make " + (folder / "a-file" / "Pictures").string(), 0), 0u) << said;
+  EXPECT_EQ(said.rfind("cannot make the folder " + (folder / "a-file" / "Pictures").string(), 0),
+            0u)
+      << said;
   EXPECT_EQ(said.find('\n'), std::string::npos) << "one line";
   EXPECT_FALSE(SaveScreenshot(picture, "", said));
   EXPECT_NE(said, "");

@@ -1,15 +1,19 @@
-// Indexed PNG reading and writing through libpng's simplified interface.
+// Indexed PNG reading and writing through libpng's simplified interface, in memory, with the
+// files themselves read and written by the one reader and writer of files.
 #include "platform/png_image.h"
 
 #include <png.h>
 
 #include <cstring>
+#include <string_view>
 
-bool WriteIndexedPng(const IndexedImage& image, const std::string& path) {
+#include "platform/files.h"
+
+std::vector<uint8_t> IndexedPngBytes(const IndexedImage& image) {
   if (image.width <= 0 || image.height <= 0 || image.colours.empty() ||
       image.colours.size() > 256 ||
       image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
-    return false;
+    return {};
   }
   png_image png;
   std::memset(&png, 0, sizeof png);
@@ -24,17 +28,43 @@ bool WriteIndexedPng(const IndexedImage& image, const std::string& path) {
     colourMap.push_back(static_cast<uint8_t>(colour >> 8));
     colourMap.push_back(static_cast<uint8_t>(colour));
   }
-  const int ok =
-      png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, colourMap.data());
+  // The first call only measures; the second writes into a buffer of that size.
+  png_alloc_size_t size = 0;
+  std::vector<uint8_t> bytes;
+  if (png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0,
+                                colourMap.data()) != 0) {
+    bytes.resize(size);
+    if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0,
+                                  colourMap.data()) == 0) {
+      bytes.clear();
+    } else {
+      bytes.resize(size);
+    }
+  }
   png_image_free(&png);
-  return ok != 0;
+  return bytes;
 }
 
-bool ReadIndexedPng(const std::string& path, IndexedImage& image) {
+bool WriteIndexedPng(const IndexedImage& image, const std::string& path, std::string& error) {
+  const std::vector<uint8_t> bytes = IndexedPngBytes(image);
+  if (bytes.empty()) {
+    error = "cannot write " + path + ": the picture has no pixels or more than 256 colours";
+    return false;
+  }
+  return WriteWholeFile(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+}
+
+bool WriteIndexedPng(const IndexedImage& image, const std::string& path) {
+  std::string ignored;
+  return WriteIndexedPng(image, path, ignored);
+}
+
+bool DecodeIndexedPng(const uint8_t* bytes, size_t size, IndexedImage& image) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  if (!png_image_begin_read_from_memory(&png, bytes, size)) return false;
   if (!(png.format & PNG_FORMAT_FLAG_COLORMAP) || png.colormap_entries == 0 || png.width > 4096 ||
       png.height > 4096) {
     png_image_free(&png);
@@ -57,4 +87,11 @@ bool ReadIndexedPng(const std::string& path, IndexedImage& image) {
   }
   image = std::move(result);
   return true;
+}
+
+bool ReadIndexedPng(const std::string& path, IndexedImage& image) {
+  std::vector<uint8_t> bytes;
+  std::string ignored;
+  if (!ReadInputFile(path, kMaxPngFileBytes, bytes, ignored)) return false;
+  return DecodeIndexedPng(bytes.data(), bytes.size(), image);
 }

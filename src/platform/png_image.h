@@ -1,6 +1,7 @@
 // Indexed PNG files: writing captured frames and reading golden pictures back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,19 @@ struct IndexedImage {
   std::vector<uint32_t> colours;  // 0xRRGGBB, at most 256
 };
 
+// The largest picture read is 4096 x 4096; stored without any compression, with room for the
+// chunks a painting program adds, its file stays below this.
+constexpr size_t kMaxPngFileBytes = 24u << 20;
+
+// The picture as path, whole, or path as it was: false and one line naming path and the cause
+// ("cannot write out.png: No space left on device").
+bool WriteIndexedPng(const IndexedImage& image, const std::string& path, std::string& error);
 bool WriteIndexedPng(const IndexedImage& image, const std::string& path);
-// False (and image untouched) when the file is missing or not an 8-bit-or-less palette PNG.
+// The file in memory, or empty when the picture has no pixels, too many colours or pixels that
+// do not fill it.
+std::vector<uint8_t> IndexedPngBytes(const IndexedImage& image);
+// False (and image untouched) when the file is missing, is not a regular file, is longer than
+// any picture read, or is not an 8-bit-or-less palette PNG.
 bool ReadIndexedPng(const std::string& path, IndexedImage& image);
+// The same from the file's bytes in memory.
+bool DecodeIndexedPng(const uint8_t* bytes, size_t size, IndexedImage& image);

@@ -1,12 +1,10 @@
 // Screenshots: the 4:3 stretch and the PNG file in the folder of pictures.
 #include "platform/screenshot.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <system_error>
+#include <algorithm>
+#include <string_view>
+
+#include "platform/files.h"
 
 RgbImage FourByThree(const ComposedFrame& frame) {
   RgbImage image;
@@ -43,38 +41,22 @@ std::string ScreenshotName(std::time_t when) {
 }
 
 bool SaveScreenshot(const RgbImage& picture, const std::string& folder, std::string& pathOrError) {
-  namespace fs = std::filesystem;
   if (folder.empty()) {
     pathOrError = "no folder to save a screenshot in (neither XDG_PICTURES_DIR nor HOME is set)";
     return false;
   }
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) {
-    pathOrError = "cannot make " + folder + " (" + error.message() + ")";
-    return false;
-  }
+  if (!MakeFolder(folder, pathOrError)) return false;
   const std::vector<uint8_t> png = EncodeRgbPng(picture);
   if (png.empty()) {
     pathOrError = "there is no picture to save";
     return false;
   }
-  const std::string stem = folder + "/" + ScreenshotName(std::time(nullptr));
-  std::string path = stem + ".png";
-  for (int n = 2; fs::exists(path, error); ++n) path = stem + "-" + std::to_string(n) + ".png";
-  // "x": never over a file that appeared meanwhile.
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wbx"),
-                                                             &std::fclose);
-  if (!file) {
-    pathOrError = "cannot write " + path + " (" + std::strerror(errno) + ")";
-    return false;
-  }
-  const bool written = std::fwrite(png.data(), 1, png.size(), file.get()) == png.size() &&
-                       std::fflush(file.get()) == 0;
-  if (!written) {
-    pathOrError = "cannot write " + path + " (" + std::strerror(errno) + ")";
-    std::error_code ignored;
-    fs::remove(path, ignored);
+  // A new name every time, taken only once the picture is whole: never over an earlier one,
+  // not even one saved by another game in the same second.
+  std::string path;
+  if (!WriteNewFile(folder, ScreenshotName(std::time(nullptr)), ".png",
+                    std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), path,
+                    pathOrError)) {
     return false;
   }
   pathOrError = path;
