@@ -16,8 +16,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/host_headless.h"
 #include "title/pcx_reader.h"
 
@@ -81,24 +83,44 @@ Picture Draw(const headless::Frame& frame, int size) {
   return picture;
 }
 
-bool Write(const Picture& picture, const std::string& path) {
+// The icon encoded in memory and written whole: a failed write leaves the icon that was there.
+bool Write(const Picture& picture, const std::string& path, std::string& error) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   png.width = png.height = static_cast<png_uint_32>(picture.size);
   png.format = PNG_FORMAT_RGB;
-  const int ok = png_image_write_to_file(&png, path.c_str(), 0, picture.rgb.data(), 0, nullptr);
+  png_alloc_size_t size = 0;
+  std::vector<uint8_t> bytes;
+  if (png_image_write_to_memory(&png, nullptr, &size, 0, picture.rgb.data(), 0, nullptr) != 0) {
+    bytes.resize(size);
+    if (png_image_write_to_memory(&png, bytes.data(), &size, 0, picture.rgb.data(), 0, nullptr) ==
+        0) {
+      bytes.clear();
+    }
+    bytes.resize(std::min<size_t>(bytes.size(), size));
+  }
   png_image_free(&png);
-  return ok != 0;
+  if (bytes.empty()) {
+    error = "cannot write " + path + ": the picture could not be encoded";
+    return false;
+  }
+  return WriteWholeFile(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 // What the file at path shows, as RGB of the picture's size; false when it is missing, not
-// a PNG or of another size.
+// a regular file, not a PNG or of another size.
 bool Read(const std::string& path, int size, std::vector<uint8_t>& rgb) {
+  // An icon of 256 x 256 stored without compression, and room for any chunks beside it.
+  constexpr size_t kMaxIconBytes = size_t{1} << 20;
+  std::vector<uint8_t> bytes;
+  std::string ignored;
+  if (!ReadInputFile(path, kMaxIconBytes, bytes, ignored)) return false;
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return false;
   if (png.width != static_cast<png_uint_32>(size) || png.height != png.width) {
     png_image_free(&png);
     return false;
@@ -142,8 +164,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s is not what %s makes\n", path.c_str(), title.c_str());
         ++differing;
       }
-    } else if (!Write(picture, path)) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    } else if (std::string error; !Write(picture, path, error)) {
+      std::fprintf(stderr, "make_icons: %s\n", error.c_str());
       return 1;
     }
   }

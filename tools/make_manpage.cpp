@@ -7,13 +7,13 @@
 // with the row above) and a paragraph starting "Keys". The page adds only its name line and
 // where the installed game keeps its files.
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -160,10 +160,9 @@ int main(int argc, char** argv) {
   out << ".SH FILES\n"
       << ".TP\n\\fI" << Roff(argv[4]) << "\\fR\n"
       << "The map, the title picture and the sounds of the installed game.\n";
-  std::ofstream file(argv[1], std::ios::binary);
-  file << out.str();
-  if (!file.flush()) {
-    std::fprintf(stderr, "make_manpage: cannot write %s\n", argv[1]);
+  std::string error;
+  if (!WriteWholeFile(argv[1], out.str(), error)) {
+    std::fprintf(stderr, "make_manpage: %s\n", error.c_str());
     return 1;
   }
   return 0;

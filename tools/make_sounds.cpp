@@ -11,12 +11,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/audio.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -134,12 +137,16 @@ Voice ParseVoice(int line, const std::string& kind, std::istringstream& fields) 
   return voice;
 }
 
+// A recipe is a page of text; a sound file is a few seconds of samples.
+constexpr size_t kMaxRecipeBytes = size_t{1} << 20;
+
 Recipe ReadRecipe(const std::string& path) {
-  std::ifstream file(path);
-  if (!file) {
-    std::fprintf(stderr, "make_sounds: cannot read %s\n", path.c_str());
+  std::string bytes, error;
+  if (!ReadInputFile(path, kMaxRecipeBytes, bytes, error)) {
+    std::fprintf(stderr, "make_sounds: %s\n", error.c_str());
     std::exit(2);
   }
+  std::istringstream file(bytes);
   Recipe recipe;
   std::string text;
   for (int line = 1; std::getline(file, text); ++line) {
@@ -320,9 +327,12 @@ std::vector<uint8_t> WavFile(const std::vector<int16_t>& samples, int rate) {
   return out;
 }
 
+// The file as it is, or nothing when it is not a sound file we could have made.
 std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+  std::vector<uint8_t> bytes;
+  std::string ignored;
+  if (!ReadInputFile(path, kMaxWavBytes, bytes, ignored)) bytes.clear();
+  return bytes;
 }
 
 // Another build's maths library may round a sample the other way; one step either side is
@@ -361,10 +371,10 @@ int main(int argc, char** argv) {
       }
       continue;
     }
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
-    if (!out) {
-      std::fprintf(stderr, "make_sounds: cannot write %s\n", path.c_str());
+    std::string error;
+    if (!WriteWholeFile(
+            path, std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()), error)) {
+      std::fprintf(stderr, "make_sounds: %s\n", error.c_str());
       return 1;
     }
     std::printf("%-10s %6.3f s\n", sound.name.c_str(),

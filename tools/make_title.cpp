@@ -9,14 +9,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
+#include "platform/png_image.h"
 #include "title/pcx_reader.h"
 #include "title_painting.h"
 
@@ -51,9 +53,16 @@ std::vector<int> Colours(const Scene& scene, const std::string& list, int line) 
   return colours;
 }
 
+// A scene is a page of text.
+constexpr size_t kMaxSceneBytes = size_t{1} << 20;
+
 void Paint(const std::string& scenePath, Scene& scene) {
-  std::ifstream in(scenePath);
-  if (!in) Fail(0, "cannot read " + scenePath);
+  std::string text, error;
+  if (!ReadInputFile(scenePath, kMaxSceneBytes, text, error)) {
+    std::fprintf(stderr, "make_title: %s\n", error.c_str());
+    std::exit(1);
+  }
+  std::istringstream in(text);
   int number = 0;
   for (std::string text; std::getline(in, text);) {
     ++number;
@@ -151,7 +160,7 @@ void Encode(std::vector<uint8_t>& out, const std::vector<uint8_t>& line) {
   }
 }
 
-bool WritePcx(const std::string& path, const Scene& scene) {
+bool WritePcx(const std::string& path, const Scene& scene, std::string& error) {
   std::vector<uint8_t> out(128, 0);
   auto word = [&out](int at, int value) {
     out[static_cast<size_t>(at)] = static_cast<uint8_t>(value);
@@ -183,9 +192,19 @@ bool WritePcx(const std::string& path, const Scene& scene) {
     }
     Encode(out, line);
   }
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  return static_cast<bool>(file);
+  return WriteWholeFile(
+      path, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), error);
+}
+
+// The screen as a picture of its 16 colours.
+IndexedImage ScreenPicture() {
+  const headless::Frame frame = headless::CaptureFrame();
+  IndexedImage image;
+  image.width = frame.width;
+  image.height = frame.height;
+  image.pixels = frame.pixels;
+  image.colours.assign(frame.colours, frame.colours + 16);
+  return image;
 }
 
 }  // namespace
@@ -200,8 +219,9 @@ int main(int argc, char** argv) {
   InitGraph(driver, mode, "");
   Scene scene;
   Paint(argv[1], scene);
-  if (!WritePcx(argv[2], scene)) {
-    std::fprintf(stderr, "cannot write %s\n", argv[2]);
+  std::string error;
+  if (!WritePcx(argv[2], scene, error)) {
+    std::fprintf(stderr, "make_title: %s\n", error.c_str());
     return 1;
   }
   if (argc == 4) {
@@ -211,8 +231,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s", ended.output.c_str());
       return 1;
     }
-    if (!headless::WriteFramePng(headless::CaptureFrame(), argv[3])) {
-      std::fprintf(stderr, "cannot write %s\n", argv[3]);
+    if (!WriteIndexedPng(ScreenPicture(), argv[3], error)) {
+      std::fprintf(stderr, "make_title: %s\n", error.c_str());
       return 1;
     }
   }

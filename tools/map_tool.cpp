@@ -2,15 +2,14 @@
 // as the game does into a PNG, and checks a map against what the game expects of it.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "map/load_map.h"
 #include "map/map_check.h"
 #include "map/map_source.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "platform/png_image.h"
@@ -34,34 +33,28 @@ bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-bool ReadWhole(const std::string& path, std::string& bytes) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (in.bad()) return false;
-  bytes = all.str();
-  return true;
-}
+// Every output goes out whole or not at all; one that cannot be written is said in one line
+// and ends the tool with 2.
+constexpr int kCannotWrite = 2;
 
-bool WriteWhole(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  out.close();
-  return static_cast<bool>(out);
+bool Write(const std::string& path, std::string_view bytes) {
+  std::string error;
+  if (WriteWholeFile(path, bytes, error)) return true;
+  std::fprintf(stderr, "map_tool: %s\n", error.c_str());
+  return false;
 }
 
 // The map's bytes from either form, or a message saying why not.
 bool LoadBytes(const std::string& path, std::vector<uint8_t>& map) {
-  std::string bytes;
-  if (!ReadWhole(path, bytes)) {
-    std::fprintf(stderr, "%s: cannot be read\n", path.c_str());
+  const bool source = EndsWith(path, ".txt");
+  std::string bytes, error;
+  // A map file is read to one byte past a whole map, the readable form to its limit: nothing
+  // larger is read to its end, and a pipe, a folder or a device is refused at once.
+  if (!ReadInputFile(path, source ? kMaxMapSourceBytes : kMapFileSize, bytes, error)) {
+    std::fprintf(stderr, "map_tool: %s\n", error.c_str());
     return false;
   }
-  if (EndsWith(path, ".txt")) {
-    std::string error;
+  if (source) {
     if (!ParseMapSource(bytes, map, error)) {
       std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
       return false;
@@ -105,22 +98,14 @@ bool DrawMap(const std::string& path, const std::vector<uint8_t>& map, uint64_t 
 int Build(const std::string& source, const std::string& target) {
   std::vector<uint8_t> map;
   if (!LoadBytes(source, map)) return 1;
-  if (!WriteWhole(target, map.data(), map.size())) {
-    std::fprintf(stderr, "%s: cannot be written\n", target.c_str());
-    return 1;
-  }
-  return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(map.data()), map.size());
+  return Write(target, bytes) ? 0 : kCannotWrite;
 }
 
 int Decompile(const std::string& mapPath, const std::string& target) {
   std::vector<uint8_t> map;
   if (!LoadBytes(mapPath, map)) return 1;
-  const std::string text = WriteMapSource(map);
-  if (!WriteWhole(target, text.data(), text.size())) {
-    std::fprintf(stderr, "%s: cannot be written\n", target.c_str());
-    return 1;
-  }
-  return 0;
+  return Write(target, WriteMapSource(map)) ? 0 : kCannotWrite;
 }
 
 int Render(const std::string& mapPath, const std::string& target, bool monitor, uint64_t seed) {
@@ -138,9 +123,10 @@ int Render(const std::string& mapPath, const std::string& target, bool monitor, 
       image.pixels[static_cast<size_t>(y) * image.width + x] = GetPixel(x, from);
     }
   }
-  if (!WriteIndexedPng(image, target)) {
-    std::fprintf(stderr, "%s: cannot be written\n", target.c_str());
-    return 1;
+  std::string error;
+  if (!WriteIndexedPng(image, target, error)) {
+    std::fprintf(stderr, "map_tool: %s\n", error.c_str());
+    return kCannotWrite;
   }
   return 0;
 }

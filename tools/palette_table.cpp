@@ -120,7 +120,10 @@ bool DrawSheet(const std::string& path, const std::string& mapPath) {
       }
     }
   }
-  return WriteIndexedPng(sheet.image, path);
+  std::string error;
+  if (WriteIndexedPng(sheet.image, path, error)) return true;
+  std::fprintf(stderr, "palette_table: %s\n", error.c_str());
+  return false;
 }
 
 }  // namespace

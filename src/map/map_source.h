@@ -3,10 +3,15 @@
 // Any map file has a readable form, and the two turn into each other without loss.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The longest readable form read: the grid and every road and river written out cell by cell,
+// with a comment on every line, stays far below it.
+constexpr size_t kMaxMapSourceBytes = size_t{1} << 20;
 
 // One character per terrain value 0..15 in the grid.
 constexpr char kTerrainCharacters[17] = "0w.345,-=~TbcdH:";
