@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -19,6 +21,7 @@
 #include "map/map_source.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
+#include "platform/machine_time.h"
 #include "platform/png_image.h"
 #include "report/what_if.h"
 #include "shell/game_state.h"
@@ -75,6 +78,38 @@ std::string AcresRow(const std::vector<int32_t>& runs, int32_t played) {
          std::to_string(played) + "</td>";
 }
 
+// Beside the report's listener, what the test sees of the game: the machine time at which the
+// fire started (GO), stood still (STOP) and went on (RESUME), and the program's end.
+class Spy : public GameListener {
+ public:
+  explicit Spy(GameListener& reports) : reports_(reports) {}
+  void ClickComing(int row) override { reports_.ClickComing(row); }
+  void ClickTaken(int row) override {
+    const bool was = running_;
+    running_ = game.running;
+    if (!was && running_ && go_ == 0) go_ = MachineMicros();
+    if (!was && running_ && stoppedAt_ != 0) stopped_ += MachineMicros() - stoppedAt_;
+    if (was && !running_) stoppedAt_ = MachineMicros();
+    if (!running_ && was) ranUntil_ = MachineMicros();
+    reports_.ClickTaken(row);
+  }
+  void GroundMarked(int pixels, bool retardant) override {
+    reports_.GroundMarked(pixels, retardant);
+  }
+  void MinutePassed() override { reports_.MinutePassed(); }
+  std::string ProgramEnding() override {
+    if (running_) ranUntil_ = MachineMicros();
+    return reports_.ProgramEnding();
+  }
+  // The machine time the fire ran from GO to its last pause or the program's end.
+  uint64_t RanFor() const { return ranUntil_ - go_ - stopped_; }
+
+ private:
+  GameListener& reports_;
+  bool running_ = false;
+  uint64_t go_ = 0, stoppedAt_ = 0, stopped_ = 0, ranUntil_ = 0;
+};
+
 class GameReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,7 +129,8 @@ class GameReportTest : public ::testing::Test {
     settings.reportFolder = folderName.empty() ? reportFolder.string() : folderName;
     settings.whatIfProgram = whatIfProgram;
     reports = std::make_unique<GameReports>(settings);
-    gameListener = reports.get();
+    spy = std::make_unique<Spy>(*reports);
+    gameListener = spy.get();
     return *reports;
   }
 
@@ -126,6 +162,7 @@ class GameReportTest : public ::testing::Test {
   testing_support::RunInFolder folder{testing_support::DataFolder()};
   fs::path reportFolder;
   std::unique_ptr<GameReports> reports;
+  std::unique_ptr<Spy> spy;
   Point offRoad{}, lineEnd{}, dropFrom{}, dropTo{};
   int32_t playedAcres = 0, playedStructures = 0;
 };
@@ -224,12 +261,11 @@ TEST_F(GameReportTest, TheWhatIfRunsFillInThePageWithWhatThePlayerSaved) {
 
   // The fire runner burns seed by seed what the runs burned: the same fire with no orders, on
   // the machine the game played on (the scripted machine reads its clock every 20 us), to the
-  // minute the game ended.
-  const uint32_t minutes = listener.Record().Now().minute;
+  // moment the game ended.
   const std::vector<int32_t> acres = AcresOfRuns(
       "fmap.dat --fire 300,180," + std::to_string(listener.Record().StartAges()[0]) +
           " --wind-schedule " + written[0].string() + ".wind --screen " + written[0].string() +
-          ".start.png --reads-per-second 50000 --minutes " + std::to_string(minutes),
+          ".start.png --reads-per-second 50000 --running-micros " + std::to_string(spy->RanFor()),
       8);
   EXPECT_NE(html.find(AcresRow(acres, playedAcres)), std::string::npos)
       << AcresRow(acres, playedAcres) << html.substr(html.find("<section id=\"what-if\""), 1000);
@@ -239,6 +275,179 @@ TEST_F(GameReportTest, TheWhatIfRunsFillInThePageWithWhatThePlayerSaved) {
       (median > playedAcres ? "+" : "") + std::to_string(median - playedAcres);
   EXPECT_NE(html.find("<td id=\"acres-saved\">" + saved + "</td>"), std::string::npos);
   EXPECT_GT(median, playedAcres) << "the line and the drop held some of the fire";
+}
+
+// The runs of a game left burning: what the fire runner burns, seed by seed, to the moment
+// the fire of the game stood still, against what the report says they burned.
+void ExpectRunsToTheMomentOfTheEnd(const GameRecord& record, const std::string& report,
+                                   uint64_t ranFor, int32_t played,
+                                   const std::string& humidity = "NORMAL") {
+  const std::string html = ReadAll(report);
+  ASSERT_NE(html.find("stopped at the moment the game was"), std::string::npos)
+      << html.substr(html.find("<section id=\"what-if\""), 700);
+  const std::string arguments = "fmap.dat --fire 300,180," + std::to_string(record.StartAges()[0]) +
+                                " --wind-schedule " + report + ".wind --screen " + report +
+                                ".start.png --reads-per-second 50000 --humidity " + humidity +
+                                " --running-micros " + std::to_string(ranFor);
+  const std::vector<int32_t> acres = AcresOfRuns(arguments, 8);
+  EXPECT_NE(html.find(AcresRow(acres, played)), std::string::npos)
+      << AcresRow(acres, played) << html.substr(html.find("<section id=\"what-if\""), 1000);
+}
+
+// START, one fire at the spot, and on until the game is late in a simulated minute: its
+// figures at the end are then far from those of the minute's first pass.
+void BurnUntilLateInAMinute() {
+  Game::OneFireAt(kFireSpot);
+  Game::Wait(20 * kSecond);
+  const uint8_t minute = game.simMinute;
+  ASSERT_TRUE(Game::WaitFor([minute] { return game.simMinute != minute; }, 10 * kSecond));
+  Game::Wait(500 * kMilli);
+}
+
+TEST_F(GameReportTest, GamesEndedByNewAndByExitAreComparedWithRunsStoppedAtTheSameMoment) {
+  for (const bool byNew : {true, false}) {
+    SCOPED_TRACE(byNew ? "NEW" : "EXIT");
+    GameReports& listener = Listen(FIRE_RUNNER);
+    SeedRandom(1);
+    Game game_("");
+    BurnUntilLateInAMinute();
+    Game::Click(kStop);
+    const int32_t played = game.acresBurned;
+    // The player thinks it over: the fire stands still, its machine time runs on.
+    Game::Wait(2 * kSecond);
+    ASSERT_EQ(game.acresBurned, played);
+    if (byNew) {
+      Game::Click(kNew);
+      Game::Click(kYes);
+      ASSERT_FALSE(game.simulationStarted) << "NEW was taken";
+    } else {
+      Game::Click({40, 241});  // EXIT
+      EXPECT_THROW(Game::Click(kYes), headless::ProgramEnded);
+    }
+    listener.WaitForWhatIfRuns();
+    ASSERT_FALSE(listener.LastPath().empty());
+    EXPECT_NE(ReadAll(listener.LastPath()).find(byNew ? "ended by NEW" : "ended by EXIT"),
+              std::string::npos);
+    ExpectRunsToTheMomentOfTheEnd(listener.Record(), listener.LastPath(), spy->RanFor(), played);
+    if (byNew) Game::Quit();
+    fs::remove_all(reportFolder);
+    fs::create_directories(reportFolder);
+  }
+}
+
+TEST_F(GameReportTest, TheHumidityPlayedIsSaidAndTheRunsBurnAtIt) {
+  const struct {
+    int choice;
+    const char* name;
+  } kHumidities[] = {{0, "HIGH"}, {2, "LOW"}};
+  for (const auto& humidity : kHumidities) {
+    SCOPED_TRACE(humidity.name);
+    GameReports& listener = Listen(FIRE_RUNNER);
+    SeedRandom(1);
+    Game game_("");
+    Game::Click(kOption);
+    Game::Click(kHumidity);
+    Game::Click(kChoice[humidity.choice]);
+    BurnUntilLateInAMinute();
+    const int32_t played = game.acresBurned;
+    Game::Quit();
+    listener.WaitForWhatIfRuns();
+    const std::string html = ReadAll(listener.LastPath());
+    EXPECT_NE(html.find(std::string("<tr><th>Humidity</th><td>") + humidity.name + "</td></tr>"),
+              std::string::npos);
+    ExpectRunsToTheMomentOfTheEnd(listener.Record(), listener.LastPath(), spy->RanFor(), played,
+                                  humidity.name);
+    fs::remove_all(reportFolder);
+    fs::create_directories(reportFolder);
+  }
+}
+
+TEST_F(GameReportTest, RunsThatFailSayItInTheReportAtOnce) {
+  GameReports& listener = Listen("/bin/false");
+  SeedRandom(1);
+  Game game_("");
+  Game::OneFireAt(kFireSpot);
+  Game::Wait(5 * kSecond);
+  Game::Quit();
+  // No click, no minute of the game after it: the runner's end alone fills the part in.
+  listener.WaitForWhatIfRuns();
+  const std::string html = ReadAll(listener.LastPath());
+  EXPECT_EQ(html.find("still being computed"), std::string::npos);
+  EXPECT_NE(html.find("The runs without you failed: the fire runner ended with exit code 1."),
+            std::string::npos)
+      << html.substr(html.find("<section id=\"what-if\""), 300);
+}
+
+// A game to its NEW within a few seconds of machine time; the report it wrote.
+std::string PlayToNew() {
+  SeedRandom(1);
+  Game game_("");
+  Game::OneFireAt(kFireSpot);
+  Game::Wait(5 * kSecond);
+  Game::Click(kStop);
+  Game::Click(kNew);
+  Game::Click(kYes);
+  if (game.simulationStarted) throw ScriptBroken("NEW was not taken");
+  Game::Quit();
+  return headless::LastReportPath();
+}
+
+TEST_F(GameReportTest, AReportNeverTakesTheNameOfOneThere) {
+  // Every name a report of the coming minute could take is a report of another game already.
+  std::vector<fs::path> others;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now - 2; t <= now + 60; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    others.push_back(reportFolder / (std::string(stamp) + ".html"));
+    std::ofstream(others.back()) << "another game";
+  }
+  Listen();
+  const std::string written = PlayToNew();
+  for (const fs::path& other : others) ASSERT_EQ(ReadAll(other), "another game") << other;
+  EXPECT_EQ(Reports(reportFolder).size(), others.size() + 1);
+  EXPECT_NE(ReadAll(written).find("ended by NEW"), std::string::npos) << written;
+  // Two games one after the other, in the same second or not: two reports.
+  fs::remove_all(reportFolder);
+  fs::create_directories(reportFolder);
+  Listen();
+  const std::string first = PlayToNew();
+  const std::string second = PlayToNew();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(Reports(reportFolder).size(), 2u);
+}
+
+TEST_F(GameReportTest, TheHundredAndFirstReportRemovesTheOldestWithItsFiles) {
+  // A hundred reports with their files; the oldest has the name that sorts last, the newest
+  // the one that sorts first.
+  const auto now = fs::file_time_type::clock::now();
+  std::vector<fs::path> kept;
+  for (int i = 0; i < 100; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "%04d-01-01_00-00-00.html",
+                  i == 0    ? 9999
+                  : i == 99 ? 1
+                            : 3000 + i);
+    const fs::path report = reportFolder / name;
+    for (const char* suffix : {"", ".wind", ".start.png"}) {
+      const fs::path file = report.string() + suffix;
+      std::ofstream(file) << "game " << i;
+      fs::last_write_time(file, now - std::chrono::hours(200 - i));
+    }
+    kept.push_back(report);
+  }
+  Listen();
+  const std::string written = PlayToNew();
+  EXPECT_EQ(Reports(reportFolder).size(), 100u);
+  EXPECT_TRUE(fs::exists(written));
+  for (const char* suffix : {"", ".wind", ".start.png"}) {
+    EXPECT_FALSE(fs::exists(kept[0].string() + suffix)) << "the oldest went: " << suffix;
+    for (size_t i = 1; i < kept.size(); ++i) {
+      ASSERT_TRUE(fs::exists(kept[i].string() + suffix)) << kept[i] << suffix;
+    }
+  }
 }
 
 TEST_F(GameReportTest, TheWindsSettingsARoadArrowAndCrewStopAreOrdersToo) {
@@ -408,8 +617,12 @@ TEST_F(GameReportTest, AFolderThatCannotBeWrittenIsSaidOnceAndTheGamePlaysOn) {
     ASSERT_FALSE(game.simulationStarted) << "NEW was taken";
   }
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said.find("cannot write the report"), said.rfind("cannot write the report")) << said;
-  EXPECT_NE(said.find("cannot write the report"), std::string::npos) << said;
+  EXPECT_EQ(said.find("no report of this game"), said.rfind("no report of this game")) << said;
+  // One line, with what the system said.
+  EXPECT_NE(said.find("no report of this game: cannot make the folder " +
+                      (blocker / "reports").string() + ": Not a directory\n"),
+            std::string::npos)
+      << said;
   EXPECT_EQ(listener.LastPath(), "");
   EXPECT_NE(Game::Quit().output.find("acres burned"), std::string::npos)
       << "the figures are still told";
@@ -490,6 +703,11 @@ TEST(WhatIfTest, TheSavedFiguresAreTheMedianRunAgainstTheGame) {
   EXPECT_TRUE(html.ends_with("<p>after</p>"));
   EXPECT_NE(html.find("<td id=\"acres-saved\">+50</td>"), std::string::npos);
   EXPECT_NE(html.find("<td id=\"structures-saved\">-2</td>"), std::string::npos);
+  // The sentence under the table, with the runs' ranges against the game.
+  EXPECT_NE(html.find("<p class=\"saved\">You saved <strong>50 acres</strong> (-50 to 150 over "
+                      "the runs) and <strong>-2 structures</strong> (-3 to -1).</p>"),
+            std::string::npos)
+      << html;
   std::string none = "<p>no part</p>";
   EXPECT_FALSE(ReplaceWhatIfSection(none, "x"));
   EXPECT_EQ(none, "<p>no part</p>");

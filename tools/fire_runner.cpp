@@ -1,4 +1,5 @@
 // Headless fire runner: the game's own fire on a map in virtual time, with pictures and figures.
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,13 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fire/fire_status.h"
@@ -25,10 +25,13 @@
 #include "fire/spread.h"
 #include "map/colours.h"
 #include "map/load_map.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "platform/machine_time.h"
 #include "platform/png_image.h"
+#include "platform/png_writer.h"
+#include "platform/replay.h"
 #include "report/burn_probability.h"
 #include "report/what_if.h"
 #include "shell/dispatch.h"
@@ -46,8 +49,8 @@ time: every read of the simulation clock costs --micros-per-read microseconds, s
 moves as the main loop would move it on a machine of that speed.
 
   --fire X,Y[,AGE]      start a fire at pixel (X, Y); may be given many times. AGE: the
-                        clock units it has burned when the fire starts to spread, as a
-                        fire placed some time before GO has (a report gives each start's)
+                        clock units (0..4094) it has burned when the fire starts to spread,
+                        as a fire placed some time before GO has (a report gives each start's)
   --fires N             N fires (1..5) placed at random by the game's own RANDOM, with its
                         markers, pauses and panel (default: 1 when no --fire)
   --wind-speed K        knots, 1..60 (default 30)
@@ -58,6 +61,8 @@ moves as the main loop would move it on a machine of that speed.
   --pro                 PRO MODE: roads and rivers stop the fire, embers fly
   --seed S              seed of the random generator (default 1)
   --minutes M           stop after M simulated minutes (default: when the fire is out)
+  --running-micros U    stop at the first pass U microseconds of machine time after the
+                        first, as a game left burning ended (its report gives it)
   --micros-per-read U   virtual microseconds per clock read, at least 1 (default 10)
   --reads-per-second R  the machine's speed as clock reads a second instead (the game's
                         window runs at 20000, a PC of about 1990)
@@ -110,8 +115,16 @@ and, when all are done, one machine sums them:
 
   fire_runner MAP --combine run-*.mask --png burn.png --csv runs.csv
 
-Masks of another set-up than the first (options other than the seed), or a seed twice, are
-refused, so runs that do not belong together are never summed.
+Masks of another set-up than the first, or a seed twice, are refused, so runs that do not
+belong together are never summed. A set-up is every option but the seed and the output files,
+with each input file (the map, the wind schedule, the screen) known by a digest of its bytes:
+the same files under other names belong together, another map or schedule at the same name
+does not.
+
+Files that are not regular files (a pipe, a folder, a device) and files larger than their
+format can be are refused without being read. Every output is written whole or not at all.
+Bad input and an output that cannot be written end with one line and exit code 2. A runner
+ended by SIGTERM, SIGINT or SIGHUP ends its runs and removes their files first.
 )";
 
 constexpr long kLargestSeed = 2147483647;
@@ -119,6 +132,12 @@ constexpr long kLargestSeed = 2147483647;
 // whole map take about an hour on sixteen cores.
 constexpr long kMostRuns = 100'000;
 constexpr long kMostJobs = 1024;
+// The clock counts 16 bits and the game compares two of its readings as a span of at most this
+// many units: a fire placed more than an hour before GO is as old as it can be told.
+constexpr long kOldestStart = 4094;
+// A screen is 640 x 350 pixels of at most 16 colours: 113 kB packed, stored uncompressed, with
+// its chunks; nothing larger is one.
+constexpr size_t kMostScreenBytes = 1u << 20;
 
 struct Settings {
   std::string mapPath;
@@ -132,6 +151,7 @@ struct Settings {
   bool autoWind = false;
   uint64_t seed = 1;
   long minutes = -1;
+  int64_t runningMicros = -1;
   uint64_t microsPerRead = 10;
   uint32_t readsPerSecond = 0;
   std::string png;
@@ -149,30 +169,89 @@ struct Settings {
   int32_t playedStructures = -1;
   std::string screenPath;
   IndexedImage screen;
+  // Digests of the bytes of the inputs, for the set-up line.
+  uint64_t mapDigest = 0, scheduleDigest = 0, screenDigest = 0;
 };
+
+// The report the runs fill in, once it is known: every failure from then on is said in it too,
+// so that its page never waits for runs that will not come.
+std::string reportToTell;
+
+void TellReport(const std::string& why);
 
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "fire_runner: %s\n", message.c_str());
+  TellReport("The runs without you could not be made: " + message + ".");
   std::exit(2);
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
+// Writes bytes as path, whole or not at all; a failure ends the runner with its cause.
+void WriteOutput(const std::string& path, std::string_view bytes) {
+  std::string error;
+  if (!WriteWholeFile(path, bytes, error)) Fail(error);
 }
 
-// False for a folder too: the library throws when it reads one.
-bool ReadFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  try {
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {
+std::string_view AsText(const std::vector<uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The whole of an input file of at most most bytes, or the end of the runner with why.
+std::string ReadInput(const std::string& path, size_t most) {
+  std::string bytes, error;
+  if (!ReadInputFile(path, most, bytes, error)) Fail(error);
+  return bytes;
+}
+
+// An output named on the command line that cannot be begun (a folder that is not there, one
+// that may not be written) is said before anything burns.
+void CheckOutput(const std::string& path) {
+  if (path.empty()) return;
+  OutputFile file;
+  std::string error;
+  if (!file.Create(path, error)) Fail(error);
+  file.Abandon();
+}
+
+// The report's what-if part rewritten; the rest of the page as the game wrote it. False, and
+// why, when it cannot be.
+bool FillIn(const std::string& report, const std::string& section, std::string& error) {
+  std::string html;
+  if (!ReadInputFile(report, kMostReportBytes, html, error)) return false;
+  if (!ReplaceWhatIfSection(html, section)) {
+    error = report + " has no part to fill in";
     return false;
   }
-  return true;
+  return WriteWholeFile(report, html, error);
+}
+
+void TellReport(const std::string& why) {
+  if (reportToTell.empty()) return;
+  const std::string report = std::exchange(reportToTell, "");
+  std::string error;
+  if (!FillIn(report, MissingWhatIfSection(why), error)) {
+    std::fprintf(stderr, "fire_runner: %s\n", error.c_str());
+  }
+}
+
+// The screen at path, checked as any input and decoded from a copy of its bytes that is ours,
+// so that what is decoded is what was checked.
+bool ReadScreen(const std::string& path, IndexedImage& screen) {
+  const std::string bytes = ReadInput(path, kMostScreenBytes);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string copy =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/.fire_runner-screen-XXXXXX";
+  const int fd = mkstemp(copy.data());
+  if (fd < 0) Fail("cannot read " + path + ": no room for its copy in " + copy);
+  bool written = true;
+  for (size_t at = 0; written && at < bytes.size();) {
+    const ssize_t put = ::write(fd, bytes.data() + at, bytes.size() - at);
+    written = put > 0;
+    at += written ? static_cast<size_t>(put) : 0;
+  }
+  ::close(fd);
+  const bool read = written && ReadIndexedPng(copy, screen);
+  ::unlink(copy.c_str());
+  return read;
 }
 
 long ParseNumber(std::string_view text, long low, long high, const char* what) {
@@ -197,6 +276,10 @@ int ParseDirection(std::string_view text) {
 
 Settings ParseArguments(int argc, char** argv) {
   Settings settings;
+  // The report first, so that even a bad option before it is said in the report.
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) == "--what-if") reportToTell = argv[i + 1];
+  }
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
@@ -233,7 +316,7 @@ Settings ParseArguments(int argc, char** argv) {
       settings.fireAges.push_back(
           second == std::string_view::npos
               ? 0
-              : static_cast<int>(ParseNumber(value.substr(second + 1), 0, 4000, "AGE")));
+              : static_cast<int>(ParseNumber(value.substr(second + 1), 0, kOldestStart, "AGE")));
     } else if (option == "--fires") {
       settings.randomFires = static_cast<int>(ParseNumber(value, 1, kMaxFires, "--fires"));
     } else if (option == "--wind-speed") {
@@ -254,6 +337,8 @@ Settings ParseArguments(int argc, char** argv) {
       settings.seed = static_cast<uint64_t>(ParseNumber(value, 0, kLargestSeed, "--seed"));
     } else if (option == "--minutes") {
       settings.minutes = ParseNumber(value, 0, 100'000'000, "--minutes");
+    } else if (option == "--running-micros") {
+      settings.runningMicros = ParseNumber(value, 0, 1'000'000'000'000'000, "--running-micros");
     } else if (option == "--micros-per-read") {
       settings.microsPerRead =
           static_cast<uint64_t>(ParseNumber(value, 1, 1'000'000, "--micros-per-read"));
@@ -311,18 +396,25 @@ Settings ParseArguments(int argc, char** argv) {
   if (!settings.whatIf.empty() && (settings.ensemble == 0 || settings.playedAcres < 0)) {
     Fail("--what-if needs --ensemble and --played");
   }
+  for (const std::string* output : {&settings.png, &settings.csv, &settings.burnedMask}) {
+    CheckOutput(*output);
+  }
+  settings.mapDigest = Fnv1a(ReadInput(settings.mapPath, kMapFileSize).data(), kMapFileSize);
   if (!settings.screenPath.empty()) {
-    if (!ReadIndexedPng(settings.screenPath, settings.screen) ||
+    if (!ReadScreen(settings.screenPath, settings.screen) ||
         settings.screen.width != kScreenWidth || settings.screen.height != kScreenHeight ||
         settings.screen.colours.size() > 16) {
       Fail(settings.screenPath + " is not a 640 x 350 picture of the game's 16 colours");
     }
+    settings.screenDigest = Fnv1a(settings.screen.pixels.data(), settings.screen.pixels.size());
+    for (const uint32_t colour : settings.screen.colours) {
+      settings.screenDigest = Fnv1a(&colour, sizeof colour, settings.screenDigest);
+    }
   }
   if (!settings.windSchedulePath.empty()) {
-    std::string text, error;
-    if (!ReadFile(settings.windSchedulePath, text)) {
-      Fail("cannot read the wind schedule " + settings.windSchedulePath);
-    }
+    const std::string text = ReadInput(settings.windSchedulePath, kMostWindScheduleBytes);
+    std::string error;
+    settings.scheduleDigest = Fnv1a(text.data(), text.size());
     if (!ReadWindSchedule(text, settings.windSchedule, error)) {
       Fail(settings.windSchedulePath + ": " + error);
     }
@@ -408,7 +500,13 @@ std::string PicturePath(const std::string& png, long minute) {
 }
 
 void WritePicture(const std::string& path) {
-  if (!headless::WriteFramePng(headless::CaptureFrame(), path)) Fail("cannot write " + path);
+  const headless::Frame frame = headless::CaptureFrame();
+  IndexedImage image;
+  image.width = frame.width;
+  image.height = frame.height;
+  image.pixels = frame.pixels;
+  image.colours.assign(frame.colours, frame.colours + 16);
+  WriteOutput(path, AsText(EncodeIndexedPng(image)));
 }
 
 // A fresh machine with the map drawn on it, as the game shows it before the fires; the map as
@@ -536,7 +634,11 @@ Burn BurnPrepared(const Settings& settings, uint64_t seed, LitPixels* lit) {
   int peakBurning = game.acresOnFire;
   const std::vector<WindChange>& wind = settings.windSchedule.changes;
   size_t nextWind = 1;
-  while (!game.fireOut && minutes != settings.minutes) {
+  const auto timeUp = [&] {
+    return settings.runningMicros >= 0 &&
+           headless::Now() - virtualStart >= static_cast<uint64_t>(settings.runningMicros);
+  };
+  while (!game.fireOut && minutes != settings.minutes && !timeUp()) {
     NextBurningEntry();
     if (lit != nullptr) lit->BeforePass();
     SpreadFire(game.scanCursor);
@@ -569,8 +671,8 @@ Burn BurnPrepared(const Settings& settings, uint64_t seed, LitPixels* lit) {
   return burn;
 }
 
-// The options a run was burned with, but its seed and its files: runs whose lines differ do
-// not belong in one sum.
+// The options a run was burned with, but its seed and its outputs, and its inputs by their
+// bytes: runs whose lines differ do not belong in one sum.
 std::string SetupLine(const Settings& settings) {
   static constexpr const char* kHumidity[] = {"LOW", "NORMAL", "HIGH"};
   std::string line;
@@ -582,10 +684,25 @@ std::string SetupLine(const Settings& settings) {
   line += "--wind-speed " + std::to_string(settings.knots) + " --wind-from " +
           kWindFrom[settings.direction & 7] + " --humidity " + kHumidity[settings.humidity - 6];
   if (settings.autoWind) line += " --auto-wind";
-  if (!settings.windSchedulePath.empty()) line += " --wind-schedule " + settings.windSchedulePath;
-  if (!settings.screenPath.empty()) line += " --screen " + settings.screenPath;
+  char digest[40];
+  std::snprintf(digest, sizeof digest, "%016llx",
+                static_cast<unsigned long long>(settings.mapDigest));
+  line += std::string(" --map ") + digest;
+  if (!settings.windSchedulePath.empty()) {
+    std::snprintf(digest, sizeof digest, "%016llx",
+                  static_cast<unsigned long long>(settings.scheduleDigest));
+    line += std::string(" --wind-schedule ") + digest;
+  }
+  if (!settings.screenPath.empty()) {
+    std::snprintf(digest, sizeof digest, "%016llx",
+                  static_cast<unsigned long long>(settings.screenDigest));
+    line += std::string(" --screen ") + digest;
+  }
   if (settings.pro) line += " --pro";
   if (settings.minutes >= 0) line += " --minutes " + std::to_string(settings.minutes);
+  if (settings.runningMicros >= 0) {
+    line += " --running-micros " + std::to_string(settings.runningMicros);
+  }
   if (settings.readsPerSecond != 0) {
     line += " --reads-per-second " + std::to_string(settings.readsPerSecond);
   } else {
@@ -605,7 +722,7 @@ Burn BurnOne(const Settings& settings, uint64_t seed, const std::string& maskPat
                           .setup = SetupLine(settings),
                           .figures = burn.figures,
                           .burned = lit.Lit()};
-    if (!WriteFile(maskPath, WriteBurnedMask(mask))) Fail("cannot write " + maskPath);
+    WriteOutput(maskPath, WriteBurnedMask(mask));
   }
   return burn;
 }
@@ -631,10 +748,7 @@ int SingleRun(const Settings& settings) {
 // False, with a one-line reason, when the mask at path cannot be read or does not belong.
 bool AddMask(BurnProbability& sum, const std::string& path, std::string& error) {
   std::string bytes;
-  if (!ReadFile(path, bytes)) {
-    error = "cannot read the mask " + path;
-    return false;
-  }
+  if (!ReadInputFile(path, kMostMaskFileBytes, bytes, error)) return false;
   BurnedMask mask;
   if (!ReadBurnedMask(bytes, mask, error) || !sum.Add(mask, error)) {
     error = path + ": " + error;
@@ -644,12 +758,10 @@ bool AddMask(BurnProbability& sum, const std::string& path, std::string& error) 
 }
 
 void Report(const Settings& settings, const BurnProbability& sum, const IndexedImage& map) {
-  if (!settings.png.empty() && !WriteIndexedPng(BurnProbabilityPicture(sum, map), settings.png)) {
-    Fail("cannot write " + settings.png);
+  if (!settings.png.empty()) {
+    WriteOutput(settings.png, AsText(EncodeIndexedPng(BurnProbabilityPicture(sum, map))));
   }
-  if (!settings.csv.empty() && !WriteFile(settings.csv, sum.Csv())) {
-    Fail("cannot write " + settings.csv);
-  }
+  if (!settings.csv.empty()) WriteOutput(settings.csv, sum.Csv());
   long every = 0;
   long some = 0;
   for (int y = 0; y < sum.Height(); ++y) {
@@ -671,26 +783,57 @@ int Combine(const Settings& settings) {
   for (const std::string& path : settings.masks) {
     if (!AddMask(sum, path, error)) Fail(error);
   }
+  // The runs must have burned this map, not only one another's.
+  char digest[40];
+  std::snprintf(digest, sizeof digest, " --map %016llx",
+                static_cast<unsigned long long>(settings.mapDigest));
+  if (sum.Setup().find(digest) == std::string::npos) {
+    Fail("the masks were burned on another map than " + settings.mapPath);
+  }
   Report(settings, sum, LoadMapOn(settings, sum.Figures().front().seed));
   return 0;
 }
 
-// The ensemble's runs are children of this process; on a failure the others are ended, and
-// waited for, before the message.
+// The signals that end a runner: it ends its runs and removes their files first.
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+struct Ended {
+  int signal;
+};
+
+// The ensemble's runs are children of this process; on a failure, or a signal that ends the
+// runner, the others are ended, and waited for, and their folder goes, before the message.
 class Children {
  public:
+  Children() {
+    // Held back while the runs burn and taken one at a time from WaitForOne: no handler runs
+    // in the middle of anything, and nothing of a run's end is missed.
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGCHLD);
+    for (const int signal : kEndingSignals) sigaddset(&held, signal);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+    parent_ = getpid();
+  }
+
   ~Children() {
     for (const auto& [pid, seed] : running_) kill(pid, SIGTERM);
-    for (const auto& [pid, seed] : running_) waitpid(pid, nullptr, 0);
+    for (const auto& [pid, seed] : running_) {
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
     std::error_code ignored;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    sigprocmask(SIG_SETMASK, &before_, nullptr);
   }
 
   void MakeFolder() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =
         std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fire_runner-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a folder under " + pattern);
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw "cannot make a folder under " + pattern + ": " + SystemCause(errno);
+    }
     folder_ = pattern;
   }
 
@@ -703,6 +846,13 @@ class Children {
     const pid_t pid = fork();
     if (pid < 0) throw std::string("cannot start a run: ") + std::strerror(errno);
     if (pid == 0) {
+      // A run ends with the runner, however the runner ends; and the report is the runner's
+      // to fill in, not a run's.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent_) _exit(1);
+      reportToTell.clear();
+      for (const int signal : kEndingSignals) std::signal(signal, SIG_DFL);
+      sigprocmask(SIG_SETMASK, &before_, nullptr);
       // The run must never come back up into the parent's loop, whatever happens in it.
       int code = 0;
       try {
@@ -722,40 +872,61 @@ class Children {
 
   size_t Running() const { return running_.size(); }
 
-  // The seed of the next run to end, once it has ended well.
+  // The seed of the next run to end, once it has ended well. Throws the reason when it ended
+  // otherwise, and Ended when a signal ends the runner.
   uint64_t WaitForOne() {
+    sigset_t awaited;
+    sigemptyset(&awaited);
+    sigaddset(&awaited, SIGCHLD);
+    for (const int signal : kEndingSignals) sigaddset(&awaited, signal);
     for (;;) {
-      int status = 0;
-      const pid_t pid = waitpid(-1, &status, 0);
-      if (pid < 0 && errno == EINTR) continue;
-      if (pid < 0) throw std::string("lost the runs: ") + std::strerror(errno);
-      const auto child = running_.find(pid);
-      if (child == running_.end()) continue;
-      const uint64_t seed = child->second;
-      running_.erase(child);
-      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return seed;
-      throw "the run of seed " + std::to_string(seed) +
-          (WIFEXITED(status) ? " ended with exit code " + std::to_string(WEXITSTATUS(status))
-                             : " was ended by signal " + std::to_string(WTERMSIG(status)));
+      // A signal for the runner may have ended runs too (a terminal's ^C reaches them all):
+      // that is the runner's end, not a failed run.
+      sigset_t pending;
+      sigpending(&pending);
+      for (const int signal : kEndingSignals) {
+        if (sigismember(&pending, signal) == 1) {
+          siginfo_t info{};
+          const timespec now = {0, 0};
+          sigset_t one;
+          sigemptyset(&one);
+          sigaddset(&one, signal);
+          sigtimedwait(&one, &info, &now);
+          throw Ended{signal};
+        }
+      }
+      // Only our own runs are waited for, each by its pid.
+      for (auto child = running_.begin(); child != running_.end(); ++child) {
+        int status = 0;
+        const pid_t done = waitpid(child->first, &status, WNOHANG);
+        if (done != child->first) continue;
+        const uint64_t seed = child->second;
+        running_.erase(child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return seed;
+        throw "the run of seed " + std::to_string(seed) + " ended with " +
+            (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                               : "signal " + std::to_string(WTERMSIG(status)));
+      }
+      siginfo_t info{};
+      // A second at most: a run's end is never waited past, even were its signal lost.
+      const timespec second = {1, 0};
+      const int signal = sigtimedwait(&awaited, &info, &second);
+      if (signal == SIGTERM || signal == SIGINT || signal == SIGHUP) throw Ended{signal};
     }
   }
 
  private:
   std::map<pid_t, uint64_t> running_;
   std::string folder_;
+  sigset_t before_{};
+  pid_t parent_ = 0;
 };
 
 // The report's what-if part rewritten in place; the rest of the page as the game wrote it.
 void FillInReport(const Settings& settings, const std::string& section) {
-  std::string html;
-  if (!ReadFile(settings.whatIf, html)) Fail("cannot read the report " + settings.whatIf);
-  if (!ReplaceWhatIfSection(html, section)) Fail(settings.whatIf + " has no part to fill in");
-  const std::string part = settings.whatIf + ".part";
-  if (!WriteFile(part, html)) Fail("cannot write " + part);
-  if (std::rename(part.c_str(), settings.whatIf.c_str()) != 0) {
-    std::remove(part.c_str());
-    Fail("cannot replace " + settings.whatIf);
-  }
+  reportToTell.clear();
+  std::string error;
+  if (!FillIn(settings.whatIf, section, error)) Fail(error);
 }
 
 int Ensemble(const Settings& settings) {
@@ -766,6 +937,7 @@ int Ensemble(const Settings& settings) {
       settings.jobs != 0 ? settings.jobs : std::max<long>(1, std::thread::hardware_concurrency());
   BurnProbability sum;
   std::string failure;
+  int endedBy = 0;
   {
     Children children;
     try {
@@ -779,11 +951,22 @@ int Ensemble(const Settings& settings) {
         const uint64_t seed = children.WaitForOne();
         std::string error;
         if (!AddMask(sum, children.MaskPath(seed), error)) throw error;
-        std::filesystem::remove(children.MaskPath(seed));
+        std::error_code ignored;
+        std::filesystem::remove(children.MaskPath(seed), ignored);
       }
     } catch (const std::string& message) {
       failure = message;
+    } catch (const Ended& ended) {
+      endedBy = ended.signal;
     }
+  }
+  if (endedBy != 0) {
+    // The runs and their files are gone; the report says why it has none, then the runner
+    // ends as the signal would have ended it.
+    TellReport(std::string("The runs without you were stopped by ") + strsignal(endedBy) + ".");
+    std::signal(endedBy, SIG_DFL);
+    std::raise(endedBy);
+    return 128 + endedBy;
   }
   if (!failure.empty()) {
     std::fprintf(stderr, "fire_runner: %s\n", failure.c_str());
@@ -797,6 +980,10 @@ int Ensemble(const Settings& settings) {
     WhatIfFigures figures;
     figures.runs = sum.Runs();
     figures.minutes = settings.minutes;
+    if (settings.runningMicros >= 0 && sum.Runs() > 0) {
+      figures.minutes = sum.Figures().front().minutes;
+      figures.sameMoment = true;
+    }
     for (const RunFigures& run : sum.Figures()) {
       figures.acresBurned.push_back(run.acresBurned);
       figures.structuresLost.push_back(run.structuresLost);

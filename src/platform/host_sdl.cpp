@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/child_process.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -23,6 +25,7 @@
 #include "platform/png_image.h"
 #include "platform/replay.h"
 #include "platform/screenshot.h"
+#include "platform/system.h"
 #include "platform/video.h"
 
 extern char** environ;
@@ -191,14 +194,12 @@ std::string FileUrl(const std::string& path) {
 // it; false when it could not be started.
 bool RunBrowser(const std::string& url) {
   const std::string& command = sdl.settings.browserCommand;
-  char* argv[] = {const_cast<char*>(command.c_str()), const_cast<char*>(url.c_str()), nullptr};
-  // Those that have ended are collected now; only our own, whatever else this program starts.
-  static std::vector<pid_t> started;
-  std::erase_if(started, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, command.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-  started.push_back(pid);
-  return true;
+  // Reaped as soon as it ends, and with nothing of ours open in it.
+  ChildSpec spec;
+  spec.argv = {command, url};
+  spec.searchPath = true;
+  std::string error;
+  return StartChild(spec, error) >= 0;
 }
 
 // F3: the report of the last game, in the desktop's browser. The game never sees the key.
@@ -241,7 +242,17 @@ void Deliver(const InputEvent& event) {
 
 [[noreturn]] void EndViewing() {
   host::Stop();
+  RaiseEndingSignal();
   std::exit(0);
+}
+
+// A signal noted since the last input point ends a live game there as its EXIT would (and is
+// recorded, so that its replay ends there too); a replay watched just stops.
+void TakeEndingSignal() {
+  const int signal = EndingSignal();
+  if (signal == 0) return;
+  if (sdl.mode != Mode::Live) EndViewing();
+  DeliverInput({InputKind::Signal, static_cast<int16_t>(signal), 0});
 }
 
 void ToggleFullscreen() {
@@ -380,6 +391,7 @@ void HandleEvent(const SDL_Event& event) {
 }
 
 void PollEvents() {
+  TakeEndingSignal();
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
   int x = 0, y = 0;
@@ -582,25 +594,37 @@ Replay LoadReplay(const std::string& path) {
 }
 
 void StartRecordingAsAsked() {
-  std::string path = sdl.settings.recordPath;
-  if (path.empty() && !sdl.settings.replayFolder.empty()) {
-    path = NextReplayPath(sdl.settings.replayFolder);
-    if (path.empty()) {
-      std::fprintf(stderr, "wildblaze: cannot make %s; this game is not recorded\n",
-                   sdl.settings.replayFolder.c_str());
-      return;
-    }
-  }
-  if (path.empty()) return;
   std::string error;
-  if (!StartRecording(path, error)) {
-    std::fprintf(stderr, "wildblaze: cannot write %s (%s); this game is not recorded\n",
-                 path.c_str(), error.c_str());
+  if (!sdl.settings.recordPath.empty()) {
+    if (!StartRecording(sdl.settings.recordPath, error)) SayNotRecorded(error);
+    return;
   }
+  const std::string& folder = sdl.settings.replayFolder;
+  if (folder.empty()) return;
+  if (!MakeFolder(folder, error)) {
+    SayNotRecorded(error);
+    return;
+  }
+  // Room for this game among the last ones kept, the oldest going first.
+  KeepNewest(folder, ".wbreplay", kKeptReplays - 1);
+  if (!StartRecordingNew(folder, ReplayStem(), error)) SayNotRecorded(error);
 }
 
-// A replay that goes on past the point where its recording ended has gone another way.
+void ReportReplay(int exitCode);
+
+// A replay that goes on past the point where its recording ended, or whose game differs from
+// its recording at a simulated minute, has gone another way. A cut one ends where it was cut.
 void CheckReplayPoint() {
+  std::string why;
+  if (ReplayWentAnotherWay(why)) {
+    host::Stop();
+    std::fprintf(stderr, "wildblaze: %s\n", why.c_str());
+    std::exit(2);
+  }
+  if (ReplayCutHere()) {
+    host::Stop();
+    ReportReplay(kExitReplayCut);
+  }
   if (InputPoint() <= CurrentReplay().endPoint) return;
   host::Stop();
   std::fprintf(stderr,
@@ -622,18 +646,28 @@ void FollowReplay() {
 // live game, where the host's own devices bring the input.
 bool AsReplayed(void (*replayedWait)(uint64_t), uint64_t deadline) {
   if (sdl.mode == Mode::Live) return false;
+  TakeEndingSignal();
   replayedWait(deadline);
   CheckReplayPoint();
   FollowReplay();
   return true;
 }
 
+// The replay's end: what it ended with, its digest and, when asked, its last screen. A cut
+// replay ends here with kExitReplayCut, one that ended unlike its recording with 2.
 void ReportReplay(int exitCode) {
   const Replay& replay = CurrentReplay();
   const uint64_t screen = ScreenDigest(), state = StateDigest();
-  std::printf("replay: the game ended with exit code %d after %.1f s of machine time\n", exitCode,
-              static_cast<double>(MachineMicros()) / 1e6);
+  const bool cut = replay.cut && exitCode == kExitReplayCut;
+  if (cut) {
+    std::printf("replay: the recording was cut after %.1f s of machine time\n",
+                static_cast<double>(MachineMicros()) / 1e6);
+  } else {
+    std::printf("replay: the game ended with exit code %d after %.1f s of machine time\n",
+                exitCode, static_cast<double>(MachineMicros()) / 1e6);
+  }
   std::printf("%s\n", DigestLine(screen, state).c_str());
+  bool pictureLost = false;
   if (!sdl.settings.screenshot.empty()) {
     ComposeLastPicture(*sdl.frame);
     const ComposedFrame& frame = *sdl.frame;
@@ -644,19 +678,28 @@ void ReportReplay(int exitCode) {
       image.pixels.insert(image.pixels.end(), frame.pixels[y], frame.pixels[y] + frame.width);
     }
     image.colours.assign(frame.colours, frame.colours + 256);
-    if (WriteIndexedPng(image, sdl.settings.screenshot)) {
+    std::string error;
+    if (WriteIndexedPng(image, sdl.settings.screenshot, error)) {
       std::printf("the last screen: %s\n", sdl.settings.screenshot.c_str());
     } else {
-      std::fprintf(stderr, "wildblaze: cannot write %s\n", sdl.settings.screenshot.c_str());
+      std::fprintf(stderr, "wildblaze: no picture of the last screen: %s\n", error.c_str());
+      pictureLost = true;
     }
   }
   std::fflush(stdout);
+  if (cut) {
+    std::fprintf(stderr,
+                 "wildblaze: the replay ends here, where its recording was cut: its game was "
+                 "killed, or the file broken off\n");
+    std::exit(kExitReplayCut);
+  }
   if (!ReplayEndedAsRecorded(exitCode)) {
     std::fprintf(stderr,
                  "wildblaze: the replay went another way: it ended unlike its recording (%s)\n",
                  DigestLine(replay.screenDigest, replay.stateDigest).substr(8).c_str());
     std::exit(2);
   }
+  if (pictureLost) std::exit(kExitFileLost);
 }
 
 namespace host {
@@ -687,6 +730,19 @@ void Start(const LaunchSettings& settings) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "wildblaze: cannot open the display: %s\n", SDL_GetError());
+    std::exit(1);
+  }
+  // With no display to reach, SDL falls back on drivers that show nothing: a game nobody can
+  // see would run until killed. Asked for by name (the tests' dummy driver), they are meant.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (asked == nullptr || asked[0] == '\0') &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+       std::strcmp(driver, "evdev") == 0)) {
+    std::fprintf(stderr,
+                 "wildblaze: no display to open a window on (neither DISPLAY nor "
+                 "WAYLAND_DISPLAY reaches one)\n");
+    SDL_Quit();
     std::exit(1);
   }
   int width = settings.windowWidth, height = settings.windowHeight;
@@ -805,6 +861,12 @@ void Exit(int exitCode, const std::string& output) {
   std::fwrite(output.data(), 1, output.size(), stdout);
   std::fflush(stdout);
   if (Replaying()) ReportReplay(exitCode);
+  // The game's own end, but not the file the player asked for: the code says so. A game is
+  // never stopped for it, nor is the default folder's recording an answer of the program's.
+  if (exitCode == 0 && !sdl.settings.recordPath.empty() && RecordingFailed()) {
+    exitCode = kExitFileLost;
+  }
+  RaiseEndingSignal();
   std::exit(exitCode);
 }
 

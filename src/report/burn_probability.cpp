@@ -11,7 +11,6 @@
 namespace {
 
 constexpr std::string_view kMaskTitle = "wildblaze burned mask";
-constexpr int kLargestSide = 4096;
 
 // Points along a perceptually uniform scale (lightness rising evenly from violet to yellow);
 // steps between them are mixed in sRGB, which stays close to even over spans this short.
@@ -139,13 +138,17 @@ bool ReadBurnedMask(std::string_view bytes, BurnedMask& mask, std::string& error
     }
     auto [end, e2] = std::from_chars(mid + 1, last, read.height);
     if (e2 != std::errc{} || end != last || read.width < 1 || read.height < 1 ||
-        read.width > kLargestSide || read.height > kLargestSide) {
+        read.width > kMostMaskSide || read.height > kMostMaskSide) {
       error = "a damaged size line";
       return false;
     }
   }
   if (!ReadLine(bytes, pos, line) || !line.starts_with("setup ")) {
     error = "no setup line";
+    return false;
+  }
+  if (line.size() - 6 > kMostSetupBytes) {
+    error = "a set-up line longer than " + std::to_string(kMostSetupBytes) + " bytes";
     return false;
   }
   read.setup = line.substr(6);

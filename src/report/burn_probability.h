@@ -27,6 +27,13 @@ struct BurnedMask {
   std::vector<uint8_t> burned;  // row by row, 1 where the pixel was ever lit
 };
 
+// The largest side of a mask, and the longest set-up line it may carry.
+constexpr int kMostMaskSide = 4096;
+constexpr size_t kMostSetupBytes = 4096;
+// The longest mask file: the pixels of a 4096 x 4096 mask, 2 MiB, and a head of under 8 kB
+// (its title, size and set-up lines and five lines of figures).
+constexpr size_t kMostMaskFileBytes = size_t{kMostMaskSide} * kMostMaskSide / 8 + 8192;
+
 // The bytes of a mask file: a few lines of text, then the pixels, eight a byte.
 std::string WriteBurnedMask(const BurnedMask& mask);
 // False, with a short reason in error, for anything but a whole mask file.

@@ -5,6 +5,7 @@
 
 #include "fire/simulation_clock.h"
 #include "platform/graphics.h"
+#include "platform/machine_time.h"
 #include "platform/video.h"
 
 namespace {
@@ -82,6 +83,7 @@ void GameRecord::Begin(const IndexedImage& startScreen) {
   }
   humidity_ = game.humidity;
   proMode_ = game.proMode;
+  goMicros_ = MachineMicros();
   rows_.reserve(kMostRows);
   rows_.push_back(Now());
   NoteWind();
@@ -105,6 +107,22 @@ MinuteRow GameRecord::Now() const {
   row.linePixels = linePixels_;
   row.retardantPixels = retardantPixels_;
   return row;
+}
+
+void GameRecord::NoteRunning(bool running) {
+  if (!begun_ || running != paused_) return;
+  const uint64_t now = MachineMicros();
+  if (running) {
+    pausedMicros_ += now - pausedAt_;
+  } else {
+    pausedAt_ = now;
+  }
+  paused_ = !running;
+}
+
+uint64_t GameRecord::RunningMicros() const {
+  const uint64_t end = paused_ ? pausedAt_ : MachineMicros();
+  return end - goMicros_ - pausedMicros_;
 }
 
 void GameRecord::AddMinute() {

@@ -97,6 +97,11 @@ class GameRecord {
   uint8_t Humidity() const { return humidity_; }
   bool ProMode() const { return proMode_; }
   MinuteRow Now() const;  // the figures at this moment
+  // The simulation has run (running) or stands still (a pause) from this moment on.
+  void NoteRunning(bool running);
+  // Machine time in microseconds the simulation has run since GO, its pauses left out: the
+  // moment at which the what-if runs stop to be compared with a game left burning.
+  uint64_t RunningMicros() const;
 
  private:
   void NoteWind();
@@ -117,6 +122,10 @@ class GameRecord {
   size_t windNotKept_ = 0;
   uint32_t linePixels_ = 0;
   uint32_t retardantPixels_ = 0;
+  uint64_t goMicros_ = 0;
+  uint64_t pausedMicros_ = 0;  // machine time of the pauses that have ended
+  uint64_t pausedAt_ = 0;
+  bool paused_ = false;
 };
 
 // The screen as it is now (what the game drew, no pointer) in the colours of palette.

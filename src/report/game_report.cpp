@@ -7,22 +7,16 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "map/load_map.h"
+#include "platform/child_process.h"
 #include "platform/data_files.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/machine_time.h"
 #include "platform/png_writer.h"
 #include "report/what_if.h"
-
-#ifndef __EMSCRIPTEN__
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-extern char** environ;
-#endif
 
 namespace {
 
@@ -35,6 +29,8 @@ constexpr const char* kNoWhatIfRuns =
 constexpr const char* kNoWhatIfRuns =
     "No what-if runs: they are made by the fire runner, which is not beside this game's program.";
 #endif
+constexpr const char* kWindSuffix = ".wind";
+constexpr const char* kStartScreenSuffix = ".start.png";
 // Reports beyond this many are removed, the oldest first: each is a few hundred kilobytes.
 constexpr size_t kKeptReports = 100;
 
@@ -202,18 +198,13 @@ polyline{fill:none;stroke-width:2}.burned{stroke:#aaa;fill:#aaa}.on-fire{stroke:
 polyline.burned,polyline.on-fire,polyline.wind{fill:none}
 .saved{font-size:18px;color:#5f5}.pending{color:#ff5})";
 
-// The file written beside it and renamed into place: a reader never sees half a page.
-void WriteWhole(const std::string& path, const std::string& bytes, std::error_code& error) {
-  const std::string part = path + ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) error = std::make_error_code(std::errc::io_error);
-  }
-  if (!error) std::filesystem::rename(part, path, error);
-  std::error_code ignored;
-  if (error) std::filesystem::remove(part, ignored);
+// The report at path says why its what-if part will never be filled in, if it still waits.
+void SayRunsFailed(const std::string& path, const std::string& why) {
+  std::string html, error;
+  if (!ReadInputFile(path, kMostReportBytes, html, error)) return;  // gone with the rotation
+  if (html.find(kPendingMark) == std::string::npos) return;         // the runner said it first
+  if (!ReplaceWhatIfSection(html, MissingWhatIfSection(why))) return;
+  if (!WriteWholeFile(path, html, error)) std::fprintf(stderr, "wildblaze: %s\n", error.c_str());
 }
 
 }  // namespace
@@ -309,7 +300,6 @@ GameReports::GameReports(const LaunchSettings& settings)
       palette_(settings.palette) {}
 
 void GameReports::ClickComing(int row) {
-  Reap();
   const uint8_t p = game.selectedPanel;
   before_ = {game.awaitingTarget, game.dropStartPending, game.newConfirmPending, p,
              static_cast<uint8_t>(p >= 1 && p <= kCrewCount ? game.roadHeading[p] : 0)};
@@ -339,6 +329,7 @@ void GameReports::ClickTaken(int row) {
     return;
   }
   if (!record_.Begun() || reported_) return;
+  record_.NoteRunning(game.running);
   const uint8_t u = before_.panel;
   const bool crew = u >= 1 && u <= kCrewCount;
   const bool tanker = u >= kFirstTanker && u <= kUnitCount;
@@ -391,6 +382,7 @@ void GameReports::Finish(GameEnd end) {
   report.endScreen = CaptureScreen(palette_);
   report.end = end;
   report.final = record_.Now();
+  report.runningMicros = record_.RunningMicros();
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -404,12 +396,6 @@ void GameReports::Finish(GameEnd end) {
   }
 
   namespace fs = std::filesystem;
-  std::error_code error;
-  fs::create_directories(folder_, error);
-  std::string path = folder_ + "/" + stamp + ".html";
-  for (int n = 2; !error && fs::exists(path, error); ++n) {
-    path = folder_ + "/" + stamp + "-" + std::to_string(n) + ".html";
-  }
   // The map the game read, wherever the data folder or --map put it, for the runs to read.
   std::error_code mapError;
   const fs::path map = fs::absolute(DataFilePath(kMapFileName), mapError);
@@ -418,63 +404,51 @@ void GameReports::Finish(GameEnd end) {
   const std::string html =
       ReportHtml(report, runs ? PendingWhatIfSection(static_cast<long long>(now) * 1000)
                               : MissingWhatIfSection(kNoWhatIfRuns));
-  if (!error) WriteWhole(path, html, error);
-  if (error) {
+  // A new name for every game: two ending in the same second are two reports.
+  std::string path, error;
+  if (!MakeFolder(folder_, error) || !WriteNewFile(folder_, stamp, ".html", html, path, error)) {
     // Said once: a folder that cannot be written now will not be writable at the next fire.
-    if (!folderFailed_) {
-      std::fprintf(stderr, "wildblaze: cannot write the report in %s: %s\n", folder_.c_str(),
-                   error.message().c_str());
-    }
+    if (!folderFailed_)
+      std::fprintf(stderr, "wildblaze: no report of this game: %s\n", error.c_str());
     folderFailed_ = true;
     lastText_ = ReportText(report, "");
     return;
   }
   lastPath_ = path;
   lastText_ = ReportText(report, path);
-  if (runs && !StartWhatIf(report, path, mapPath)) {
-    // Nothing will fill the part in: it says so rather than wait.
-    WriteWhole(
-        path,
-        ReportHtml(report, MissingWhatIfSection("The runs without you could not be started.")),
-        error);
-  }
-
-  // The oldest reports beyond the kept number go.
-  std::vector<fs::path> kept;
-  for (fs::directory_iterator entry(folder_, error), last; !error && entry != last;
-       entry.increment(error)) {
-    if (entry->path().extension() == ".html") kept.push_back(entry->path());
-  }
-  std::sort(kept.begin(), kept.end());
-  for (size_t i = 0; i + kKeptReports < kept.size(); ++i) {
-    for (const char* companion : {"", ".wind", ".start.png"}) {
-      fs::remove(kept[i].string() + companion, error);
+  if (runs) {
+    std::string why;
+    if (!StartWhatIf(report, path, mapPath, why)) {
+      // Nothing will fill the part in: it says so rather than wait.
+      SayRunsFailed(path, "The runs without you could not be started: " + why);
     }
   }
+  // The oldest reports beyond the kept number go, by the time they were written, with the
+  // files that belong to them.
+  KeepNewest(folder_, ".html", kKeptReports, {kWindSuffix, kStartScreenSuffix});
   host::ReportWritten(path);
 }
 
 bool GameReports::StartWhatIf(const GameReport& report, const std::string& html,
-                              const std::string& mapPath) {
+                              const std::string& mapPath, std::string& why) {
 #ifdef __EMSCRIPTEN__
   (void)report;
   (void)html;
   (void)mapPath;
+  why = "a page cannot start programs";
   return false;
 #else
   WindSchedule schedule;
   schedule.changes = report.record.Wind();
   schedule.thenAuto = report.final.autoWind;
-  const std::string windPath = html + ".wind";
-  const std::string screenPath = html + ".start.png";
-  {
-    std::ofstream wind(windPath, std::ios::binary | std::ios::trunc);
-    wind << WriteWindSchedule(schedule);
-    std::ofstream screen(screenPath, std::ios::binary | std::ios::trunc);
-    const std::vector<uint8_t> png = EncodeIndexedPng(report.record.StartScreen());
-    screen.write(reinterpret_cast<const char*>(png.data()),
-                 static_cast<std::streamsize>(png.size()));
-    if (!wind || !screen) return false;
+  const std::string windPath = html + kWindSuffix;
+  const std::string screenPath = html + kStartScreenSuffix;
+  const std::vector<uint8_t> png = EncodeIndexedPng(report.record.StartScreen());
+  if (!WriteWholeFile(windPath, WriteWindSchedule(schedule), why) ||
+      !WriteWholeFile(screenPath,
+                      std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                      why)) {
+    return false;
   }
   std::vector<std::string> args = {whatIfProgram_, mapPath};
   const std::vector<ScreenPoint>& starts = report.record.FireStarts();
@@ -494,45 +468,33 @@ bool GameReports::StartWhatIf(const GameReport& report, const std::string& html,
                            std::to_string(report.final.acresBurned) + "," +
                                std::to_string(report.final.structuresLost)});
   if (report.record.ProMode()) args.emplace_back("--pro");
-  // A game left burning is compared with fires that burned as long, not to their end.
+  // A game left burning is compared with fires that burned as long, to the same moment of the
+  // machine's time: the figures played were taken at that moment, not at its minute's start.
   if (report.end != GameEnd::FireOut) {
-    args.insert(args.end(), {"--minutes", std::to_string(report.final.minute)});
+    args.insert(args.end(), {"--running-micros", std::to_string(report.runningMicros)});
   }
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  ChildSpec spec;
+  spec.argv = std::move(args);
+  spec.quiet = true;
   // The runs keep their masks for the moment in the report folder: the game writes nothing
   // outside the user's data folder.
-  std::string tmpdir = "TMPDIR=" + folder_;
-  std::vector<char*> env = {tmpdir.data()};
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "TMPDIR=", 7) != 0) env.push_back(*entry);
-  }
-  env.push_back(nullptr);
-  pid_t pid = 0;
-  const bool started =
-      posix_spawn(&pid, whatIfProgram_.c_str(), &files, nullptr, argv.data(), env.data()) == 0;
-  if (started) whatIfRuns_.push_back(pid);
-  posix_spawn_file_actions_destroy(&files);
-  return started;
-#endif
-}
-
-void GameReports::Reap() {
-#ifndef __EMSCRIPTEN__
-  std::erase_if(whatIfRuns_, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+  spec.environment = {"TMPDIR=" + folder_};
+  // A runner that dies says nothing; the game says it for it, as soon as it has ended.
+  spec.ended = [html](int status) {
+    if (status != 0) {
+      SayRunsFailed(html, "The runs without you failed: the fire runner ended with " +
+                              ChildEndWords(status) + ".");
+    }
+  };
+  const pid_t pid = StartChild(spec, why);
+  if (pid < 0) return false;
+  whatIfRuns_.push_back(pid);
+  return true;
 #endif
 }
 
 void GameReports::WaitForWhatIfRuns() {
-#ifndef __EMSCRIPTEN__
-  for (const pid_t pid : whatIfRuns_) waitpid(pid, nullptr, 0);
-#endif
+  for (const pid_t pid : whatIfRuns_) WaitForChild(pid);
   whatIfRuns_.clear();
 }
 

@@ -17,7 +17,8 @@ struct GameReport {
   IndexedImage endScreen;
   GameEnd end = GameEnd::FireOut;
   MinuteRow final;
-  std::string when;  // the local date and time the report was written, as people read it
+  uint64_t runningMicros = 0;  // machine time the simulation ran from GO to the end
+  std::string when;            // the local date and time the report was written, as people read it
 };
 
 // The whole HTML page, its what-if part as given.
@@ -52,9 +53,9 @@ class GameReports : public GameListener {
   };
 
   void Finish(GameEnd end);
-  // False when the runs could not be started.
-  bool StartWhatIf(const GameReport& report, const std::string& html, const std::string& mapPath);
-  void Reap();
+  // False, and why, when the runs could not be started.
+  bool StartWhatIf(const GameReport& report, const std::string& html, const std::string& mapPath,
+                   std::string& why);
   void NoteOrder(OrderKind kind, uint8_t unit, int x, int y, int x2 = 0, int y2 = 0);
 
   std::string folder_;

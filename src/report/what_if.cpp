@@ -11,8 +11,6 @@ namespace {
 constexpr std::string_view kScheduleMagic = "WILDBLAZE WIND 1";
 constexpr std::string_view kBegin = "<!-- what-if -->";
 constexpr std::string_view kEnd = "<!-- /what-if -->";
-// A schedule longer than this is no game's: a week of a change a minute.
-constexpr size_t kMostChanges = 7 * 1440;
 
 bool NextLine(std::string_view& text, std::string_view& line) {
   if (text.empty()) return false;
@@ -89,8 +87,8 @@ bool ReadWindSchedule(std::string_view text, WindSchedule& schedule, std::string
       error = "line " + std::to_string(number) + ": the minutes start at 0 and rise";
       return false;
     }
-    if (read.changes.size() == kMostChanges) {
-      error = "more than " + std::to_string(kMostChanges) + " changes of the wind";
+    if (read.changes.size() == kMostWindChanges) {
+      error = "more than " + std::to_string(kMostWindChanges) + " changes of the wind";
       return false;
     }
     read.changes.push_back({static_cast<uint32_t>(minute), static_cast<uint8_t>(speed), direction});
@@ -139,8 +137,8 @@ Range RangeOf(std::vector<int32_t> values) {
 std::string PendingWhatIfSection(long long writtenAtMillis) {
   // The runs take seconds; a page still waiting ten minutes on says so instead of waiting for
   // ever, since a run that died can no longer fill it in.
-  return std::string(kBegin) +
-         "\n<section id=\"what-if\" class=\"pending\"><h2>Without you</h2>\n"
+  return std::string(kBegin) + "\n" + std::string(kPendingMark) +
+         "<h2>Without you</h2>\n"
          "<p id=\"what-if-wait\">The same fire is burning again without a single order, on several "
          "seeds: still being computed. This page looks again every five seconds.</p>\n"
          "<script>if (Date.now() - " +
@@ -168,9 +166,11 @@ std::string WhatIfSection(const WhatIfFigures& figures, int32_t playedAcres,
       "<p>The same map, fire starts, humidity, PRO MODE and wind minute by minute, burned by "
       "the game's own fire with no crew or tanker order, " +
       std::to_string(figures.runs) + " times (seeds 1 to " + std::to_string(figures.runs) + ")" +
-      (figures.minutes >= 0
-           ? ", each stopped at minute " + std::to_string(figures.minutes) + " as the game was"
-           : ", each until its fire was out") +
+      (figures.minutes < 0 ? ", each until its fire was out"
+       : figures.sameMoment
+           ? ", each stopped at the moment the game was, in minute " +
+                 std::to_string(figures.minutes)
+           : ", each stopped at minute " + std::to_string(figures.minutes) + " as the game was") +
       ".</p>\n";
   html +=
       "<table class=\"figures\"><tr><th></th><th>least</th><th>median</th><th>most</th>"

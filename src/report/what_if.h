@@ -19,6 +19,16 @@ struct WindSchedule {
   bool thenAuto = false;  // after the last change the wind changes by itself, as AUTO does
 };
 
+// A schedule longer than this is no game's: a week of a change a minute.
+constexpr size_t kMostWindChanges = 7 * 1440;
+// The longest file of that many changes: its two head lines ("then fixed" the longer), then
+// lines of at most "100000000 60 SE\n", 16 bytes; 161,308 bytes in all.
+constexpr size_t kMostWindScheduleBytes = 17 + 11 + kMostWindChanges * 16;
+// A report as the game writes it: two screens of at most 300 kB each as base64, a chart of
+// 1440 rows, 5000 orders of about 200 bytes and the what-if part come to under 3 MB; a reader
+// takes up to 16 MB of it.
+constexpr size_t kMostReportBytes = 16u << 20;
+
 // A few lines of text; the reader takes nothing but a whole, well-formed schedule (it comes
 // from a file that anyone could have written).
 std::string WriteWindSchedule(const WindSchedule& schedule);
@@ -26,11 +36,15 @@ bool ReadWindSchedule(std::string_view text, WindSchedule& schedule, std::string
 
 struct WhatIfFigures {
   int runs = 0;
-  long minutes = -1;  // the runs stopped at this minute, as the game did; -1: they burned out
+  long minutes = -1;        // the runs stopped at this minute, as the game did; -1: they burned out
+  bool sameMoment = false;  // stopped at the moment of machine time the game ended, in minute
   std::vector<int32_t> acresBurned;     // one a run
   std::vector<int32_t> structuresLost;  // one a run
   IndexedImage picture;                 // where the runs burned, with its legend; may be empty
 };
+
+// What only the part still waiting for its runs holds.
+constexpr std::string_view kPendingMark = "<section id=\"what-if\" class=\"pending\">";
 
 // The part of the report that says the runs are still being computed, and reloads the page
 // until they are, or until ten minutes after writtenAtMillis (since 1970) they have not been.
