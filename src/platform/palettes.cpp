@@ -15,19 +15,19 @@ constexpr uint32_t kColourTable[kGameColours][kPaletteCount] = {
     //  ega       deutan    tritan    contrast     index: meaning on the map
     {0x000000, 0x000000, 0x000000, 0x000000},  //  0: burnt road, a line on a road
     {0x0000AA, 0x0000AA, 0x0000AA, 0x0000AA},  //  1: lake, burnt river
-    {0x00AA00, 0x087050, 0x007000, 0x146000},  //  2: grass, the ground of forest
+    {0x00AA00, 0x0A5B57, 0x007000, 0x225551},  //  2: grass, the ground of forest
     {0x00AAAA, 0x00AAAA, 0x00AAAA, 0x00AAAA},  //  3: a unit's position marker
     {0xAA0000, 0xAA0000, 0xAA0000, 0xAA0000},  //  4: crew body, tanker number
     {0xAA00AA, 0xAA00AA, 0xAA00AA, 0xAA00AA},  //  5: structure marker
     {0xAA5500, 0xAA5500, 0xAA5500, 0xAA5500},  //  6: structure
-    {0xAAAAAA, 0xA0A0A0, 0x909090, 0x888888},  //  7: burnt ground, fire line
-    {0x555555, 0x1C1C1C, 0x222222, 0x101010},  //  8: burnt forest, runway
+    {0xAAAAAA, 0x8D8D8D, 0x909090, 0x878787},  //  7: burnt ground, fire line
+    {0x555555, 0x080808, 0x222222, 0x040404},  //  8: burnt forest, runway
     {0x5555FF, 0x5555FF, 0x5555FF, 0x5555FF},  //  9: river
-    {0x55FF55, 0x48E8E0, 0x40E878, 0x38B0D0},  // 10: forest specks
+    {0x55FF55, 0x9CC2A2, 0x69AF08, 0x5E9FC4},  // 10: forest specks
     {0x55FFFF, 0x55FFFF, 0x55FFFF, 0x55FFFF},  // 11: tanker body, crew number
-    {0xFF5555, 0xFF9838, 0xFF2040, 0xFF9040},  // 12: burning
-    {0xFF55FF, 0xFF44CC, 0xB060F0, 0x901890},  // 13: burnt structure, retardant
-    {0xFFFF55, 0xFFF050, 0xFFE850, 0xE8E850},  // 14: burning in the wind
+    {0xFF5555, 0xFA8206, 0xFF2040, 0xFF9040},  // 12: burning
+    {0xFF55FF, 0xFF44CC, 0xB060F0, 0x9601B0},  // 13: burnt structure, retardant
+    {0xFFFF55, 0xFFF050, 0xFFE850, 0xE9E953},  // 14: burning in the wind
     {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},  // 15: road
 };
 

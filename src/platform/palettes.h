@@ -76,6 +76,17 @@ constexpr MeaningfulPair kMeaningfulPairs[] = {
     {13, 12, "retardant against burning"},
     {15, 8, "road against runway (dark grey)"},
     {15, 7, "road against light grey runway or burnt ground"},
+    // The units are drawn into the ground they stand on: a crew in red with a light cyan number,
+    // a parked tanker the other way round, on grass, forest, burnt ground or a runway.
+    {4, 2, "crew (red) against grass"},
+    {4, 10, "crew (red) against forest specks"},
+    {4, 7, "crew (red) against fire line or burnt ground"},
+    {4, 8, "crew (red) against burnt forest"},
+    {11, 2, "tanker (light cyan) against grass"},
+    {11, 10, "tanker (light cyan) against forest specks"},
+    {11, 7, "tanker (light cyan) against light grey runway or burnt ground"},
+    {11, 8, "tanker (light cyan) against runway (dark grey) or burnt forest"},
+    {11, 4, "a unit's number against its body"},
 };
 // The difference a palette must keep for every meaningful pair under each vision it serves.
 constexpr double kClearlyApart = 20.0;
