@@ -242,7 +242,7 @@ test('?palette= shows the game in a palette for colour vision, and F10 the next 
   }, colour);
   await until('the map in the red-green palette', async () => {
     await page.keyboard.press('Escape');
-    return (await grassPixels(0x087050)) > 50000;
+    return (await grassPixels(0x0A5B57)) > 50000;
   }, 30, page);
   assert.equal(await grassPixels(0x00AA00), 0, 'no grass in the game\'s own green');
   await page.keyboard.press('F10');
