@@ -5,12 +5,19 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
+#include "crews/sprites.h"
+#include "map/colours.h"
+#include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "platform/palettes.h"
 #include "platform/video.h"
+#include "shell/game_state.h"
+#include "test_machine.h"
 #include "title/pcx_reader.h"
 
 namespace {
@@ -119,12 +126,80 @@ TEST(PaletteLooks, EveryPalettePairStaysApartForTheEyesItServes) {
   }
 }
 
+bool IsMeaningfulPair(uint8_t first, uint8_t second) {
+  for (const MeaningfulPair& pair : kMeaningfulPairs) {
+    if ((pair.first == first && pair.second == second) ||
+        (pair.first == second && pair.second == first)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The units as the game draws them at home, on a ground none of them is drawn in: every colour
+// of their symbols must be a checked pair with every ground a unit stands on, and with the other
+// colours of its own symbol, and so stay apart for the eyes each palette serves.
+TEST(PaletteLooks, TheUnitsAsTheGameDrawsThemStayApartFromTheGroundTheyStandOn) {
+  test_machine::StartWithGraphics();
+  test_machine::AllocateSprites();
+  test_machine::FillScreen(River);
+  PlaceUnits();
+  constexpr uint8_t kGrounds[] = {Grass, ForestSpeck, BurntGround, BurntForest};
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    std::set<uint8_t> drawn;
+    for (int dy = -4; dy <= 4; ++dy) {
+      for (int dx = -5; dx <= 5; ++dx) {
+        const uint8_t colour = GetPixel(unitHome[unit].homeX + dx, unitHome[unit].homeY + dy);
+        if (colour != River && (dx != 0 || dy != 0)) drawn.insert(colour);
+      }
+    }
+    ASSERT_GE(drawn.size(), 2u) << "unit " << unit << " has a body and a number";
+    for (uint8_t colour : drawn) {
+      for (uint8_t ground : kGrounds) {
+        EXPECT_TRUE(IsMeaningfulPair(colour, ground))
+            << "unit " << unit << ": " << int{colour} << " against ground " << int{ground};
+      }
+      for (uint8_t other : drawn) {
+        if (other != colour) {
+          EXPECT_TRUE(IsMeaningfulPair(colour, other))
+              << "unit " << unit << ": " << int{colour} << " against " << int{other};
+        }
+      }
+    }
+  }
+  // The figure the red-green palette once left between a crew and its grass, to a deutan.
+  EXPECT_GE(PairDifference(PaletteId::Deutan, {SpriteRed, Grass, ""}, Vision::Deutan),
+            kClearlyApart);
+}
+
 TEST(PaletteLooks, TheNotesHoldTheFiguresOfTodaysPalettes) {
   std::ifstream in(std::string(WILDBLAZE_SOURCE_DIR) + "/docs/palettes.md");
   std::stringstream notes;
   notes << in.rdbuf();
   EXPECT_NE(notes.str().find(MeasurementTables()), std::string::npos)
       << "run palette_table and put its tables into docs/palettes.md";
+}
+
+// The notes' table of colours is written by hand: every row must give each palette's colour.
+TEST(PaletteLooks, TheNotesListTheColoursOfTodaysPalettes) {
+  std::ifstream in(std::string(WILDBLAZE_SOURCE_DIR) + "/docs/palettes.md");
+  const std::regex row(
+      R"(\| (\d+) \| [^|]+ \| `([0-9A-F]{6})` \| `([0-9A-F]{6})` \| `([0-9A-F]{6})` \| `([0-9A-F]{6})` \|)");
+  bool listed[kGameColours] = {};
+  for (std::string line; std::getline(in, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, row)) continue;
+    const int index = std::stoi(match[1]);
+    ASSERT_LT(index, kGameColours) << line;
+    listed[index] = true;
+    for (int p = 0; p < kPaletteCount; ++p) {
+      EXPECT_EQ(std::stoul(match[p + 2].str(), nullptr, 16),
+                PresentationColours(kPalettes[p])[index])
+          << PaletteName(kPalettes[p]) << " colour " << index << " in docs/palettes.md";
+    }
+  }
+  for (int index = 0; index < kGameColours; ++index)
+    EXPECT_TRUE(listed[index]) << "colour " << index << " missing from docs/palettes.md";
 }
 
 TEST(PaletteNames, EveryNameGivesItsPaletteAndOthersAreRefused) {
