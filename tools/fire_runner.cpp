@@ -227,10 +227,10 @@ bool FillIn(const std::string& report, const std::string& section, std::string& 
 void TellReport(const std::string& why) {
   if (reportToTell.empty()) return;
   const std::string report = std::exchange(reportToTell, "");
+  // Best done: the failure itself has been said, and a report that cannot be read or written
+  // has nothing more to tell.
   std::string error;
-  if (!FillIn(report, MissingWhatIfSection(why), error)) {
-    std::fprintf(stderr, "fire_runner: %s\n", error.c_str());
-  }
+  FillIn(report, MissingWhatIfSection(why), error);
 }
 
 // The screen at path, checked as any input and decoded from a copy of its bytes that is ours,

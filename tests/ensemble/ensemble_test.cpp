@@ -1,6 +1,9 @@
 // The fire runner's burn probability: a small ensemble on an island map, masks summed, bad input.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,12 +26,12 @@ constexpr int kIslandLeft = 160, kIslandRight = 239, kIslandTop = 120, kIslandBo
 // One fire on the island's west side, burning for two and a half simulated hours.
 constexpr const char* kBurn = "--fire 170,150 --minutes 150";
 
-std::string MapText(bool island) {
+std::string MapText(bool island, int pondColumn = 50) {
   std::string text = "terrain\n";
   for (int row = 0; row < 116; ++row) {
     for (int column = 0; column < 160; ++column) {
       const bool land = island && column >= 40 && column < 60 && row >= 40 && row < 60;
-      const bool pond = column >= 50 && column < 52 && row >= 48 && row < 50;
+      const bool pond = column >= pondColumn && column < pondColumn + 2 && row >= 48 && row < 50;
       text += land && !pond ? '.' : '~';
     }
     text += '\n';
@@ -61,10 +64,10 @@ class EnsembleTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  void WriteMap(const std::string& name, bool island) {
+  void WriteMap(const std::string& name, bool island, int pondColumn = 50) {
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(ParseMapSource(MapText(island), bytes, error)) << error;
+    ASSERT_TRUE(ParseMapSource(MapText(island, pondColumn), bytes, error)) << error;
     std::ofstream(folder_ / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
@@ -229,3 +232,238 @@ TEST_F(EnsembleTest, BadInputGetsOneLineAndExitCode2) {
 }
 
 }  // namespace
+
+namespace {
+
+// The state letter of a process ('Z' a zombie), 0 once it is gone.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  const size_t paren = line.rfind(')');
+  return paren == std::string::npos || paren + 2 >= line.size() ? 0 : line[paren + 2];
+}
+
+// The processes whose parent is pid.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t paren = line.rfind(')');
+    if (paren == std::string::npos) continue;
+    std::istringstream rest(line.substr(paren + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == pid) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+size_t FilesIn(const fs::path& folder) {
+  size_t count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST_F(EnsembleTest, CombineRefusesMasksOfAnotherSetUpAndTakesTheSameInputsAnywhere) {
+  ASSERT_EQ(
+      Run(In("island.dat") + " --fire 170,150 --minutes 0 --png " + In("screen.png")).exitCode, 0);
+  std::ofstream(In("game.wind")) << "WILDBLAZE WIND 1\nthen fixed\n0 30 W\n7 20 NW\n";
+  const std::string inputs = " --wind-schedule " + In("game.wind") + " --screen " +
+                             In("screen.png") + " --fire 170,150 --minutes 60";
+  ASSERT_EQ(Run(In("island.dat") + inputs + " --seed 1 --burned-mask " + In("one.mask")).exitCode,
+            0);
+  const std::string wind = ReadAll(In("game.wind"));
+  const std::string screen = ReadAll(In("screen.png"));
+  const std::string map = ReadAll(In("island.dat"));
+  IndexedImage marked;
+  ASSERT_TRUE(ReadIndexedPng(In("screen.png"), marked));
+  marked.pixels[300 * 640 + 400] ^= 1;
+  ASSERT_TRUE(WriteIndexedPng(marked, In("marked.png")));
+
+  // Each differs from the first run in one thing; files that differ keep the first's names.
+  const struct {
+    const char* what;
+    std::string extra;
+    std::string file, content;
+  } kCases[] = {
+      {"PRO MODE", " --pro", "", ""},
+      {"humidity", " --humidity HIGH", "", ""},
+      {"minutes", " --minutes 61", "", ""},
+      {"screen", "", "screen.png", ReadAll(In("marked.png"))},
+      {"schedule", "", "game.wind", "WILDBLAZE WIND 1\nthen fixed\n0 30 W\n7 21 NW\n"},
+      {"map", "", "island.dat", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "map") {
+      WriteMap("island.dat", true, 44);
+    } else if (!c.file.empty()) {
+      std::ofstream(In(c.file), std::ios::binary) << c.content;
+    }
+    const Result other =
+        Run(In("island.dat") + inputs + c.extra + " --seed 2 --burned-mask " + In("two.mask"));
+    std::ofstream(In("game.wind"), std::ios::binary) << wind;
+    std::ofstream(In("screen.png"), std::ios::binary) << screen;
+    std::ofstream(In("island.dat"), std::ios::binary) << map;
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    const Result summed =
+        Run(In("island.dat") + " --combine " + In("one.mask") + " " + In("two.mask"));
+    EXPECT_EQ(summed.exitCode, 2) << summed.out;
+    EXPECT_TRUE(summed.err.starts_with("fire_runner: ")) << summed.err;
+    EXPECT_EQ(summed.err.find('\n'), summed.err.size() - 1) << summed.err;
+  }
+
+  // The same bytes under other names are the same set-up.
+  fs::create_directories(folder_ / "elsewhere");
+  for (const char* name : {"island.dat", "game.wind", "screen.png"}) {
+    fs::copy_file(folder_ / name, folder_ / "elsewhere" / name);
+  }
+  const std::string moved = In("elsewhere/island.dat") + " --wind-schedule " +
+                            In("elsewhere/game.wind") + " --screen " + In("elsewhere/screen.png") +
+                            " --fire 170,150 --minutes 60";
+  ASSERT_EQ(Run(moved + " --seed 2 --burned-mask " + In("two.mask")).exitCode, 0);
+  const Result summed =
+      Run(In("island.dat") + " --combine " + In("one.mask") + " " + In("two.mask"));
+  EXPECT_EQ(summed.exitCode, 0) << summed.err;
+  EXPECT_NE(summed.out.find("runs: 2\n"), std::string::npos) << summed.out;
+  // Masks that belong together, but to another map than the one named.
+  const Result elsewhere =
+      Run(In("lake.dat") + " --combine " + In("one.mask") + " " + In("two.mask"));
+  EXPECT_EQ(elsewhere.exitCode, 2);
+  EXPECT_NE(elsewhere.err.find("another map"), std::string::npos) << elsewhere.err;
+}
+
+TEST_F(EnsembleTest, AStartUpToTheOldestTheClockCanTellIsTaken) {
+  const Result oldest = Run(In("island.dat") + " --fire 170,150,4094 --minutes 1");
+  EXPECT_EQ(oldest.exitCode, 0) << oldest.err;
+  const Result older = Run(In("island.dat") + " --fire 170,150,4095 --minutes 1");
+  EXPECT_EQ(older.exitCode, 2);
+  EXPECT_NE(older.err.find("from 0 to 4094"), std::string::npos) << older.err;
+}
+
+TEST_F(EnsembleTest, AScheduledWindChangeBlowsFromItsOwnMinute) {
+  std::ofstream(In("game.wind")) << "WILDBLAZE WIND 1\nthen fixed\n0 30 W\n5 12 NE\n";
+  const struct {
+    int minutes;
+    const char* wind;
+  } kCases[] = {{4, "30 knots from W"}, {5, "12 knots from NE"}, {6, "12 knots from NE"}};
+  for (const auto& c : kCases) {
+    const Result run = Run(In("island.dat") + " --fire 170,150 --wind-schedule " + In("game.wind") +
+                           " --minutes " + std::to_string(c.minutes));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string("wind at the end: ") + c.wind + "\n"), std::string::npos)
+        << "minute " << c.minutes << ": " << run.out;
+  }
+}
+
+TEST_F(EnsembleTest, ARunnerEndedBySignalTakesItsRunsAndTheirFilesWithIt) {
+  // A map of grass from edge to edge: each run burns for a long while.
+  std::vector<uint8_t> bytes;
+  std::string error, text = "terrain\n";
+  for (int row = 0; row < 116; ++row) text += std::string(160, '.') + "\n";
+  ASSERT_TRUE(ParseMapSource(text, bytes, error)) << error;
+  std::ofstream(In("grass.dat"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const fs::path tmp = folder_ / ("tmp-" + std::to_string(signal));
+    fs::create_directories(tmp);
+    const std::string report = In("report-" + std::to_string(signal) + ".html");
+    std::ofstream(report) << "<p><!-- what-if --><section id=\"what-if\" class=\"pending\">"
+                             "waiting</section><!-- /what-if --></p>\n";
+    const pid_t runner = fork();
+    ASSERT_GE(runner, 0);
+    if (runner == 0) {
+      setenv("TMPDIR", tmp.c_str(), 1);
+      execl(FIRE_RUNNER, FIRE_RUNNER, In("grass.dat").c_str(), "--fire", "320,175", "--ensemble",
+            "8", "--jobs", "4", "--what-if", report.c_str(), "--played", "0,0", "--csv",
+            In("runs.csv").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Until its runs burn: four of them, and their folder.
+    std::vector<pid_t> runs;
+    for (int look = 0; look < 3000 && (runs.size() < 4 || FilesIn(tmp) == 0); ++look) {
+      usleep(10'000);
+      runs = ChildrenOf(runner);
+    }
+    ASSERT_EQ(runs.size(), 4u);
+    ASSERT_GT(FilesIn(tmp), 0u);
+    kill(runner, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(runner, &status, 0), runner);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    for (const pid_t run : runs) {
+      int look = 0;
+      while (ProcessState(run) != 0 && look++ < 3000) usleep(10'000);
+      EXPECT_EQ(ProcessState(run), 0) << "run " << run << " still there";
+    }
+    EXPECT_EQ(FilesIn(tmp), 0u) << "files left in " << tmp;
+    EXPECT_FALSE(fs::exists(In("runs.csv")));
+    EXPECT_NE(ReadAll(report).find("stopped by"), std::string::npos) << ReadAll(report);
+  }
+}
+
+TEST_F(EnsembleTest, InputsThatAreNoFilesOrTooLargeAreRefusedUnread) {
+  ASSERT_EQ(
+      Run(In("island.dat") + " --fire 170,150 --minutes 1 --burned-mask " + In("a.mask")).exitCode,
+      0);
+  ASSERT_EQ(mkfifo(In("pipe").c_str(), 0600), 0);
+  fs::create_directories(folder_ / "folder");
+  {
+    // Three gigabytes that take no room: a reader that reads first would take minutes.
+    std::ofstream(In("huge"));
+    fs::resize_file(In("huge"), 3ull << 30);
+  }
+  const std::string island = In("island.dat");
+  const std::string burn = " --fire 170,150 --minutes 1";
+  // What each reader is given the bad file as.
+  const std::vector<std::pair<std::string, std::string>> kReaders = {
+      {"map", "BAD" + burn},
+      {"schedule", island + burn + " --wind-schedule BAD"},
+      {"screen", island + burn + " --screen BAD"},
+      {"mask", island + " --combine " + In("a.mask") + " BAD"},
+      {"report", island + burn + " --ensemble 1 --what-if BAD --played 0,0"},
+  };
+  for (const std::string& bad : {In("pipe"), In("folder"), std::string("/dev/zero"), In("huge")}) {
+    for (const auto& [reader, arguments] : kReaders) {
+      SCOPED_TRACE(reader + " from " + bad);
+      std::string line = arguments;
+      line.replace(line.find("BAD"), 3, bad);
+      const Result run = Run(line);
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_TRUE(run.err.starts_with("fire_runner: cannot read " + bad + ": ")) << run.err;
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+  }
+}
+
+TEST_F(EnsembleTest, AnOutputThatCannotBeWrittenIsSaidWithItsCause) {
+  const std::string burn = In("island.dat") + " --fire 170,150 --minutes 1";
+  const struct {
+    std::string arguments, said;
+  } kCases[] = {
+      {burn + " --png " + In("no-such-folder/end.png"),
+       "cannot write " + In("no-such-folder/end.png") + ": No such file or directory"},
+      {burn + " --burned-mask /dev/full", "cannot write /dev/full: No space left on device"},
+      {burn + " --ensemble 2 --csv /dev/full", "cannot write /dev/full: No space left on device"},
+      {burn + " --ensemble 2 --png " + folder_.string(), "cannot write " + folder_.string()},
+  };
+  for (const auto& c : kCases) {
+    const Result run = Run(c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.arguments;
+    EXPECT_TRUE(run.err.starts_with("fire_runner: " + c.said)) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
+}
