@@ -1,10 +1,9 @@
 // The presentation palettes' figures for their notes, and a picture sheet of the palettes.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/font8x8.h"
 #include "platform/palettes.h"
 #include "platform/png_image.h"
@@ -146,10 +145,13 @@ int main(int argc, char** argv) {
   const std::string tables = MeasurementTables();
   if (!sheet.empty() && !DrawSheet(sheet, map)) return 1;
   if (!check.empty()) {
-    std::ifstream in(check);
-    std::stringstream notes;
-    notes << in.rdbuf();
-    if (notes.str().find(tables) == std::string::npos) {
+    // Notes run to a few pages; a megabyte is no notes of ours.
+    std::string notes, error;
+    if (!ReadInputFile(check, size_t{1} << 20, notes, error)) {
+      std::fprintf(stderr, "palette_table: %s\n", error.c_str());
+      return 1;
+    }
+    if (notes.find(tables) == std::string::npos) {
       std::fprintf(stderr,
                    "palette_table: the tables in %s are not the figures of today's palettes\n",
                    check.c_str());
