@@ -1,8 +1,7 @@
 // A crew in the real window: after GO, CREW 1 and its N arrow send the crew north on its road.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <optional>
 #include <vector>
 
 #include "tests/e2e/real_window.h"
@@ -10,25 +9,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kHomeX = 470, kHomeY = 165;  // crew 1's home, on a road running north
 
-struct Picture {
-  std::vector<uint8_t> pixels;
-  uint8_t operator()(int x, int y) const {
-    if (x < 0 || x >= 640 || y < 0 || y >= 350 || pixels.size() != 640u * 350u) return 255;
-    return pixels[static_cast<size_t>(y) * 640 + x];
-  }
-};
-
-void Pause(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-bool MainScreenShown(const Picture& screen) {
-  return screen(16, 194) == 12 && screen(16, 20) == 4 && screen(2, 210) == 1;
-}
+using e2e::ClickAndWait;
+using e2e::Picture;
+using e2e::WaitForPicture;
 
 // The row of crew 1's symbol on the column of its road: its centre marker between red sides.
 int CrewRow(const Picture& screen) {
@@ -49,52 +34,39 @@ class RealWindowCrew : public ::testing::Test {
 TEST_F(RealWindowCrew, TheNorthArrowSendsCrewOneNorthAlongItsRoad) {
   e2e::GameProcess game(display);
   ASSERT_FALSE(game.WaitForWindow().empty());
-  const auto shown = Clock::now() + std::chrono::seconds(30);
-  while (Clock::now() < shown && !MainScreenShown({game.Screenshot()})) {
-    game.Key("space");
-    Pause(500);
-  }
-  ASSERT_TRUE(MainScreenShown({game.Screenshot()})) << "the main screen never showed";
+  ASSERT_TRUE(e2e::WaitForMainScreen(game)) << "the main screen never showed";
   ASSERT_EQ(CrewRow({game.Screenshot()}), kHomeY) << "crew 1 at home";
 
-  game.Click(40, 199);  // START
-  Pause(300);
-  game.Click(40, 315);  // one fire
-  Pause(300);
-  game.Click(40, 291);        // RANDOM
-  game.MovePointer(80, 100);  // held at the right end of GO, off its text
-  Picture screen{game.Screenshot()};
-  const auto placed = Clock::now() + std::chrono::seconds(15);
-  while (Clock::now() < placed && ReadText(screen, 4, 276, 6, 4) != "    GO") {
-    Pause(250);
-    screen = {game.Screenshot()};
-  }
-  ASSERT_EQ(ReadText(screen, 4, 276, 6, 4), "    GO");
-  game.Click(40, 279);  // GO
-  Pause(300);
-  game.Click(40, 24);  // CREW 1
-  Pause(500);
-  screen = {game.Screenshot()};
+  ASSERT_TRUE(ClickAndWait(game, 40, 199, [](const Picture& s) {
+    return ReadText(s, 4, 312, 8, 8) == "# FIRES=";
+  })) << "START";
+  ASSERT_TRUE(ClickAndWait(game, 40, 315, [](const Picture& s) {
+    return ReadText(s, 4, 312, 9, 8) == "# FIRES=1";
+  })) << "one fire";
+  ASSERT_TRUE(ClickAndWait(game, 40, 291, [](const Picture& s) {
+    return ReadText(s, 4, 276, 6, 4) == "    GO";
+  })) << "RANDOM places the fire and offers GO";
+  ASSERT_TRUE(ClickAndWait(game, 40, 279, [](const Picture& s) { return s(16, 194) == 4; }))
+      << "GO: the button reads STOP on red";
   // The white N arrow stands between the two words.
-  ASSERT_EQ(ReadText(screen, 2, 227, 4, 15) + ReadText(screen, 50, 227, 4, 15), "ROADDIR.")
-      << "crew 1's panel, on its road";
+  ASSERT_TRUE(ClickAndWait(game, 40, 24, [](const Picture& s) {
+    return ReadText(s, 2, 227, 4, 15) + ReadText(s, 50, 227, 4, 15) == "ROADDIR.";
+  })) << "crew 1's panel, on its road";
   game.Click(40, 233);  // the N arrow
   game.MovePointer(40, 100);
 
   // Two pixels or so a second, one pixel a crew tick, straight up its road.
   std::vector<int> rows;
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < deadline) {
-    Pause(500);
-    const int row = CrewRow({game.Screenshot()});
+  const std::optional<Picture> screen = WaitForPicture(game, [&](const Picture& s) {
+    const int row = CrewRow(s);
     if (row != -1) rows.push_back(row);
-    if (row != -1 && row <= kHomeY - 8) break;
-  }
+    return row != -1 && row <= kHomeY - 8;
+  });
   ASSERT_FALSE(rows.empty()) << "crew 1 left its road";
   EXPECT_LE(rows.back(), kHomeY - 8) << "crew 1 walked north";
   for (size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i], rows[i - 1]) << "never south";
-  screen = {game.Screenshot()};
-  EXPECT_EQ(screen(kHomeX, kHomeY), 15) << "the road shows again where the crew stood";
+  ASSERT_TRUE(screen.has_value());
+  EXPECT_EQ((*screen)(kHomeX, kHomeY), 15) << "the road shows again where the crew stood";
   EXPECT_EQ(game.RepeatUntilExit([&] { game.Key("ctrl+q"); }), 0);
 }
 

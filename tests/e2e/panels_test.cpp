@@ -20,13 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Picture {
-  std::vector<uint8_t> pixels;
-  uint8_t operator()(int x, int y) const {
-    if (x < 0 || x >= 640 || y < 0 || y >= 350 || pixels.size() != 640u * 350u) return 255;
-    return pixels[static_cast<size_t>(y) * 640 + x];
-  }
-};
+using e2e::Picture;
 
 void Pause(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -46,13 +40,8 @@ class RealWindowPanels : public ::testing::Test {
     std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
     game.emplace(display, std::map<std::string, std::string>{{"WILDBLAZE_BROWSER", browser}});
     ASSERT_FALSE(game->WaitForWindow().empty());
-    // A key ends the title picture; keys that come too early are flushed, so repeat it.
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < deadline && game->Running() && !SetUpScreen({game->Screenshot()})) {
-      game->Key("space");
-      Pause(500);
-    }
-    ASSERT_TRUE(SetUpScreen({game->Screenshot()})) << "the set-up screen never showed";
+    ASSERT_TRUE(e2e::WaitForMainScreen(*game)) << "the main screen never showed";
+    ASSERT_TRUE(WaitUntil(SetUpScreen)) << "the set-up screen never showed";
   }
 
   // The set-up screen: START in light red, and the welcome in the control area.
@@ -60,15 +49,11 @@ class RealWindowPanels : public ::testing::Test {
     return screen(16, 194) == 12 && ReadText(screen, 4, 214, 10, 4) == "WELCOME TO";
   }
 
-  // Screenshots until shown holds for one of them; false after the timeout.
-  bool WaitUntil(const std::function<bool(const Picture&)>& shown, int seconds = 15) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < deadline && game->Running()) {
-      screen = {game->Screenshot()};
-      if (shown(screen)) return true;
-      Pause(200);
-    }
-    return false;
+  // Screenshots until shown holds for one of them, kept in screen; false after the limit.
+  bool WaitUntil(const std::function<bool(const Picture&)>& shown) {
+    const std::optional<Picture> seen = e2e::WaitForPicture(*game, shown);
+    if (seen) screen = *seen;
+    return seen.has_value();
   }
 
   // START, one fire, RANDOM, then GO once it is offered.
@@ -77,7 +62,9 @@ class RealWindowPanels : public ::testing::Test {
     ASSERT_TRUE(
         WaitUntil([](const Picture& s) { return ReadText(s, 4, 312, 8, 8) == "# FIRES="; }));
     game->Click(40, 315);
-    Pause(300);
+    game->MovePointer(80, 100);  // off the text read back
+    ASSERT_TRUE(
+        WaitUntil([](const Picture& s) { return ReadText(s, 4, 312, 9, 8) == "# FIRES=1"; }));
     game->Click(40, 291);
     ASSERT_TRUE(WaitUntil([](const Picture& s) { return ReadText(s, 4, 276, 6, 4) == "    GO"; }))
         << "GO was never offered";
@@ -85,9 +72,12 @@ class RealWindowPanels : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([](const Picture& s) { return s(16, 194) == 4; })) << "no red STOP";
   }
 
-  // A second of fire, then STOP and the pause panel.
+  // The fire burning into the second minute of the clock, then STOP and the pause panel.
   void Stop() {
-    Pause(1000);
+    ASSERT_TRUE(WaitUntil([](const Picture& s) {
+      const std::string clock = ReadText(s, 502, 2, 17, 4);
+      return clock.rfind("DAY: 1 TIME ", 0) == 0 && clock != "DAY: 1 TIME 00:01";
+    })) << "the clock never moved";
     game->Click(40, 199);
     ASSERT_TRUE(WaitUntil([](const Picture& s) { return ReadText(s, 4, 238, 7, 8) == "   EXIT"; }))
         << "no pause panel";
@@ -106,15 +96,17 @@ class RealWindowPanels : public ::testing::Test {
     if (!browserFolder.empty()) std::filesystem::remove_all(browserFolder);
   }
 
-  // What the browser was asked to open, once it has been; "" after the timeout.
-  std::string Opened(int seconds = 10) {
-    for (int look = 0; look < seconds * 10; ++look) {
+  // What the browser was asked to open, once it has been; "" after the limit, or at once when
+  // it is 0.
+  std::string Opened(int seconds = e2e::kPatientSeconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
       std::ifstream file(browserFolder / "opened");
       std::string line;
       if (std::getline(file, line)) return line;
+      if (Clock::now() >= deadline) return "";
       Pause(100);
     }
-    return "";
   }
 
   e2e::VirtualDisplay display;

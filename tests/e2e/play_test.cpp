@@ -4,13 +4,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/real_window.h"
@@ -18,41 +17,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 class RealWindowPlay : public ::testing::Test {
  protected:
   void SetUp() override { REQUIRE_DISPLAY(display); }
   e2e::VirtualDisplay display;
 };
 
-struct Picture {
-  std::vector<uint8_t> pixels;
-  uint8_t operator()(int x, int y) const {
-    if (x < 0 || x >= 640 || y < 0 || y >= 350 || pixels.size() != 640u * 350u) return 255;
-    return pixels[static_cast<size_t>(y) * 640 + x];
-  }
-};
-
-// The main screen shows its START button, red with black text, over the blue control area.
-bool MainScreenShown(const Picture& screen) {
-  return screen(16, 194) == 12 && screen(16, 20) == 4 && screen(2, 210) == 1;
-}
-
-void Pause(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-// Gets past the title picture (a key ends it) to the main screen.
-bool ReachMainScreen(e2e::GameProcess& game, int timeoutSeconds) {
-  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
-  while (Clock::now() < deadline && game.Running()) {
-    if (MainScreenShown({game.Screenshot()})) return true;
-    game.Key("space");
-    Pause(500);
-  }
-  return false;
-}
+using e2e::ClickAndWait;
+using e2e::Picture;
+using e2e::WaitForPicture;
 
 // The number that follows label in the status bar, or -1.
 long StatusNumber(const std::string& bar, const std::string& label) {
@@ -68,39 +41,31 @@ TEST_F(RealWindowPlay, FiresStartedWithClicksBurnAndTheStatusBarCounts) {
   e2e::GameProcess game(display);
   const std::string window = game.WaitForWindow();
   ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(ReachMainScreen(game, 30)) << "the main screen never showed";
+  ASSERT_TRUE(e2e::WaitForMainScreen(game)) << "the main screen never showed";
 
-  game.Click(40, 199);  // START
-  Pause(300);
-  for (int i = 0; i < 3; ++i) {
-    game.Click(40, 315);  // # FIRES=
-    Pause(300);
+  ASSERT_TRUE(ClickAndWait(game, 40, 199, [](const Picture& s) {
+    return ReadText(s, 4, 312, 8, 8) == "# FIRES=";
+  })) << "START: the fire start panel";
+  for (const char* fires : {"# FIRES=1", "# FIRES=2", "# FIRES=3"}) {
+    ASSERT_TRUE(ClickAndWait(game, 40, 315, [&](const Picture& s) {
+      return ReadText(s, 4, 312, 9, 8) == fires;
+    })) << fires;
   }
-  game.MovePointer(80, 100);  // the pointer off the texts read back
-  Pause(200);
-  Picture screen{game.Screenshot()};
-  ASSERT_EQ(ReadText(screen, 4, 312, 9, 8), "# FIRES=3");
-  game.Click(40, 291);  // RANDOM: three fires about 1.1 s apart, then GO
-  game.MovePointer(80, 100);
-  const auto placed = Clock::now() + std::chrono::seconds(15);
-  while (Clock::now() < placed && ReadText(screen, 4, 276, 6, 4) != "    GO") {
-    Pause(250);
-    screen = {game.Screenshot()};
-  }
-  ASSERT_EQ(ReadText(screen, 4, 276, 6, 4), "    GO");
+  // RANDOM: three fires about 1.1 s apart, then GO.
+  ASSERT_TRUE(ClickAndWait(game, 40, 291, [](const Picture& s) {
+    return ReadText(s, 4, 276, 6, 4) == "    GO";
+  })) << "GO was never offered";
   game.Click(40, 279);  // GO
+  game.MovePointer(80, 100);
 
   std::string bar, clock;
   long acres = -1;
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (Clock::now() < deadline) {
-    Pause(500);
-    screen = {game.Screenshot()};
+  WaitForPicture(game, [&](const Picture& screen) {
     bar = ReadText(screen, 2, 2, 62, 4);
     clock = ReadText(screen, 502, 2, 17, 4);
     acres = StatusNumber(bar, "ACRES ON FIRE:");
-    if (clock.rfind("DAY: 1 TIME ", 0) == 0 && clock != "DAY: 1 TIME 00:01" && acres > 0) break;
-  }
+    return clock.rfind("DAY: 1 TIME ", 0) == 0 && clock != "DAY: 1 TIME 00:01" && acres > 0;
+  });
   EXPECT_EQ(clock.substr(0, 12), "DAY: 1 TIME ") << clock;
   EXPECT_NE(clock, "DAY: 1 TIME 00:01") << "the time moves on";
   EXPECT_GT(acres, 0) << bar;
@@ -124,7 +89,7 @@ TEST_F(RealWindowPlay, WithoutTheMapFileTheGameEndsWithItsMessage) {
   {
     e2e::GameProcess game(display, {}, folder);
     // A key ends the title picture; the game then finds the map missing.
-    const std::optional<int> code = game.RepeatUntilExit([&] { game.Key("space"); }, 30);
+    const std::optional<int> code = game.RepeatUntilExit([&] { game.Key("space"); });
     ASSERT_TRUE(code.has_value()) << "still running without its map";
     EXPECT_EQ(*code, 0);
     EXPECT_EQ(game.Output(), "Program terminated - Map file missing\n");

@@ -26,19 +26,27 @@ class PointerWindow : public ::testing::Test {
     REQUIRE_DISPLAY(display);
     game.emplace(display);
     ASSERT_FALSE(game->WaitForWindow().empty());
-    ASSERT_TRUE(e2e::WaitForMainScreen(*game, 30)) << "the set-up screen never showed";
+    ASSERT_TRUE(e2e::WaitForMainScreen(*game)) << "the set-up screen never showed";
   }
 
-  // Screenshots until text of colour shows at (x, y); false after a few seconds.
-  bool Shows(int x, int y, uint8_t colour, const std::string& text, int seconds = 5) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  // Screenshots until text of colour shows at (x, y); false after the limit.
+  bool Shows(int x, int y, uint8_t colour, const std::string& text) {
+    return e2e::WaitForPicture(*game,
+                               [&](const e2e::Picture& screen) {
+                                 return ReadText(screen, x, y, static_cast<int>(text.size()),
+                                                 colour) == text;
+                               })
+        .has_value();
+  }
+
+  // Waits until the desktop pointer is on screen pixel (x, y), where the game puts it; false
+  // after the limit.
+  bool DesktopPointerComesTo(int x, int y) {
+    const auto deadline = Clock::now() + std::chrono::seconds(e2e::kPatientSeconds);
     while (Clock::now() < deadline && game->Running()) {
-      const std::vector<uint8_t> screen = game->Screenshot();
-      const auto at = [&](int px, int py) {
-        return screen.size() == 640u * 350u ? screen[static_cast<size_t>(py) * 640 + px] : 255;
-      };
-      if (ReadText(at, x, y, static_cast<int>(text.size()), colour) == text) return true;
-      Pause(200);
+      int atX = -1, atY = -1;
+      if (game->PointerPixel(atX, atY) && atX == x && atY == y) return true;
+      Pause(50);
     }
     return false;
   }
@@ -47,15 +55,13 @@ class PointerWindow : public ::testing::Test {
   bool FireStartPanelShown() { return Shows(4, 312, 8, "# FIRES="); }
 
   // A hand moves by what it moves, not to a place: screen pixels from wherever the desktop
-  // pointer is; then a press there.
+  // pointer is; then a press there. The game takes X's events in the order they came.
   void MoveByAndPress(int screenPixels) {
     int width = 0, height = 0;
     game->WindowSize(width, height);
     e2e::RunOnDisplay(display, "xdotool mousemove_relative -- " +
                                    std::to_string(screenPixels * width / 640) + " 0");
-    Pause(300);
     game->PressButton();
-    Pause(100);
     game->ReleaseButton();
   }
 
@@ -66,18 +72,16 @@ class PointerWindow : public ::testing::Test {
 TEST_F(PointerWindow, PushedPastThePanelsEdgeThePointerComesBackAtTheFirstMoveBack) {
   // The control column holds the pointer at x 84; START's button ends at 68.
   game->MovePointer(40, 199);
-  Pause(300);
   game->MovePointer(400, 199);
-  Pause(300);
+  ASSERT_TRUE(DesktopPointerComesTo(84, 199)) << "the game holds the desktop pointer at its edge";
   MoveByAndPress(-20);
   EXPECT_TRUE(FireStartPanelShown()) << "the press landed where the pointer came back to";
 }
 
 TEST_F(PointerWindow, TheArrowsMoveThePointerAndSpaceHoldsTheButton) {
-  game->MovePointer(40, 180);  // between OPTION and START
-  Pause(300);
+  game->MovePointer(40, 180);                      // between OPTION and START
   for (int i = 0; i < 15; ++i) game->Key("Down");  // a pixel a tap: to y 195, on START
-  Pause(300);
+  EXPECT_TRUE(DesktopPointerComesTo(40, 195)) << "the desktop pointer goes with the game's";
   game->Key("space");
   EXPECT_TRUE(FireStartPanelShown()) << "Space pressed START from the keyboard";
 }
@@ -86,17 +90,19 @@ TEST_F(PointerWindow, AfterGoSectorPutsThePointerOnTheCrewASmallMoveGoesFromTheC
   game->Click(40, 199);  // START, one fire, RANDOM, GO
   ASSERT_TRUE(FireStartPanelShown());
   game->Click(40, 315);
-  Pause(300);
+  game->MovePointer(80, 100);  // off the text read back
+  ASSERT_TRUE(Shows(4, 312, 8, "# FIRES=1"));
   game->Click(40, 291);
-  ASSERT_TRUE(Shows(4, 276, 4, "    GO", 10)) << "GO was never offered";
+  ASSERT_TRUE(Shows(4, 276, 4, "    GO")) << "GO was never offered";
   game->Click(40, 279);
-  Pause(500);
+  ASSERT_TRUE(e2e::WaitForPicture(*game, [](const e2e::Picture& s) { return s(16, 194) == 4; }))
+      << "GO: the button reads STOP on red";
   game->Click(40, 24);  // CREW 1, at home at 470,165
-  Pause(500);
+  ASSERT_TRUE(Shows(2, 227, 15, "ROAD")) << "crew 1's panel";
   game->Click(40, 294);  // GO SECTOR: the pointer goes onto the crew
-  Pause(500);
+  ASSERT_TRUE(DesktopPointerComesTo(470, 165)) << "GO SECTOR puts the pointer on the crew";
   MoveByAndPress(10);  // ten screen pixels east, from wherever the pointer is
-  EXPECT_TRUE(Shows(2, 245, 14, " 480-165", 10)) << "the crew sent ten pixels east of itself";
+  EXPECT_TRUE(Shows(2, 245, 14, " 480-165")) << "the crew sent ten pixels east of itself";
 }
 
 }  // namespace

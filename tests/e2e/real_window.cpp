@@ -16,6 +16,7 @@
 
 #include "platform/host_headless.h"
 #include "platform/video.h"
+#include "tests/e2e/x_screen.h"
 
 namespace e2e {
 namespace {
@@ -108,7 +109,11 @@ GameProcess::GameProcess(const VirtualDisplay& display,
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // Silent unless a test announces a card: the emulated machine has one by default.
     setenv("BLASTER", "", 1);
+    // A home of its own too: the display's GL library keeps its shader cache in the user's.
+    setenv("HOME", dataHome_.c_str(), 1);
     setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dataHome_ + "/.cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dataHome_ + "/.config").c_str(), 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     execv(WILDBLAZE_EXECUTABLE, argv.data());
     _exit(127);
@@ -187,11 +192,27 @@ std::string GameProcess::Xdotool(const std::string& arguments) {
 }
 
 void GameProcess::WindowSize(int& width, int& height) {
-  width = height = 0;
-  const std::string geometry = Xdotool("getwindowgeometry " + window_);
-  const size_t at = geometry.find("Geometry: ");
-  if (at != std::string::npos)
-    std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height);
+  WindowPlace place;
+  if (!PlaceOfWindow(display_.Name(), window_, place)) place = {};
+  width = place.width;
+  height = place.height;
+}
+
+bool GameProcess::PointerPixel(int& x, int& y) {
+  WindowPlace place;
+  int desktopX = 0, desktopY = 0;
+  if (!PlaceOfWindow(display_.Name(), window_, place) ||
+      !DesktopPointer(display_.Name(), desktopX, desktopY)) {
+    return false;
+  }
+  const PictureRect picture = FillPicture(place.width, place.height);
+  const int windowX = desktopX - place.left, windowY = desktopY - place.top;
+  if (windowX < picture.x || windowX >= picture.x + picture.width || windowY < picture.y ||
+      windowY >= picture.y + picture.height) {
+    return false;
+  }
+  ScreenFromPicture(picture, 640, 350, windowX, windowY, x, y);
+  return true;
 }
 
 void GameProcess::MovePointer(int x, int y) {
@@ -227,53 +248,78 @@ void GameProcess::PressCloseButton() {
   RunOnDisplay(display_, std::string(WILDBLAZE_X11_CLOSE) + " " + window_);
 }
 
-std::vector<uint32_t> GameProcess::ScreenshotColours() {
-  // The window's own image can come back black when SDL renders through OpenGL: read the
-  // screen under the window instead (Xvfb runs no compositor, so that is what a person sees).
-  int left = 0, top = 0, windowWidth = 0, windowHeight = 0;
-  const std::string geometry = Xdotool("getwindowgeometry " + window_);
-  const size_t at = geometry.find("Position: ");
-  if (at != std::string::npos) std::sscanf(geometry.c_str() + at, "Position: %d,%d", &left, &top);
-  WindowSize(windowWidth, windowHeight);
-  const std::string crop = std::to_string(windowWidth) + "x" + std::to_string(windowHeight) + "+" +
-                           std::to_string(left) + "+" + std::to_string(top);
-  const std::string ppm = Capture("DISPLAY=" + display_.Name() + " import -window root -crop " +
-                                  crop + " +repage -depth 8 ppm:- 2>/dev/null");
-  std::vector<uint32_t> colours;
-  int width = 0, height = 0, maximum = 0, consumed = 0;
-  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &consumed) != 3 ||
-      maximum != 255 || width <= 0 || height <= 0) {
-    return colours;
+std::vector<uint32_t> GameProcess::WindowPixels(int& width, int& height) {
+  // The screen under the window rather than the window's own image, which can come back black
+  // when SDL renders through OpenGL (Xvfb runs no compositor, so that is what a person sees).
+  WindowPlace place;
+  std::vector<uint32_t> pixels;
+  width = height = 0;
+  if (!PlaceOfWindow(display_.Name(), window_, place) ||
+      !ScreenPixels(display_.Name(), place, pixels)) {
+    return {};
   }
-  const size_t start = static_cast<size_t>(consumed) + 1;
-  if (ppm.size() < start + static_cast<size_t>(width) * height * 3) return colours;
+  width = place.width;
+  height = place.height;
+  return pixels;
+}
+
+std::vector<uint32_t> GameProcess::ScreenshotColours() {
+  int width = 0, height = 0;
+  const std::vector<uint32_t> window = WindowPixels(width, height);
+  if (window.empty()) return {};
   const PictureRect picture = FillPicture(width, height);
-  colours.resize(640 * 350);
+  std::vector<uint32_t> colours(640 * 350);
   for (int y = 0; y < 350; ++y) {
     for (int x = 0; x < 640; ++x) {
       int windowX = 0, windowY = 0;
       PictureFromScreen(picture, 640, 350, x, y, windowX, windowY);
-      const auto* rgb = reinterpret_cast<const unsigned char*>(ppm.data()) + start +
-                        (static_cast<size_t>(windowY) * width + windowX) * 3;
       colours[static_cast<size_t>(y) * 640 + x] =
-          uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+          window[static_cast<size_t>(windowY) * width + windowX];
     }
   }
   return colours;
 }
 
-bool WaitForMainScreen(GameProcess& game, int timeoutSeconds) {
+std::optional<Picture> WaitForPicture(GameProcess& game,
+                                      const std::function<bool(const Picture&)>& done,
+                                      int timeoutSeconds) {
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   while (Clock::now() < deadline && game.Running()) {
-    const std::vector<uint8_t> screen = game.Screenshot();
-    const auto at = [&](int x, int y) {
-      return screen.size() == 640u * 350u ? screen[static_cast<size_t>(y) * 640 + x] : 255;
-    };
-    if (at(16, 194) == 12 && at(16, 20) == 4 && at(2, 210) == 1) return true;
-    game.Key("space");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Picture screen{game.Screenshot()};
+    if (done(screen)) return screen;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  return false;
+  return std::nullopt;
+}
+
+std::optional<Picture> ClickAndWait(GameProcess& game, int x, int y,
+                                    const std::function<bool(const Picture&)>& done,
+                                    int timeoutSeconds) {
+  game.Click(x, y);
+  game.MovePointer(80, 100);
+  return WaitForPicture(game, done, timeoutSeconds);
+}
+
+bool MainScreenShown(const Picture& screen) {
+  return screen(16, 194) == 12 && screen(16, 20) == 4 && screen(2, 210) == 1;
+}
+
+bool WaitForMainScreen(GameProcess& game, int timeoutSeconds) {
+  // Keys that arrive before the title waits for one are flushed, so a key goes every half
+  // second until the main screen shows.
+  auto nextKey = Clock::now();
+  return WaitForPicture(
+             game,
+             [&](const Picture& screen) {
+               if (MainScreenShown(screen)) return true;
+               if (Clock::now() >= nextKey) {
+                 game.Key("space");
+                 nextKey = Clock::now() + std::chrono::milliseconds(500);
+               }
+               return false;
+             },
+             timeoutSeconds)
+      .has_value();
 }
 
 std::vector<uint8_t> GameProcess::Screenshot() {

@@ -17,6 +17,21 @@
 
 namespace e2e {
 
+// How long a test waits for a state the game reaches within seconds on a quiet machine. With
+// every core busy the game, its display and the test share what is left, and all of them run
+// many times slower; a limit only ends a test that would otherwise wait for ever.
+constexpr int kPatientSeconds = 120;
+
+// The game's screen as read back from the window: colour indices, 255 off the screen or for a
+// colour of none of the 16.
+struct Picture {
+  std::vector<uint8_t> pixels;
+  uint8_t operator()(int x, int y) const {
+    if (x < 0 || x >= 640 || y < 0 || y >= 350 || pixels.size() != 640u * 350u) return 255;
+    return pixels[static_cast<size_t>(y) * 640 + x];
+  }
+};
+
 // A private X display for one test; ended with the test.
 class VirtualDisplay {
  public:
@@ -34,8 +49,8 @@ class VirtualDisplay {
 };
 
 // The game, started in the data folder on a display with the given options; what it writes to
-// standard output is kept. Its user data folder (XDG_DATA_HOME, where it keeps its last games)
-// is a fresh one of its own, removed with it: a test never writes into the user's home.
+// standard output is kept. Its home and user data folder (XDG_DATA_HOME, where it keeps its last
+// games) are a fresh one of its own, removed with it: a test never writes into the user's home.
 class GameProcess {
  public:
   GameProcess(const VirtualDisplay& display, const std::map<std::string, std::string>& env = {},
@@ -46,15 +61,16 @@ class GameProcess {
   GameProcess& operator=(const GameProcess&) = delete;
 
   // The game's window id once a window of that title has been mapped, or "" after the timeout.
-  std::string WaitForWindow(int timeoutSeconds = 15,
+  std::string WaitForWindow(int timeoutSeconds = kPatientSeconds,
                             const std::string& titlePattern = "^WILDBLAZE 2.0$");
   // The exit code once the program has ended, or nothing after the timeout (it is then killed).
-  std::optional<int> WaitForExit(int timeoutSeconds = 15);
+  std::optional<int> WaitForExit(int timeoutSeconds = kPatientSeconds);
   bool Running();
   // Repeats action every half second until the program ends; its exit code, or nothing after
   // the timeout. Start-up flushes the keys that arrive before the game reads them, as the
   // title's key wait and every new simulation do, so one key alone can be lost.
-  std::optional<int> RepeatUntilExit(const std::function<void()>& action, int timeoutSeconds = 15);
+  std::optional<int> RepeatUntilExit(const std::function<void()>& action,
+                                     int timeoutSeconds = kPatientSeconds);
   std::string Output() const;
 
   // Real X input, in the game's screen pixels (the harness undoes the window's scaling).
@@ -70,7 +86,11 @@ class GameProcess {
   std::vector<uint8_t> Screenshot();
   // The same pixels as 0xRRGGBB colours, for pictures with palettes of their own.
   std::vector<uint32_t> ScreenshotColours();
+  // Every pixel of the window as 0xRRGGBB, row by row, at the window's own size.
+  std::vector<uint32_t> WindowPixels(int& width, int& height);
   void WindowSize(int& width, int& height);
+  // The screen pixel under the desktop pointer; false when it is off the picture.
+  bool PointerPixel(int& x, int& y);
 
  private:
   std::string Xdotool(const std::string& arguments);
@@ -82,9 +102,23 @@ class GameProcess {
   std::optional<int> exitCode_;
 };
 
-// Gets past the title picture (a key ends it) to the main screen, whose START button shows red
-// over the blue control area; false when it never showed.
-bool WaitForMainScreen(GameProcess& game, int timeoutSeconds);
+// Screenshots until done holds for one; that picture, or nothing once the game has ended or
+// the limit has passed.
+std::optional<Picture> WaitForPicture(GameProcess& game,
+                                      const std::function<bool(const Picture&)>& done,
+                                      int timeoutSeconds = kPatientSeconds);
+
+// A click, then the pointer taken off to (80, 100), where it hides nothing a test reads; the
+// picture once done holds for one, or nothing.
+std::optional<Picture> ClickAndWait(GameProcess& game, int x, int y,
+                                    const std::function<bool(const Picture&)>& done,
+                                    int timeoutSeconds = kPatientSeconds);
+
+// The main screen: START red over the blue control area.
+bool MainScreenShown(const Picture& screen);
+
+// Gets past the title picture (a key ends it) to the main screen; false when it never showed.
+bool WaitForMainScreen(GameProcess& game, int timeoutSeconds = kPatientSeconds);
 
 // Runs a shell command with DISPLAY set; its standard output.
 std::string RunOnDisplay(const VirtualDisplay& display, const std::string& command);

@@ -4,18 +4,32 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/real_window.h"
+#include "tests/picture_text.h"
 
 namespace {
 
-void Pause(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+using e2e::Picture;
+
+// The control column below the wind's box, where the panels show what a click there did.
+bool ControlsDiffer(const Picture& one, const Picture& other) {
+  for (int y = 200; y < 350; ++y) {
+    for (int x = 0; x < 84; ++x) {
+      if (one(x, y) != other(x, y)) return true;
+    }
+  }
+  return false;
+}
+
+// A click on the controls, and the picture once they show something else.
+bool ClickChangesTheControls(e2e::GameProcess& game, int x, int y) {
+  const Picture before{game.Screenshot()};
+  return e2e::ClickAndWait(game, x, y, [&](const Picture& s) { return ControlsDiffer(s, before); })
+      .has_value();
 }
 
 // The line of output that starts with prefix, or "".
@@ -43,21 +57,26 @@ TEST_F(ReplayWindow, AGameRecordedInTheWindowReplaysWindowlessAndInTheWindowAlik
   {
     e2e::GameProcess game(display, {}, WILDBLAZE_DATA_DIR, {"--record", replay});
     ASSERT_FALSE(game.WaitForWindow().empty());
-    ASSERT_TRUE(e2e::WaitForMainScreen(game, 30)) << "the main screen never showed";
-    game.Click(40, 320);  // MANUAL wind
-    Pause(200);
-    game.Click(8, 298);  // a knot more
-    Pause(200);
-    game.Click(40, 199);  // START
-    Pause(300);
-    game.Click(40, 315);  // # FIRES=1
-    Pause(300);
-    game.Click(40, 291);  // RANDOM: the fire is placed within a second or so
-    Pause(2500);
-    game.Click(40, 279);  // GO
-    Pause(2000);
-    game.Click(40, 24);  // CREW 1
-    Pause(1000);
+    ASSERT_TRUE(e2e::WaitForMainScreen(game)) << "the main screen never showed";
+    game.MovePointer(80, 100);
+    ASSERT_TRUE(ClickChangesTheControls(game, 40, 320)) << "MANUAL wind";
+    ASSERT_TRUE(ClickChangesTheControls(game, 8, 298)) << "a knot more";
+    ASSERT_TRUE(e2e::ClickAndWait(game, 40, 199, [](const Picture& s) {
+      return ReadText(s, 4, 312, 8, 8) == "# FIRES=";
+    })) << "START";
+    ASSERT_TRUE(e2e::ClickAndWait(
+        game, 40, 315, [](const Picture& s) { return ReadText(s, 4, 312, 9, 8) == "# FIRES=1"; }));
+    ASSERT_TRUE(e2e::ClickAndWait(game, 40, 291, [](const Picture& s) {
+      return ReadText(s, 4, 276, 6, 4) == "    GO";
+    })) << "RANDOM places the fire and offers GO";
+    // GO, and the fire burning into the clock's second minute.
+    ASSERT_TRUE(e2e::ClickAndWait(game, 40, 279, [](const Picture& s) {
+      const std::string clock = ReadText(s, 502, 2, 17, 4);
+      return s(16, 194) == 4 && clock.rfind("DAY: 1 TIME ", 0) == 0 && clock != "DAY: 1 TIME 00:01";
+    }));
+    ASSERT_TRUE(e2e::ClickAndWait(game, 40, 24, [](const Picture& s) {
+      return ReadText(s, 2, 227, 4, 15) == "ROAD";
+    })) << "CREW 1's panel";
     ASSERT_EQ(game.RepeatUntilExit([&] { game.Key("ctrl+q"); }), 0);
   }
 
@@ -76,11 +95,12 @@ TEST_F(ReplayWindow, AGameRecordedInTheWindowReplaysWindowlessAndInTheWindowAlik
   EXPECT_NE(windowless.find("exit 0"), std::string::npos) << windowless;
 
   e2e::GameProcess replayed(display, {}, WILDBLAZE_DATA_DIR, {"--replay", replay});
-  ASSERT_FALSE(replayed.WaitForWindow(15, "^WILDBLAZE 2.0 - replay").empty());
+  ASSERT_FALSE(replayed.WaitForWindow(e2e::kPatientSeconds, "^WILDBLAZE 2.0 - replay").empty());
   replayed.Key("F9");
-  ASSERT_FALSE(replayed.WaitForWindow(15, "^WILDBLAZE 2.0 - replay - 16x").empty())
+  ASSERT_FALSE(
+      replayed.WaitForWindow(e2e::kPatientSeconds, "^WILDBLAZE 2.0 - replay - 16x").empty())
       << "F9 plays at 16x";
-  const std::optional<int> code = replayed.WaitForExit(60);
+  const std::optional<int> code = replayed.WaitForExit();
   EXPECT_EQ(code, 0) << replayed.Output();
   EXPECT_EQ(LineStarting(replayed.Output(), "digest: screen "), digest) << replayed.Output();
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/real_window.h"
@@ -17,9 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The one picture in folder once it has been written, or "" after about timeoutSeconds.
-fs::path WaitForPicture(const fs::path& folder, int timeoutSeconds) {
-  for (int look = 0; look < timeoutSeconds * 10; ++look) {
+// The one picture in folder once it has been written, or "" after the limit.
+fs::path WaitForPicture(const fs::path& folder) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(e2e::kPatientSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
@@ -43,13 +46,19 @@ TEST(ScreenshotWindow, F12SavesTheScreenAt4By3InThePicturesFolderWhateverTheWind
   game.WindowSize(width, height);
   EXPECT_EQ(width, 1280);
   EXPECT_EQ(height, 1000) << "the size asked for, not the largest 4:3 that fits";
-  ASSERT_TRUE(e2e::WaitForMainScreen(game, 30)) << "the set-up screen never showed";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const std::vector<uint32_t> shown = game.ScreenshotColours();
+  ASSERT_TRUE(e2e::WaitForMainScreen(game)) << "the set-up screen never showed";
+  // Once it has been drawn whole: the same in two looks in a row.
+  std::vector<uint32_t> shown;
+  ASSERT_TRUE(e2e::WaitForPicture(game, [&](const e2e::Picture&) {
+    std::vector<uint32_t> look = game.ScreenshotColours();
+    const bool same = look == shown;
+    shown = std::move(look);
+    return same;
+  }));
   ASSERT_EQ(shown.size(), 640u * 350u);
 
   game.Key("F12");
-  const fs::path saved = WaitForPicture(pictures, 10);
+  const fs::path saved = WaitForPicture(pictures);
   ASSERT_FALSE(saved.empty()) << game.Output();
   png_image png;
   std::memset(&png, 0, sizeof png);
@@ -80,8 +89,7 @@ TEST(ScreenshotWindow, F12SavesTheScreenAt4By3InThePicturesFolderWhateverTheWind
   EXPECT_GT(compared, 640u * 200u);
   EXPECT_GT(same, compared * 99 / 100);
 
-  game.Key("ctrl+q");
-  EXPECT_EQ(game.WaitForExit(), 0);
+  EXPECT_EQ(game.RepeatUntilExit([&] { game.Key("ctrl+q"); }), 0);
   EXPECT_NE(game.Output().find("screenshot: " + saved.string() + "\n"), std::string::npos)
       << game.Output();
   fs::remove_all(pictures);

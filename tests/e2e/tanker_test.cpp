@@ -1,11 +1,9 @@
 // AIR 1 in the real window: a drop entered with two clicks, flown, laid and landed from.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "crews/crew_movement.h"
@@ -14,31 +12,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kHomeX = 102, kHomeY = 309;  // AIR 1's airport
 constexpr int kDropY = 280, kDropStartX = 170, kDropEndX = 300;
 constexpr int kFootprints = 32;  // at the normal drop time
 
-struct Picture {
-  std::vector<uint8_t> pixels;
-  uint8_t operator()(int x, int y) const {
-    if (x < 0 || x >= 640 || y < 0 || y >= 350 || pixels.size() != 640u * 350u) return 255;
-    return pixels[static_cast<size_t>(y) * 640 + x];
-  }
-};
-
-// Polls the window until done holds for its picture, for up to `seconds`; the last picture.
-std::optional<Picture> WaitFor(e2e::GameProcess& game,
-                               const std::function<bool(const Picture&)>& done, int seconds) {
-  const auto giveUp = Clock::now() + std::chrono::seconds(seconds);
-  while (Clock::now() < giveUp && game.Running()) {
-    Picture screen{game.Screenshot()};
-    if (done(screen)) return screen;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  }
-  return std::nullopt;
-}
+using e2e::ClickAndWait;
+using e2e::Picture;
+using e2e::WaitForPicture;
 
 TEST(TankerWindow, AfterGoAir1FliesToItsDropLaysRetardantAndLandsAgain) {
   e2e::VirtualDisplay display;
@@ -46,53 +26,34 @@ TEST(TankerWindow, AfterGoAir1FliesToItsDropLaysRetardantAndLandsAgain) {
   e2e::GameProcess game(display);
   ASSERT_FALSE(game.WaitForWindow().empty());
 
-  // A key ends the title; the main screen shows START, red, over the blue control area.
-  ASSERT_TRUE(WaitFor(
-      game,
-      [&](const Picture& s) {
-        if (s(16, 194) == 12 && s(2, 210) == 1) return true;
-        game.Key("space");
-        return false;
-      },
-      30));
+  ASSERT_TRUE(e2e::WaitForMainScreen(game)) << "the main screen never showed";
 
-  // The pointer is taken off the panel before each look, so that it hides nothing read.
-  const auto clickThenSee = [&](int x, int y, const std::function<bool(const Picture&)>& done) {
-    game.Click(x, y);
-    game.MovePointer(80, 100);
-    return WaitFor(game, done, 15).has_value();
-  };
-  ASSERT_TRUE(clickThenSee(40, 199, [](const Picture& s) { return s(80, 316) == 13; }))
+  ASSERT_TRUE(ClickAndWait(game, 40, 199, [](const Picture& s) { return s(80, 316) == 13; }))
       << "START: the fire start panel with its # FIRES= box";
-  ASSERT_TRUE(clickThenSee(
-      40, 315, [](const Picture& s) { return ReadText(s, 4, 312, 9, 8) == "# FIRES=1"; }));
-  ASSERT_TRUE(clickThenSee(40, 291, [](const Picture& s) {
+  ASSERT_TRUE(ClickAndWait(
+      game, 40, 315, [](const Picture& s) { return ReadText(s, 4, 312, 9, 8) == "# FIRES=1"; }));
+  ASSERT_TRUE(ClickAndWait(game, 40, 291, [](const Picture& s) {
     return ReadText(s, 4, 276, 6, 4) == "    GO";
   })) << "RANDOM places the fire and offers GO";
-  ASSERT_TRUE(clickThenSee(40, 279, [](const Picture& s) { return s(16, 194) == 4; }))
+  ASSERT_TRUE(ClickAndWait(game, 40, 279, [](const Picture& s) { return s(16, 194) == 4; }))
       << "GO: the button reads STOP on red";
 
-  ASSERT_TRUE(clickThenSee(40, 112, [](const Picture& s) {
+  ASSERT_TRUE(ClickAndWait(game, 40, 112, [](const Picture& s) {
     return ReadText(s, 4, 227, 7, 4) == "  ENTER" && s(16, 107) == 11;
   })) << "AIR 1 ready, offering a drop";
   game.Click(40, 230);
-  const std::optional<Picture> before = WaitFor(
-      game, [](const Picture& s) { return ReadText(s, 2, 270, 5, 0) == "START"; }, 15);
+  const std::optional<Picture> before =
+      WaitForPicture(game, [](const Picture& s) { return ReadText(s, 2, 270, 5, 0) == "START"; });
   ASSERT_TRUE(before.has_value()) << "the drop start is asked for";
   game.Click(kDropStartX, kDropY);
-  ASSERT_TRUE(WaitFor(
-      game, [](const Picture& s) { return ReadText(s, 2, 270, 3, 0) == "END"; }, 15));
+  ASSERT_TRUE(
+      WaitForPicture(game, [](const Picture& s) { return ReadText(s, 2, 270, 3, 0) == "END"; }));
   game.Click(kDropEndX, kDropY);
   game.MovePointer(40, 100);
 
-  EXPECT_TRUE(WaitFor(
-      game,
-      [](const Picture& s) {
-        return ReadText(s, 2, 225, 10, 8) == "PROCEEDING" && s(16, 107) == 3 &&
-               s(kHomeX, kHomeY) != 3;
-      },
-      15))
-      << "AIR 1's button turns cyan and the tanker leaves its airport for the drop start";
+  EXPECT_TRUE(WaitForPicture(game, [](const Picture& s) {
+    return ReadText(s, 2, 225, 10, 8) == "PROCEEDING" && s(16, 107) == 3 && s(kHomeX, kHomeY) != 3;
+  })) << "AIR 1's button turns cyan and the tanker leaves its airport for the drop start";
 
   // The track is marked as retardant marks whatever ground it finds.
   const auto marked = [&](const Picture& s) {
@@ -104,21 +65,14 @@ TEST(TankerWindow, AfterGoAir1FliesToItsDropLaysRetardantAndLandsAgain) {
     }
     return count;
   };
-  EXPECT_TRUE(WaitFor(
-      game,
-      [&](const Picture& s) {
-        return ReadText(s, 2, 222, 9, 8) == "RETURNING" && marked(s) == 2 * kFootprints;
-      },
-      30))
-      << "the drop laid, the tanker turns home";
+  EXPECT_TRUE(WaitForPicture(game, [&](const Picture& s) {
+    return ReadText(s, 2, 222, 9, 8) == "RETURNING" && marked(s) == 2 * kFootprints;
+  })) << "the drop laid, the tanker turns home";
 
-  const std::optional<Picture> landed = WaitFor(
-      game,
-      [](const Picture& s) {
-        return s(kHomeX, kHomeY) == 3 && s(kHomeX - 5, kHomeY) == 11 &&
-               ReadText(s, 2, 222, 9, 8) == "REFUELING";
-      },
-      30);
+  const std::optional<Picture> landed = WaitForPicture(game, [](const Picture& s) {
+    return s(kHomeX, kHomeY) == 3 && s(kHomeX - 5, kHomeY) == 11 &&
+           ReadText(s, 2, 222, 9, 8) == "REFUELING";
+  });
   EXPECT_TRUE(landed.has_value()) << "parked at its airport again, refuelling";
   if (landed) {
     const int beyond = kDropStartX + kFootprints + 3;

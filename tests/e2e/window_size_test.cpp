@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,40 +14,51 @@
 
 namespace {
 
-void Pause(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 // The box of the window that is not black: where the picture lies.
 struct Box {
   int left = -1, top = -1, right = -1, bottom = -1;
 };
 
-Box PictureBox(const e2e::VirtualDisplay& display, const std::string& window) {
-  int x = 0, y = 0, width = 0, height = 0;
-  const std::string geometry = e2e::RunOnDisplay(display, "xdotool getwindowgeometry " + window);
-  const size_t position = geometry.find("Position: ");
-  const size_t size = geometry.find("Geometry: ");
-  if (position == std::string::npos || size == std::string::npos) return {};
-  std::sscanf(geometry.c_str() + position, "Position: %d,%d", &x, &y);
-  std::sscanf(geometry.c_str() + size, "Geometry: %dx%d", &width, &height);
-  const std::string ppm = e2e::RunOnDisplay(
-      display, "import -window root -crop " + std::to_string(width) + "x" + std::to_string(height) +
-                   "+" + std::to_string(x) + "+" + std::to_string(y) + " +repage -depth 8 ppm:-");
-  int w = 0, h = 0, maximum = 0, consumed = 0;
-  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maximum, &consumed) != 3) return {};
-  const size_t start = static_cast<size_t>(consumed) + 1;
-  if (ppm.size() < start + static_cast<size_t>(w) * h * 3) return {};
+Box PictureBox(e2e::GameProcess& game) {
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels = game.WindowPixels(width, height);
   Box box;
-  for (int row = 0; row < h; ++row) {
-    for (int column = 0; column < w; ++column) {
-      const size_t at = start + (static_cast<size_t>(row) * w + column) * 3;
-      if (ppm[at] == 0 && ppm[at + 1] == 0 && ppm[at + 2] == 0) continue;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      if (pixels[static_cast<size_t>(row) * width + column] == 0) continue;
       if (box.left < 0 || column < box.left) box.left = column;
       if (column > box.right) box.right = column;
       if (box.top < 0) box.top = row;
       box.bottom = row;
     }
+  }
+  return box;
+}
+
+// Whether box is where a window of width x height shows the picture: the status bar, the
+// control column and the map's right edge are never black; the screen's last two rows lie
+// below the map's cells and are.
+bool WhereThePictureGoes(const Box& box, int width, int height) {
+  const PictureRect expected = FillPicture(width, height);
+  const int bottom = expected.y + expected.height - 1;
+  return std::abs(box.left - expected.x) <= 1 && std::abs(box.top - expected.y) <= 1 &&
+         std::abs(box.right - (expected.x + expected.width - 1)) <= 1 && box.bottom <= bottom + 1 &&
+         box.bottom >= bottom - 1 - 2 * expected.height / 350;
+}
+
+// Sizes the window, then waits until the game has drawn the picture for that size; the box
+// it was last seen in.
+Box Resize(const e2e::VirtualDisplay& display, e2e::GameProcess& game, const std::string& window,
+           int width, int height) {
+  e2e::RunOnDisplay(display, "xdotool windowsize --sync " + window + " " + std::to_string(width) +
+                                 " " + std::to_string(height));
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(e2e::kPatientSeconds);
+  Box box = PictureBox(game);
+  while (!WhereThePictureGoes(box, width, height) && std::chrono::steady_clock::now() < deadline &&
+         game.Running()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    box = PictureBox(game);
   }
   return box;
 }
@@ -58,19 +69,16 @@ TEST(WindowSize, ThePictureFillsTheLargestFourByThreeBoxAndAPressLandsWhereItIsA
   e2e::GameProcess game(display);
   const std::string window = game.WaitForWindow();
   ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(e2e::WaitForMainScreen(game, 30)) << "the set-up screen never showed";
+  ASSERT_TRUE(e2e::WaitForMainScreen(game)) << "the set-up screen never showed";
 
   const int sizes[][2] = {{1000, 700}, {800, 600}, {1200, 1000}, {700, 900}};
   for (const auto& size : sizes) {
-    e2e::RunOnDisplay(display, "xdotool windowsize --sync " + window + " " +
-                                   std::to_string(size[0]) + " " + std::to_string(size[1]));
-    Pause(700);
+    const Box box = Resize(display, game, window, size[0], size[1]);
     int width = 0, height = 0;
     game.WindowSize(width, height);
     ASSERT_EQ(width, size[0]);
     ASSERT_EQ(height, size[1]);
     const PictureRect expected = FillPicture(width, height);
-    const Box box = PictureBox(display, window);
     const std::string which = std::to_string(width) + "x" + std::to_string(height);
     // The status bar, the control column and the map's right edge are never black; the
     // screen's last two rows lie below the map's cells and are.
@@ -83,19 +91,13 @@ TEST(WindowSize, ThePictureFillsTheLargestFourByThreeBoxAndAPressLandsWhereItIsA
   }
 
   // A press aimed at START's pixels in a window of no whole multiple takes START.
-  e2e::RunOnDisplay(display, "xdotool windowsize --sync " + window + " 1000 700");
-  Pause(700);
+  Resize(display, game, window, 1000, 700);
   game.Click(40, 199);
-  Pause(700);
-  e2e::RunOnDisplay(display, "xdotool windowsize --sync " + window + " 1280 960");
-  Pause(700);
-  const std::vector<uint8_t> screen = game.Screenshot();
-  ASSERT_EQ(screen.size(), 640u * 350u);
-  EXPECT_EQ(ReadText([&](int x, int y) { return screen[static_cast<size_t>(y) * 640 + x]; }, 4, 312,
-                     8, 8),
-            "# FIRES=");
-  game.Key("ctrl+q");
-  EXPECT_EQ(game.WaitForExit(), 0);
+  Resize(display, game, window, 1280, 960);
+  EXPECT_TRUE(e2e::WaitForPicture(game, [](const e2e::Picture& s) {
+    return ReadText(s, 4, 312, 8, 8) == "# FIRES=";
+  })) << "START taken";
+  EXPECT_EQ(game.RepeatUntilExit([&] { game.Key("ctrl+q"); }), 0);
 }
 
 }  // namespace

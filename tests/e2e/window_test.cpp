@@ -33,10 +33,12 @@ std::vector<uint32_t> TitleAsShown() {
   return colours;
 }
 
-// Polls the window until its picture satisfies done, for up to ten seconds.
+// Polls the window until its picture satisfies done; false after the limit.
 template <typename Done>
 bool WaitForPicture(Done done) {
-  for (int i = 0; i < 100; ++i) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(e2e::kPatientSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -51,13 +53,14 @@ TEST_F(RealWindow, ShowsTheTitleAtFourByThreeUntilAKeyThenTheGraphicsScreen) {
   EXPECT_EQ(width * 3, height * 4) << width << "x" << height;
 
   // The picture flashes up once as it is decoded, then goes black and fades in over a second
-  // (longer on a loaded machine, whose window shows fewer frames a second).
+  // (longer on a loaded machine, whose window shows fewer frames a second); then it stays: the
+  // title in every one of twenty looks in a row, two seconds or more.
   const std::vector<uint32_t> title = TitleAsShown();
-  EXPECT_TRUE(WaitForPicture([&] { return game.ScreenshotColours() == title; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_TRUE(WaitForPicture([&] { return game.ScreenshotColours() == title; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  EXPECT_EQ(game.ScreenshotColours(), title) << "the title, in its own colours, until a key";
+  int looksInARow = 0;
+  EXPECT_TRUE(WaitForPicture([&] {
+    looksInARow = game.ScreenshotColours() == title ? looksInARow + 1 : 0;
+    return looksInARow == 20;
+  })) << "the title, in its own colours, until a key";
 
   game.Key("space");
   EXPECT_TRUE(WaitForPicture([&] {
@@ -80,9 +83,10 @@ TEST_F(RealWindow, TheCloseButtonEndsTheProgramAtOnceEvenOnTheTitle) {
   e2e::GameProcess game(display);
   ASSERT_FALSE(game.WaitForWindow().empty());
   // Once, while the title picture waits for its key: Ctrl-Q there would only end the title.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const std::vector<uint32_t> title = TitleAsShown();
+  ASSERT_TRUE(WaitForPicture([&] { return game.ScreenshotColours() == title; }));
   game.PressCloseButton();
-  const std::optional<int> code = game.WaitForExit(5);
+  const std::optional<int> code = game.WaitForExit();
   ASSERT_TRUE(code.has_value()) << "still running after the close button";
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(game.Output(), "");
