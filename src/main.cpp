@@ -5,18 +5,27 @@
 #include "platform/data_files.h"
 #include "platform/host.h"
 #include "platform/replay.h"
+#include "platform/system.h"
+#include "replay_minutes.h"
 #include "report/game_report.h"
+#include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
   const LaunchSettings settings = ReadCommandLine(argc, argv);
+  // A logout or Ctrl-C ends the game as EXIT does; until the host is open it ends at once.
+  CatchEndingSignals();
   // The machine's disk and clock are settled before it powers on: a recording keeps both.
   SetDataFolder(settings.dataFolder);
   SetDataFileInPlace(kMapFileName, settings.mapPath);
   if (settings.seeded) HoldDosTime(settings.seed);
   SetStateDigest(&GameStateDigest);
   StartGameReports(settings);
+  ListenForReplayMinutes();
+  // The close button and a signal end the program as EXIT does: the report of a game after GO,
+  // and its figures.
+  SetProgramEnding([] { return gameListener != nullptr ? gameListener->ProgramEnding() : ""; });
   host::Start(settings);
   RunProgram();
 }

@@ -378,27 +378,43 @@ TEST(CommandLineTest, TheSpeedIsInThousandsOfReadsAndALiveGameIsKeptInTheDataFol
   unsetenv("XDG_DATA_HOME");
 }
 
-TEST(CommandLineTest, TheReplayFolderKeepsTheLastGamesAndMakesRoomForTheNext) {
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / "wildblaze-replays-test";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  for (int i = 10; i < 10 + kKeptReplays + 5; ++i) {
-    std::ofstream(folder / ("2026-01-01_00-00-" + std::to_string(i) + ".wbreplay")) << "x";
-  }
-  std::ofstream(folder / "notes.txt") << "kept";
-  const std::string next = NextReplayPath(folder.string());
-  ASSERT_FALSE(next.empty());
-  EXPECT_FALSE(fs::exists(next));
-  int replays = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    replays += entry.path().extension() == ".wbreplay";
-  }
-  EXPECT_EQ(replays, kKeptReplays - 1) << "with the next game, the last " << kKeptReplays;
-  EXPECT_FALSE(fs::exists(folder / "2026-01-01_00-00-10.wbreplay")) << "the oldest went first";
-  EXPECT_TRUE(fs::exists(folder / "2026-01-01_00-00-34.wbreplay"));
-  EXPECT_TRUE(fs::exists(folder / "notes.txt")) << "only replays are removed";
-  fs::remove_all(folder);
+// The desktop's rules: a folder variable that is not an absolute path is to be ignored, and the
+// default under HOME used. Watching a replay keeps no replay and writes no report.
+TEST(CommandLineTest, RelativeFolderVariablesAreIgnoredForTheDefaultsUnderHome) {
+  const fs::path home = fs::temp_directory_path() / "wildblaze-relative-home";
+  fs::remove_all(home);
+  fs::create_directories(home / ".config");
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  // What a relative folder would have found, from the current folder.
+  testing_support::RunInFolder here(home.string());
+  ASSERT_TRUE(here.Ok());
+  fs::create_directories("relative-config");
+  std::ofstream("relative-config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"/elsewhere\"\n";
+  const char* userHome = std::getenv("HOME");
+  const std::string savedHome = userHome != nullptr ? userHome : "";
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", "relative-data", 1);
+  setenv("XDG_CONFIG_HOME", "relative-config", 1);
+  setenv("XDG_PICTURES_DIR", "Pictures", 1);
+  LaunchSettings settings;
+  std::string error;
+  ASSERT_TRUE(Parse({}, settings, error)) << error;
+  const std::string data = home.string() + "/.local/share/wildblaze";
+  EXPECT_EQ(settings.replayFolder, data + "/replays");
+  EXPECT_EQ(settings.reportFolder, data + "/reports");
+  EXPECT_EQ(settings.screenshotFolder, home.string() + "/Bilder");
+  // Absolute ones are taken as they are.
+  setenv("XDG_DATA_HOME", "/xdg/data", 1);
+  setenv("XDG_PICTURES_DIR", "/xdg/pictures", 1);
+  ASSERT_TRUE(Parse({}, settings, error)) << error;
+  EXPECT_EQ(settings.replayFolder, "/xdg/data/wildblaze/replays");
+  EXPECT_EQ(settings.screenshotFolder, "/xdg/pictures");
+  ASSERT_TRUE(Parse({"--replay", "game.wbreplay"}, settings, error)) << error;
+  EXPECT_EQ(settings.replayFolder, "") << "a replay watched is not recorded again";
+  EXPECT_EQ(settings.reportFolder, "") << "nor reported again";
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_PICTURES_DIR"}) unsetenv(name);
+  setenv("HOME", savedHome.c_str(), 1);
+  fs::remove_all(home);
 }
 
 }  // namespace

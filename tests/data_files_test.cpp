@@ -119,7 +119,9 @@ TEST_F(DataFolderTest, AReplayChecksTheFilesTheGameReadsNotThoseOfTheCurrentFold
   std::ofstream(elsewhere / "other.dat") << "another map";
   SetDataFileInPlace(kMapFileName, (elsewhere / "other.dat").string());
   EXPECT_FALSE(CheckReplayData(recorded, error));
-  EXPECT_EQ(error, "the replay was recorded with another fmap.dat");
+  EXPECT_EQ(error, "the replay was recorded with another fmap.dat than " +
+                       (elsewhere / "other.dat").string())
+      << "named by the file read";
   // The same map in place of a data folder that has none: the same game.
   fs::copy_file(data / "fmap.dat", elsewhere / "same.dat");
   fs::remove(data / "fmap.dat");
@@ -128,7 +130,12 @@ TEST_F(DataFolderTest, AReplayChecksTheFilesTheGameReadsNotThoseOfTheCurrentFold
 
   SetDataFileInPlace(kMapFileName, "");
   EXPECT_FALSE(CheckReplayData(recorded, error));
-  EXPECT_EQ(error, "the replay was recorded with fmap.dat, which is not here");
+  EXPECT_EQ(error, "the replay was recorded with fmap.dat, and " + (data / "fmap.dat").string() +
+                       " is not here");
+  // A map given that is not there is the file named, not the name it stands for.
+  SetDataFileInPlace(kMapFileName, "/nonexistent.dat");
+  EXPECT_FALSE(CheckReplayData(recorded, error));
+  EXPECT_EQ(error, "the replay was recorded with fmap.dat, and /nonexistent.dat is not here");
 }
 
 // --- The seed ---

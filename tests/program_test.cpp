@@ -3,16 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/clock.h"
+#include "platform/data_files.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
 #include "platform/mouse.h"
+#include "platform/replay.h"
 #include "platform/video.h"
+#include "replay_minutes.h"
+#include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "test_machine.h"
 #include "tests/run_in_folder.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -204,6 +213,54 @@ TEST_F(ProgramTest, AMissingMapEndsWithItsMessageAfterGraphicsClose) {
     EXPECT_EQ(ended.output, "Program terminated - Map file missing\n");
   }
   EXPECT_EQ(CurrentVideoMode(), VideoModeEga16) << "back in the title picture's mode";
+}
+
+// A start that never reaches the main screen has no game to replay: its recording leaves
+// nothing behind, not even the file it was being written in. One that does keeps its replay.
+TEST_F(ProgramTest, AStartThatNeverReachesTheMainScreenKeepsNoReplay) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    bool mouse;
+    const char* damaged;  // a data file written over with nonsense, or removed when ""
+    const char* removed;
+    bool kept;
+  } cases[] = {
+      {"no mouse", false, nullptr, nullptr, false},
+      {"no map", true, nullptr, "fmap.dat", false},
+      {"a damaged map", true, "fmap.dat", nullptr, false},
+      {"a title picture refused", true, "wb2ksw.pcx", nullptr, false},
+      {"on the main screen", true, nullptr, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder data, records;
+    for (const auto& entry : fs::directory_iterator(testing_support::DataFolder())) {
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with(".dat") || name.ends_with(".pcx")) fs::copy_file(entry, data / name);
+    }
+    if (c.damaged != nullptr) std::ofstream(data / c.damaged) << "not what it should be";
+    if (c.removed != nullptr) fs::remove(data / c.removed);
+    SetDataFolder(data.Path());
+    headless::Options options;
+    options.mousePresent = c.mouse;
+    Restart(options);
+    headless::TypeKey(20 * kSecond, kCtrlQ);
+    gameListener = nullptr;
+    ListenForReplayMinutes();
+    std::string error;
+    ASSERT_TRUE(StartRecording(records / "game.wbreplay", error)) << error;
+    const auto ended = Run();
+    SetGameClock(nullptr);
+    gameListener = nullptr;
+    ResetDataFiles();
+    EXPECT_TRUE(ended.has_value()) << c.what;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(records.Path())) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, c.kept ? std::vector<std::string>{"game.wbreplay"} : std::vector<std::string>{})
+        << c.what;
+  }
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/replay.h"
+#include "replay_minutes.h"
+#include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "tests/run_in_folder.h"
@@ -60,13 +63,20 @@ class ReplayScenario : public ::testing::Test {
     // Each game of this process must start the generator alike: no power-on of the machine
     // resets it, so it would carry on from the test before.
     SeedRandom(1);
+    // The game's minutes heard, as the program hears them.
+    gameListener = nullptr;
+    ListenForReplayMinutes();
     Game recording(path);
     PlayAWholeGame();
     ended = Game::Quit();
     std::string error;
     ASSERT_TRUE(ReadReplayFile(path, replay, error)) << error;
   }
-  void TearDown() override { std::remove(path.c_str()); }
+  void TearDown() override {
+    std::remove(path.c_str());
+    SetGameClock(nullptr);
+    gameListener = nullptr;
+  }
 
   static End Played(const Replay& replay) {
     SeedRandom(1);
@@ -105,6 +115,51 @@ TEST_F(ReplayScenario, OneInputChangedEndsTheGameAnotherWay) {
   const End recorded = RecordedEnd(replay), played = Played(changed);
   EXPECT_NE(played.screen, recorded.screen);
   EXPECT_NE(played.state, recorded.state);
+}
+
+// The replay keeps the game's state at every minute the status bar counts; played back, a game
+// that goes another way is caught at the first minute that differs, and one that went the same
+// way at none.
+TEST_F(ReplayScenario, AGameThatGoesAnotherWayIsCaughtAtTheFirstMinuteThatDiffers) {
+  ASSERT_TRUE(replay.minutesRecorded);
+  ASSERT_GT(replay.minutes.size(), 20u) << "a minute a second or so of the fire";
+  EXPECT_EQ(replay.minutes[0].clock, (GameClock{1, 0, 1})) << "the first minute after GO";
+  std::string why;
+  EXPECT_EQ(Played(replay), RecordedEnd(replay));
+  EXPECT_FALSE(ReplayWentAnotherWay(why)) << why;
+
+  struct Case {
+    const char* what;
+    std::function<void(Replay&)> change;
+    std::string why;
+  } cases[] = {
+      {"the fire placed further east",
+       [](Replay& r) {
+         for (RecordedInput& input : r.inputs) {
+           if (input.event == InputEvent{InputKind::Move, kFireSpot.x, kFireSpot.y}) {
+             input.event.a = kFireSpot.x + 40;
+             return;
+           }
+         }
+       },
+       "the replay went another way at 0:01 simulated: the game is not as it was recorded"},
+      {"a minute recorded with another state", [](Replay& r) { r.minutes[5].stateDigest ^= 1; },
+       "the replay went another way at 0:06 simulated: the game is not as it was recorded"},
+      {"a minute recorded at another machine time",
+       [](Replay& r) { r.minutes[2].machineMicros += 1; },
+       "the replay went another way at 0:03 simulated: the minute came at "},
+      {"a minute recorded on another clock", [](Replay& r) { r.minutes[3].clock.minute = 9; },
+       "the replay went another way at 0:04 simulated: its recording counted 0:09 here"},
+      {"minutes the recording never had", [](Replay& r) { r.minutes.resize(10); },
+       "the replay went another way at 0:11 simulated: its recording had ended by then"},
+  };
+  for (const Case& c : cases) {
+    Replay changed = replay;
+    c.change(changed);
+    Played(changed);
+    ASSERT_TRUE(ReplayWentAnotherWay(why)) << c.what;
+    EXPECT_EQ(why.substr(0, c.why.size()), c.why) << c.what;
+  }
 }
 
 }  // namespace

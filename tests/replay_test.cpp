@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "tests/run_in_folder.h"
 
 namespace {
@@ -34,6 +35,14 @@ Replay Sample() {
       {70001, 5'000'000'001ull, {InputKind::Key, 255, 0}},
       {70002, 5'000'000'002ull, {InputKind::ExtendedKey, 0x86, 0}},
       {70003, 5'000'000'003ull, {InputKind::Move, 32767, -32768}},
+      {70003, 5'000'000'003ull, {InputKind::Signal, 15, 0}},
+  };
+  replay.minutesRecorded = true;
+  // The first minute before any input, one after the inputs of the same point, and the last.
+  replay.minutes = {
+      {2, 90, {1, 0, 1}, 0x1111},
+      {3, 100, {1, 0, 2}, 0xffffffffffffffffull},
+      {70002, 5'000'000'002ull, {250, 23, 59}, 7},
   };
   // One point and one microsecond after the last input: the end record is 23 bytes.
   replay.endPoint = 70004;
@@ -45,6 +54,9 @@ Replay Sample() {
 }
 constexpr size_t kEndRecordBytes = 23;
 constexpr size_t kMagicBytes = 17;
+// The flags byte: after the magic, the format, the game version, speed, time of day, sound card
+// and BLASTER of the sample.
+constexpr size_t kFlagsAt = kMagicBytes + 2 + 1 + 13 + 4 + 8 + 1 + 1 + 13;
 
 void ExpectSame(const Replay& a, const Replay& b) {
   EXPECT_EQ(a.gameVersion, b.gameVersion);
@@ -53,6 +65,11 @@ void ExpectSame(const Replay& a, const Replay& b) {
   EXPECT_EQ(a.soundCard, b.soundCard);
   EXPECT_EQ(a.blaster, b.blaster);
   EXPECT_EQ(a.files, b.files);
+  EXPECT_EQ(a.seeded, b.seeded);
+  EXPECT_EQ(a.seed, b.seed);
+  EXPECT_EQ(a.minutesRecorded, b.minutesRecorded);
+  EXPECT_EQ(a.minutes, b.minutes);
+  EXPECT_EQ(a.cut, b.cut);
   ASSERT_EQ(a.inputs.size(), b.inputs.size());
   for (size_t i = 0; i < a.inputs.size(); ++i) {
     EXPECT_EQ(a.inputs[i].point, b.inputs[i].point) << i;
@@ -67,9 +84,14 @@ void ExpectSame(const Replay& a, const Replay& b) {
 }
 
 TEST(ReplayFile, WrittenAndReadBackIsTheSameReplay) {
-  for (const bool withInputs : {true, false}) {
+  for (const int variant : {0, 1, 2, 3}) {
     Replay sample = Sample();
-    if (!withInputs) sample.inputs.clear();
+    if (variant == 1) sample.inputs.clear();
+    if (variant == 2) sample.minutes.clear();
+    if (variant == 3) {
+      sample.seeded = true;
+      sample.seed = 8'639'999;
+    }
     Replay read;
     std::string error;
     ASSERT_TRUE(ParseReplay(SerializeReplay(sample), "sample", read, error)) << error;
@@ -98,14 +120,30 @@ TEST(ReplayFile, EveryDamagedFileIsRefusedWithItsOwnLine) {
       {"empty", none, [](auto& b) { b.clear(); }, "is not a Wildblaze replay"},
       {"cut in the header", none, [](auto& b) { b = Cut(b, kMagicBytes + 5); }, "is cut short"},
       {"cut in the file list", none, [](auto& b) { b = Cut(b, 70); }, "is cut short"},
-      {"cut within the last input", none,
-       [](auto& b) { b = Cut(b, b.size() - kEndRecordBytes - 2); }, "is cut short"},
-      {"cut before the end record", none, [](auto& b) { b = Cut(b, b.size() - kEndRecordBytes); },
-       "is cut short"},
-      {"cut within the end record", none, [](auto& b) { b = Cut(b, b.size() - 1); },
-       "is cut short"},
-      {"a later format", none, [](auto& b) { b[kMagicBytes] = 3; },
-       "is in replay format 3; this game plays format 2"},
+      {"cut before its first record", none, [](auto& b) { b = Cut(b, 78); }, "is cut short"},
+      {"a later format", none, [](auto& b) { b[kMagicBytes] = 4; },
+       "is in replay format 4; this game plays formats 1 to 3"},
+      {"format 0", none, [](auto& b) { b[kMagicBytes] = 0; },
+       "is in replay format 0; this game plays formats 1 to 3"},
+      {"a flag no game sets", none, [](auto& b) { b[kFlagsAt] |= 4; },
+       "is damaged (its machine is not one this game can be)"},
+      {"a seed without the flag for one",
+       [](Replay& r) {
+         r.seeded = true;
+         r.seed = 5;
+       },
+       [](auto& b) { b[kFlagsAt] &= ~1; }, "is damaged (its machine is not one this game can be)"},
+      {"a minute without the flag for minutes", none, [](auto& b) { b[kFlagsAt] &= ~2; },
+       "is damaged (a simulated minute)"},
+      {"a minute of day 0", [](Replay& r) { r.minutes[0].clock.day = 0; }, none,
+       "is damaged (a simulated minute)"},
+      {"a 25th hour", [](Replay& r) { r.minutes[1].clock.hour = 24; }, none,
+       "is damaged (a simulated minute)"},
+      {"a 61st minute", [](Replay& r) { r.minutes[2].clock.minute = 60; }, none,
+       "is damaged (a simulated minute)"},
+      {"signal 0", [](Replay& r) { r.inputs.back().event.a = 0; }, none, "is damaged (a signal)"},
+      {"a signal beyond any", [](Replay& r) { r.inputs.back().event.a = 65; }, none,
+       "is damaged (a signal)"},
       {"another game version", [](Replay& r) { r.gameVersion = "wildblaze 1.9"; }, none,
        std::string("was recorded by wildblaze 1.9; this is ") + kGameVersion},
       {"another game version, told on one line",
@@ -166,9 +204,77 @@ TEST(ReplayFile, AFileThatCannotBeReadSaysSo) {
   std::string error;
   const std::string folder = std::filesystem::temp_directory_path().string();
   EXPECT_FALSE(ReadReplayFile(folder, read, error));
-  EXPECT_EQ(error, "replay " + folder + ": cannot be read");
+  EXPECT_EQ(error, "cannot read " + folder + ": it is a folder, not a file");
   EXPECT_FALSE(ReadReplayFile(folder + "/no-such-wildblaze.wbreplay", read, error));
-  EXPECT_EQ(error, "replay " + folder + "/no-such-wildblaze.wbreplay: cannot be read");
+  EXPECT_EQ(error,
+            "cannot read " + folder + "/no-such-wildblaze.wbreplay: No such file or directory");
+  // Larger than any game's replay: refused before a byte of it is read (the file is sparse).
+  char name[] = "/tmp/wildblaze-large-XXXXXX.wbreplay";
+  const int fd = mkstemps(name, 9);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kMostReplayBytes) + 1), 0);
+  close(fd);
+  EXPECT_FALSE(ReadReplayFile(name, read, error));
+  EXPECT_NE(error.find("larger than " + std::to_string(kMostReplayBytes)), std::string::npos)
+      << error;
+  std::remove(name);
+}
+
+// A game killed outright leaves its file without an end: it plays up to its last whole record,
+// and what is cut off there (even part of that point's input) is never played.
+TEST(ReplayFile, AFileCutAfterItsFirstRecordPlaysUpToItsLastWholeRecord) {
+  const std::vector<uint8_t> whole = SerializeReplay(Sample());
+  struct Case {
+    const char* what;
+    size_t cutOff;  // bytes taken off the end
+    size_t inputs, minutes;
+    uint64_t endPoint, endMicros;
+  } cases[] = {
+      {"within the end record", 1, 7, 3, 70003, 5'000'000'003ull},
+      {"the end record", kEndRecordBytes, 7, 3, 70003, 5'000'000'003ull},
+      {"within the signal", kEndRecordBytes + 1, 6, 3, 70003, 5'000'000'003ull},
+      {"the signal and the move", kEndRecordBytes + 3 + 7, 5, 3, 70002, 5'000'000'002ull},
+  };
+  for (const Case& c : cases) {
+    Replay read;
+    std::string error;
+    ASSERT_TRUE(ParseReplay(Cut(whole, whole.size() - c.cutOff), "cut", read, error)) << c.what;
+    EXPECT_TRUE(read.cut) << c.what;
+    EXPECT_EQ(read.inputs.size(), c.inputs) << c.what;
+    EXPECT_EQ(read.minutes.size(), c.minutes) << c.what;
+    EXPECT_EQ(read.endPoint, c.endPoint) << c.what;
+    EXPECT_EQ(read.endMicros, c.endMicros) << c.what;
+    // Written again, it is the same cut replay.
+    Replay again;
+    ASSERT_TRUE(ParseReplay(SerializeReplay(read), "again", again, error)) << c.what;
+    ExpectSame(again, read);
+  }
+}
+
+// Replays kept by earlier builds: format 1 (a game of no seed) and format 2 (a seeded game),
+// as those builds wrote them, still read as the games they were.
+TEST(ReplayFile, TheEarlierFormatsAreStillRead) {
+  for (const int format : {1, 2}) {
+    const std::string path = std::string(WILDBLAZE_SOURCE_DIR) + "/tests/replays/format" +
+                             std::to_string(format) + "/sample.wbreplay";
+    Replay read;
+    std::string error;
+    ASSERT_TRUE(ReadReplayFile(path, read, error)) << error;
+    Replay expected = Sample();
+    expected.inputs.back().event = {InputKind::SwitchOff, 0, 0};
+    expected.minutesRecorded = false;
+    expected.minutes.clear();
+    expected.seeded = format == 2;
+    expected.seed = format == 2 ? 4321 : 0;
+    ExpectSame(read, expected);
+    EXPECT_EQ(read.seeded, expected.seeded);
+    EXPECT_EQ(read.seed, expected.seed);
+    // Cut short, an earlier format is refused: it has no marks of how far its game came.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadInputFile(path, kMostReplayBytes, bytes, error));
+    EXPECT_FALSE(ParseReplay(Cut(bytes, bytes.size() - 1), "old", read, error));
+    EXPECT_EQ(error, "replay old: is cut short");
+  }
 }
 
 // A folder of data files the test can change, made current for the test.

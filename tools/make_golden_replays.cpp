@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/replay.h"
+#include "replay_minutes.h"
 #include "scripted_game.h"
 
 namespace {
@@ -125,6 +126,8 @@ const Golden kGames[] = {
 
 int Record(const Golden& golden, const std::string& path) {
   try {
+    // Each simulated minute is kept, as the game's own recordings keep them.
+    ListenForReplayMinutes();
     Game recording(path, golden.machine);
     golden.play();
     const headless::ProgramEnded ended = Game::Quit();

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 
 const char* const kDefaultBlaster = "A220 I5 D1 T4";
 
@@ -114,10 +114,9 @@ std::string UserDirsFile() {
   } else {
     return "";
   }
-  std::ifstream file(path, std::ios::binary);
-  std::string text(kMostUserDirsBytes, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+  // A list that is not a file, or far longer than any, names no folder of pictures.
+  std::string text, ignored;
+  if (!ReadInputFile(path, kMostUserDirsBytes, text, ignored)) return "";
   return text;
 }
 
@@ -358,27 +357,11 @@ LaunchSettings ReadCommandLine(int argc, char** argv) {
   return settings;
 }
 
-std::string NextReplayPath(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return "";
-  // Names in the order of their times, so that the oldest sorts first.
-  std::vector<fs::path> kept;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    if (entry->path().extension() == ".wbreplay") kept.push_back(entry->path());
-  }
-  std::sort(kept.begin(), kept.end());
-  for (size_t i = 0; i + (kKeptReplays - 1) < kept.size(); ++i) fs::remove(kept[i], error);
+std::string ReplayStem() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-  std::string path = folder + "/" + stamp + ".wbreplay";
-  for (int n = 2; fs::exists(path, error); ++n) {
-    path = folder + "/" + stamp + "-" + std::to_string(n) + ".wbreplay";
-  }
-  return path;
+  return stamp;
 }

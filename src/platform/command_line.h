@@ -75,6 +75,6 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
 // How many recorded games the user's data folder keeps.
 constexpr int kKeptReplays = 20;
 
-// A fresh file name in the replay folder for a game starting now, the oldest beyond the last
-// kKeptReplays - 1 removed to make room; "" when the folder cannot be made.
-std::string NextReplayPath(const std::string& folder);
+// The name of a replay kept for a game starting now, by its local time: "2027-01-04_21-05-09";
+// the folder adds "-2", "-3" ... for a second game in the same second.
+std::string ReplayStem();

@@ -663,8 +663,8 @@ void ReportReplay(int exitCode) {
     std::printf("replay: the recording was cut after %.1f s of machine time\n",
                 static_cast<double>(MachineMicros()) / 1e6);
   } else {
-    std::printf("replay: the game ended with exit code %d after %.1f s of machine time\n",
-                exitCode, static_cast<double>(MachineMicros()) / 1e6);
+    std::printf("replay: the game ended with exit code %d after %.1f s of machine time\n", exitCode,
+                static_cast<double>(MachineMicros()) / 1e6);
   }
   std::printf("%s\n", DigestLine(screen, state).c_str());
   bool pictureLost = false;

@@ -391,8 +391,6 @@ constexpr uint64_t kKeepRecordingMicros = 10000000;
 // The page's own file system, in memory: what the recorder writes goes to the page from here.
 constexpr char kRecordFolder[] = "/replays";
 constexpr char kRecordPath[] = "/replays/current.wbreplay";
-// Far more than a long game's input; a larger file given to the page is not taken in.
-constexpr int kMostReplayBytes = 64 << 20;
 
 // Live: the player's input drives the game and is recorded. Replay: a recording drives it, at
 // the pace of real time times the speed-up.
@@ -831,7 +829,8 @@ bool TakeReplay(Replay& replay) {
     JsReplayProblemText(text, static_cast<int>(sizeof text));
     ReplayProblem(text);
   }
-  if (size > kMostReplayBytes) ReplayProblem("the replay is larger than any this page plays");
+  if (static_cast<size_t>(size) > kMostReplayBytes)
+    ReplayProblem("the replay is larger than any this page plays");
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   char name[256] = {};
   JsTakeReplay(bytes.data(), name, static_cast<int>(sizeof name));

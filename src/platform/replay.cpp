@@ -14,10 +14,12 @@
 
 #include "platform/clock.h"
 #include "platform/data_files.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine_time.h"
 #include "platform/mouse.h"
+#include "platform/system.h"
 #include "platform/video.h"
 
 // The game a replay plays on: the game's rules and its screen, not the release of the program
@@ -28,16 +30,24 @@ namespace {
 
 constexpr char kMagic[] = "WILDBLAZE REPLAY\n";
 constexpr size_t kMagicSize = sizeof kMagic - 1;
-// Format 2 holds a seeded game's seed; a game of no seed is written as format 1, which every
-// earlier build reads.
-constexpr uint16_t kFormatVersion = 2;
+// Format 3 keeps the game's state at each simulated minute, its flags and a record the recorder
+// leaves every second. Formats 1 (no seed) and 2 (a seed) are what earlier builds wrote, and
+// are still played.
+constexpr uint16_t kFormatVersion = 3;
+constexpr uint16_t kSeededFormat = 2;
 constexpr uint16_t kUnseededFormat = 1;
+constexpr uint8_t kFlagSeeded = 1;
+constexpr uint8_t kFlagMinutes = 2;
+constexpr uint8_t kMinuteRecord = 0x10;
+constexpr uint8_t kMarkRecord = 0x11;
 constexpr uint8_t kEndRecord = 0xFF;
-// Far beyond any game a person plays, small enough that a hostile file cannot exhaust memory.
-constexpr size_t kMostInputs = 20'000'000;
 constexpr size_t kMostFiles = 256;
-constexpr uint64_t kMostFileBytes = 512ull << 20;
+// A data file the game reads is far smaller (a map is 37,120 bytes).
+constexpr uint64_t kMostFileBytes = 64u << 20;
 constexpr uint64_t kMicrosPerDay = 86400ull * 1000000;
+// What a game killed outright may lose of its replay: the recorder hands its file what it
+// holds at least this often in machine time.
+constexpr uint64_t kWriteEveryMicros = 1000000;
 
 // --- Writing ---
 
@@ -71,13 +81,15 @@ struct Writer {
 
 void WriteHeader(Writer& out, const Replay& replay) {
   out.bytes.insert(out.bytes.end(), kMagic, kMagic + kMagicSize);
-  out.U16(replay.seeded ? kFormatVersion : kUnseededFormat);
+  out.U16(kFormatVersion);
   out.Text(replay.gameVersion);
   out.U32(replay.clockReadsPerSecond);
   out.U64(replay.timeOfDayMicros);
   out.U8(replay.soundCard ? 1 : 0);
   out.Text(replay.blaster);
-  if (replay.seeded) out.U32(replay.seed);
+  out.U8(static_cast<uint8_t>((replay.seeded ? kFlagSeeded : 0) |
+                              (replay.minutesRecorded ? kFlagMinutes : 0)));
+  out.U32(replay.seeded ? replay.seed : 0);
   out.U16(static_cast<uint16_t>(replay.files.size()));
   for (const DataFileDigest& file : replay.files) {
     out.Text(file.name);
@@ -104,11 +116,25 @@ void WriteInput(Writer& out, const RecordedInput& input, uint64_t& lastPoint,
       break;
     case InputKind::Key:
     case InputKind::ExtendedKey:
+    case InputKind::Signal:
       out.U8(static_cast<uint8_t>(input.event.a));
       break;
     case InputKind::SwitchOff:
       break;
   }
+}
+
+void WriteMinute(Writer& out, const RecordedMinute& minute, uint64_t& lastPoint,
+                 uint64_t& lastMicros) {
+  out.U8(kMinuteRecord);
+  out.Varint(minute.point - lastPoint);
+  out.Varint(minute.machineMicros - lastMicros);
+  lastPoint = minute.point;
+  lastMicros = minute.machineMicros;
+  out.U8(minute.clock.day);
+  out.U8(minute.clock.hour);
+  out.U8(minute.clock.minute);
+  out.U64(minute.stateDigest);
 }
 
 void WriteEnd(Writer& out, const Replay& replay, uint64_t lastPoint, uint64_t lastMicros) {
@@ -198,39 +224,83 @@ bool EndsWithIgnoringCase(std::string_view name, std::string_view ending) {
          SameIgnoringCase(name.substr(name.size() - ending.size()), ending);
 }
 
-bool ReadWholeFile(const std::string& path, uint64_t most, std::vector<uint8_t>& bytes) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             &std::fclose);
-  if (!file) return false;
-  bytes.clear();
-  uint8_t block[65536];
-  size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
-    if (bytes.size() + got > most) return false;
-    bytes.insert(bytes.end(), block, block + got);
-  }
-  return std::ferror(file.get()) == 0;
-}
-
 // --- The machine's side ---
 
 struct Recorder {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, &std::fclose};
+  bool active = false;  // a file is being written
+  bool failed = false;  // one was begun and could not be written whole
+  OutputFile file;
   Replay header;
+  Writer pending;  // records not yet handed to the file
   uint64_t lastPoint = 0, lastMicros = 0;
-  unsigned unflushed = 0;
+  uint64_t handedAt = 0;  // machine time the file was last given what the recorder held
 };
 
 struct Player {
   bool active = false;
   Replay replay;
   size_t next = 0;
+  size_t nextMinute = 0;
+  std::string wentAnotherWay;
 };
 
 uint64_t point = 0;
 Recorder recorder;
 Player player;
 uint64_t (*stateDigest)() = nullptr;
+bool (*gameClock)(GameClock&) = nullptr;
+
+bool GameShown() {
+  GameClock ignored;
+  return gameClock == nullptr || gameClock(ignored);
+}
+
+void RecordingFailedWith(const std::string& why) {
+  recorder.active = false;
+  recorder.failed = true;
+  recorder.pending.bytes.clear();
+  // Published, what it holds plays up to where it stopped; before that, nothing is left.
+  recorder.file.Abandon();
+  SayNotRecorded(why);
+}
+
+// The file is given what the recorder holds, and takes its name once the game is on its main
+// screen: a start that never gets there leaves no replay.
+void HandOver() {
+  if (!recorder.active) return;
+  recorder.handedAt = MachineMicros();
+  std::string error;
+  if (!recorder.pending.bytes.empty()) {
+    if (!recorder.file.Write(recorder.pending.bytes.data(), recorder.pending.bytes.size(), error)) {
+      RecordingFailedWith(error);
+      return;
+    }
+    recorder.pending.bytes.clear();
+  }
+  if (!recorder.file.Published() && GameShown() && !recorder.file.Publish(error)) {
+    RecordingFailedWith(error);
+  }
+}
+
+// At least every second of machine time: a mark of how far the game has come, and the file.
+void HandOverWhenDue() {
+  if (!recorder.active || MachineMicros() - recorder.handedAt < kWriteEveryMicros) return;
+  recorder.pending.U8(kMarkRecord);
+  recorder.pending.Varint(point - recorder.lastPoint);
+  recorder.pending.Varint(MachineMicros() - recorder.lastMicros);
+  recorder.lastPoint = point;
+  recorder.lastMicros = MachineMicros();
+  HandOver();
+}
+
+[[noreturn]] void EndAsExitWould(int exitCode) {
+  // The listener beside the game hears of the end as at EXIT, before the screen goes: a game
+  // after GO gets its report, and its figures go to standard output.
+  const std::string said = ProgramEndingText();
+  // Whatever the game was doing: the picture it showed is the last one.
+  SetVideoMode(VideoModeText80);
+  host::Exit(exitCode, said);
+}
 
 void ApplyToDrivers(const InputEvent& event) {
   switch (event.kind) {
@@ -247,18 +317,11 @@ void ApplyToDrivers(const InputEvent& event) {
       KeyboardHostPushExtended(static_cast<uint8_t>(event.a));
       break;
     case InputKind::SwitchOff:
-      // Whatever the game was doing: the picture it showed is the last one, and the program
-      // ends with 0, the way a window's close button ends any program.
-      SetVideoMode(VideoModeText80);
-      host::Exit(0, "");
-  }
-}
-
-void Append(const Writer& out) {
-  if (!recorder.file) return;
-  if (std::fwrite(out.bytes.data(), 1, out.bytes.size(), recorder.file.get()) != out.bytes.size()) {
-    std::fprintf(stderr, "wildblaze: the replay could not be written on; it stops here\n");
-    recorder.file.reset();
+      // The close button ends the program with 0, the way it ends any program.
+      EndAsExitWould(0);
+    case InputKind::Signal:
+      // As a shell reports a program its signal ended; a live host raises it once it is closed.
+      EndAsExitWould(128 + event.a);
   }
 }
 
@@ -274,6 +337,7 @@ void PowerOnInput() {
 
 void BeginInputPoint() {
   ++point;
+  HandOverWhenDue();
 }
 
 uint64_t InputPoint() {
@@ -282,28 +346,18 @@ uint64_t InputPoint() {
 
 void DeliverInput(const InputEvent& event) {
   // Kept before the drivers take it: switching off ends the program, recording and all.
-  if (recorder.file) {
-    Writer out;
-    WriteInput(out, {point, MachineMicros(), event}, recorder.lastPoint, recorder.lastMicros);
-    Append(out);
-    // A game killed half-way keeps what was written; the reader says it was cut short.
-    if (++recorder.unflushed >= 256 && recorder.file) {
-      std::fflush(recorder.file.get());
-      recorder.unflushed = 0;
-    }
+  if (recorder.active) {
+    WriteInput(recorder.pending, {point, MachineMicros(), event}, recorder.lastPoint,
+               recorder.lastMicros);
   }
   ApplyToDrivers(event);
 }
 
 // --- Recording ---
 
-bool StartRecording(const std::string& path, std::string& error) {
-  recorder = Recorder{};
-  recorder.file.reset(std::fopen(path.c_str(), "wb"));
-  if (!recorder.file) {
-    error = std::strerror(errno);
-    return false;
-  }
+namespace {
+
+bool BeginRecording(std::string& error) {
   Replay& header = recorder.header;
   header.gameVersion = kGameVersion;
   header.clockReadsPerSecond = ClockReadsPerSecond();
@@ -312,38 +366,76 @@ bool StartRecording(const std::string& path, std::string& error) {
   header.soundCard = blaster != nullptr;
   header.blaster = blaster != nullptr ? blaster : "";
   header.seeded = DosTimeHeld(header.seed);
+  header.minutesRecorded = gameClock != nullptr;
   header.files = DigestDataFiles();
   recorder.lastPoint = point;
   recorder.lastMicros = MachineMicros();
-  Writer out;
-  WriteHeader(out, header);
-  // The first input's deltas count from the start: the points and time before it.
-  out.Varint(point);
-  out.Varint(MachineMicros());
-  Append(out);
-  if (!recorder.file) {
-    error = "cannot write";
+  WriteHeader(recorder.pending, header);
+  // The first record's deltas count from the start: the points and time before it.
+  recorder.pending.Varint(point);
+  recorder.pending.Varint(MachineMicros());
+  recorder.active = true;
+  // The header at once: a full disk is known before the game starts.
+  std::string ignored;
+  if (!recorder.file.Write(recorder.pending.bytes.data(), recorder.pending.bytes.size(), error)) {
+    recorder = Recorder{};
     return false;
   }
+  recorder.pending.bytes.clear();
+  recorder.handedAt = MachineMicros();
   return true;
 }
 
+}  // namespace
+
+bool StartRecording(const std::string& path, std::string& error) {
+  recorder = Recorder{};
+  if (!recorder.file.Create(path, error)) return false;
+  return BeginRecording(error);
+}
+
+bool StartRecordingNew(const std::string& folder, const std::string& stem, std::string& error) {
+  recorder = Recorder{};
+  if (!recorder.file.CreateNew(folder, stem, ".wbreplay", error)) return false;
+  return BeginRecording(error);
+}
+
 bool Recording() {
-  return static_cast<bool>(recorder.file);
+  return recorder.active;
+}
+
+bool RecordingFailed() {
+  return recorder.failed;
+}
+
+void SayNotRecorded(const std::string& why) {
+  std::fprintf(stderr, "wildblaze: this game is not being recorded: %s\n", why.c_str());
+  std::fflush(stderr);
 }
 
 void FinishRecording(int32_t exitCode) {
-  if (!recorder.file) return;
+  if (!recorder.active) return;
+  if (!recorder.file.Published() && !GameShown()) {
+    // The start never reached the main screen: there is no game to keep.
+    recorder = Recorder{};
+    return;
+  }
   Replay end;
   end.endPoint = point;
   end.endMicros = MachineMicros();
   end.exitCode = exitCode;
   end.screenDigest = ScreenDigest();
   end.stateDigest = StateDigest();
-  Writer out;
-  WriteEnd(out, end, recorder.lastPoint, recorder.lastMicros);
-  Append(out);
-  recorder.file.reset();
+  WriteEnd(recorder.pending, end, recorder.lastPoint, recorder.lastMicros);
+  std::string error;
+  if (!recorder.file.Write(recorder.pending.bytes.data(), recorder.pending.bytes.size(), error) ||
+      !recorder.file.Close(error)) {
+    RecordingFailedWith(error);
+    return;
+  }
+  const bool failed = recorder.failed;
+  recorder = Recorder{};
+  recorder.failed = failed;
 }
 
 // --- Playing back ---
@@ -358,23 +450,27 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
   in.at = kMagicSize;
   const uint16_t version = in.U16();
   if (!in.ok) return Fail(error, name, "is cut short");
-  if (version != kFormatVersion && version != kUnseededFormat) {
+  if (version != kFormatVersion && version != kSeededFormat && version != kUnseededFormat) {
     return Fail(error, name,
-                "is in replay format " + std::to_string(version) + "; this game plays format " +
-                    std::to_string(kFormatVersion));
+                "is in replay format " + std::to_string(version) +
+                    "; this game plays formats 1 to " + std::to_string(kFormatVersion));
   }
   replay.gameVersion = in.Text();
   replay.clockReadsPerSecond = in.U32();
   replay.timeOfDayMicros = in.U64();
   const uint8_t soundCard = in.U8();
   replay.blaster = in.Text();
-  replay.seeded = version == kFormatVersion;
-  if (replay.seeded) replay.seed = in.U32();
+  uint8_t flags = version == kSeededFormat ? kFlagSeeded : 0;
+  if (version == kFormatVersion) flags = in.U8();
+  replay.seeded = (flags & kFlagSeeded) != 0;
+  replay.minutesRecorded = (flags & kFlagMinutes) != 0;
+  if (version != kUnseededFormat) replay.seed = in.U32();
   const uint16_t files = in.U16();
   if (!in.ok) return Fail(error, name, "is cut short");
   if (replay.clockReadsPerSecond == 0 || replay.clockReadsPerSecond > 1'000'000'000 ||
       replay.timeOfDayMicros >= kMicrosPerDay || soundCard > 1 || files > kMostFiles ||
-      replay.seed >= kHundredthsPerDay) {
+      replay.seed >= kHundredthsPerDay || (flags & ~(kFlagSeeded | kFlagMinutes)) != 0 ||
+      (!replay.seeded && replay.seed != 0)) {
     return Fail(error, name, "is damaged (its machine is not one this game can be)");
   }
   replay.soundCard = soundCard == 1;
@@ -389,12 +485,16 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
   }
   uint64_t atPoint = in.Varint();
   uint64_t atMicros = in.Varint();
+  if (!in.ok) return Fail(error, name, "is cut short");
+  // Where the last whole record left the game: a file cut after it plays up to there.
+  uint64_t wholePoint = atPoint, wholeMicros = atMicros;
+  bool ended = false;
   for (;;) {
-    if (!in.ok || in.at >= bytes.size()) return Fail(error, name, "is cut short");
+    if (in.at >= bytes.size()) break;
     const uint8_t kind = in.U8();
     const uint64_t pointDelta = in.Varint();
     const uint64_t microsDelta = in.Varint();
-    if (!in.ok) return Fail(error, name, "is cut short");
+    if (!in.ok) break;
     if (pointDelta > ~atPoint || microsDelta > ~atMicros) {
       return Fail(error, name, "is damaged (its times run past the end of time)");
     }
@@ -406,9 +506,27 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
       replay.exitCode = static_cast<int32_t>(in.U32());
       replay.screenDigest = in.U64();
       replay.stateDigest = in.U64();
-      if (!in.ok) return Fail(error, name, "is cut short");
+      if (!in.ok) break;
       if (in.at != bytes.size()) return Fail(error, name, "is damaged (bytes after its end)");
+      ended = true;
       break;
+    }
+    if (version == kFormatVersion && kind == kMarkRecord) {
+      wholePoint = atPoint;
+      wholeMicros = atMicros;
+      continue;
+    }
+    if (version == kFormatVersion && kind == kMinuteRecord) {
+      RecordedMinute minute{atPoint, atMicros, {in.U8(), in.U8(), in.U8()}, in.U64()};
+      if (!in.ok) break;
+      if (!replay.minutesRecorded || minute.clock.day == 0 || minute.clock.hour > 23 ||
+          minute.clock.minute > 59) {
+        return Fail(error, name, "is damaged (a simulated minute)");
+      }
+      replay.minutes.push_back(minute);
+      wholePoint = atPoint;
+      wholeMicros = atMicros;
+      continue;
     }
     RecordedInput input{atPoint, atMicros, {}};
     switch (kind) {
@@ -419,6 +537,7 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
       case static_cast<uint8_t>(InputKind::Button): {
         const uint8_t button = in.U8();
         const uint8_t down = in.U8();
+        if (!in.ok) break;
         if (button > 2 || down > 1) return Fail(error, name, "is damaged (a mouse button)");
         input.event = {InputKind::Button, button, down};
         break;
@@ -432,12 +551,31 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
       case static_cast<uint8_t>(InputKind::SwitchOff):
         input.event = {InputKind::SwitchOff, 0, 0};
         break;
+      case static_cast<uint8_t>(InputKind::Signal):
+        if (version != kFormatVersion)
+          return Fail(error, name, "is damaged (an unknown kind of input)");
+        input.event = {InputKind::Signal, in.U8(), 0};
+        if (in.ok && (input.event.a < 1 || input.event.a > 64)) {
+          return Fail(error, name, "is damaged (a signal)");
+        }
+        break;
       default:
         return Fail(error, name, "is damaged (an unknown kind of input)");
     }
-    if (!in.ok) return Fail(error, name, "is cut short");
-    if (replay.inputs.size() >= kMostInputs) return Fail(error, name, "holds too many inputs");
+    if (!in.ok) break;
     replay.inputs.push_back(input);
+    wholePoint = atPoint;
+    wholeMicros = atMicros;
+  }
+  if (!ended) {
+    // Cut short: an earlier format wrote a killed game's records only now and then, with no
+    // marks of how far it had come; this one's file plays up to its last whole record.
+    if (version != kFormatVersion) return Fail(error, name, "is cut short");
+    replay.cut = true;
+    replay.endPoint = wholePoint;
+    replay.endMicros = wholeMicros;
+    replay.exitCode = 0;
+    replay.screenDigest = replay.stateDigest = 0;
   }
   if (replay.gameVersion != kGameVersion) {
     return Fail(error, name,
@@ -448,10 +586,8 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
 
 bool ReadReplayFile(const std::string& path, Replay& replay, std::string& error) {
   std::vector<uint8_t> bytes;
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored) || !ReadWholeFile(path, kMostFileBytes, bytes)) {
-    return Fail(error, path, "cannot be read");
-  }
+  // The bytes and the inputs read from them stay within a few times this bound.
+  if (!ReadInputFile(path, kMostReplayBytes, bytes, error)) return false;
   return ParseReplay(bytes, path, replay, error);
 }
 
@@ -461,12 +597,17 @@ bool CheckReplayData(const Replay& replay, std::string& error) {
     const auto found = std::find_if(here.begin(), here.end(), [&](const DataFileDigest& file) {
       return file.name == recorded.name;
     });
+    // Named by the file the game reads under that name: --map puts another in its place.
+    const std::string path = DataFilePath(recorded.name);
     if (found == here.end()) {
-      error = "the replay was recorded with " + recorded.name + ", which is not here";
+      error = "the replay was recorded with " + recorded.name + ", and " + path + " is not here";
+      if (path == recorded.name)
+        error = "the replay was recorded with " + path + ", which is not here";
       return false;
     }
     if (*found != recorded) {
       error = "the replay was recorded with another " + recorded.name;
+      if (path != recorded.name) error += " than " + path;
       return false;
     }
   }
@@ -512,6 +653,8 @@ bool Replaying() {
 
 void DeliverReplayedInput() {
   const std::vector<RecordedInput>& inputs = player.replay.inputs;
+  // Where a cut replay stops, what its recording kept of that point may be only part of it.
+  if (ReplayCutHere()) return;
   while (player.next < inputs.size() && inputs[player.next].point <= point) {
     ApplyToDrivers(inputs[player.next].event);
     ++player.next;
@@ -520,7 +663,8 @@ void DeliverReplayedInput() {
 
 bool ReplayInputDueHere(uint64_t& machineMicros) {
   const std::vector<RecordedInput>& inputs = player.replay.inputs;
-  if (player.next >= inputs.size() || inputs[player.next].point > point) return false;
+  if (ReplayCutHere() || player.next >= inputs.size() || inputs[player.next].point > point)
+    return false;
   machineMicros = inputs[player.next].machineMicros;
   return true;
 }
@@ -534,6 +678,22 @@ bool ReplayEndedAsRecorded(int exitCode) {
   return exitCode == replay.exitCode && point == replay.endPoint &&
          MachineMicros() == replay.endMicros && ScreenDigest() == replay.screenDigest &&
          StateDigest() == replay.stateDigest;
+}
+
+bool ReplayWentAnotherWay(std::string& why) {
+  if (!player.active || player.wentAnotherWay.empty()) return false;
+  why = player.wentAnotherWay;
+  return true;
+}
+
+bool ReplayCutHere() {
+  return player.active && player.replay.cut && point >= player.replay.endPoint;
+}
+
+std::string ClockText(const GameClock& clock) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d:%02d", clock.hour, clock.minute);
+  return clock.day > 1 ? "day " + std::to_string(clock.day) + " " + text : text;
 }
 
 std::string DigestLine(uint64_t screenDigest, uint64_t stateDigest) {
@@ -563,6 +723,42 @@ void ReplayWaitForInput(uint64_t deadlineMicros) {
   DeliverReplayedInput();
 }
 
+// --- Simulated minutes ---
+
+void SetGameClock(bool (*clock)(GameClock&)) {
+  gameClock = clock;
+}
+
+void MinuteCounted() {
+  GameClock clock;
+  if (gameClock == nullptr || !gameClock(clock)) return;
+  const RecordedMinute now{point, MachineMicros(), clock, StateDigest()};
+  if (recorder.active) {
+    WriteMinute(recorder.pending, now, recorder.lastPoint, recorder.lastMicros);
+    return;
+  }
+  if (!player.active || !player.replay.minutesRecorded || !player.wentAnotherWay.empty()) return;
+  const std::vector<RecordedMinute>& minutes = player.replay.minutes;
+  const std::string at = "the replay went another way at " + ClockText(clock) + " simulated: ";
+  if (player.nextMinute >= minutes.size()) {
+    // A cut replay's recording may have been killed before it wrote this minute.
+    if (!player.replay.cut) player.wentAnotherWay = at + "its recording had ended by then";
+    return;
+  }
+  const RecordedMinute& recorded = minutes[player.nextMinute++];
+  if (recorded.clock != clock) {
+    player.wentAnotherWay = at + "its recording counted " + ClockText(recorded.clock) + " here";
+  } else if (recorded.point != now.point || recorded.machineMicros != now.machineMicros) {
+    char when[96];
+    std::snprintf(when, sizeof when, "the minute came at %.6f s of machine time, not at %.6f s",
+                  static_cast<double>(now.machineMicros) / 1e6,
+                  static_cast<double>(recorded.machineMicros) / 1e6);
+    player.wentAnotherWay = at + when;
+  } else if (recorded.stateDigest != now.stateDigest) {
+    player.wentAnotherWay = at + "the game is not as it was recorded";
+  }
+}
+
 // --- Digests ---
 
 uint64_t Fnv1a(const void* bytes, size_t size, uint64_t seed) {
@@ -580,7 +776,8 @@ std::vector<DataFileDigest> DigestDataFiles() {
   const std::vector<std::string> inPlace = NamesInPlace();
   const auto digest = [&](const std::string& name) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(DataFilePath(name), kMostFileBytes, bytes)) return;
+    std::string ignored;
+    if (!ReadInputFile(DataFilePath(name), kMostFileBytes, bytes, ignored)) return;
     files.push_back({name, static_cast<uint32_t>(bytes.size()), Fnv1a(bytes.data(), bytes.size())});
   };
   // A file read in place of one of the game's is what the game reads under that name.
@@ -624,13 +821,38 @@ uint64_t StateDigest() {
 std::vector<uint8_t> SerializeReplay(const Replay& replay) {
   Writer out;
   WriteHeader(out, replay);
-  const uint64_t firstPoint = replay.inputs.empty() ? replay.endPoint : replay.inputs[0].point;
-  const uint64_t firstMicros =
-      replay.inputs.empty() ? replay.endMicros : replay.inputs[0].machineMicros;
+  // Inputs and minutes in the order they came: a minute is counted after the inputs of its point.
+  const bool anyInput = !replay.inputs.empty(), anyMinute = !replay.minutes.empty();
+  const bool inputFirst =
+      anyInput && (!anyMinute || replay.inputs[0].point <= replay.minutes[0].point);
+  const uint64_t firstPoint = inputFirst  ? replay.inputs[0].point
+                              : anyMinute ? replay.minutes[0].point
+                                          : replay.endPoint;
+  const uint64_t firstMicros = inputFirst  ? replay.inputs[0].machineMicros
+                               : anyMinute ? replay.minutes[0].machineMicros
+                                           : replay.endMicros;
   uint64_t lastPoint = firstPoint, lastMicros = firstMicros;
   out.Varint(firstPoint);
   out.Varint(firstMicros);
-  for (const RecordedInput& input : replay.inputs) WriteInput(out, input, lastPoint, lastMicros);
+  size_t input = 0, minute = 0;
+  while (input < replay.inputs.size() || minute < replay.minutes.size()) {
+    if (minute >= replay.minutes.size() ||
+        (input < replay.inputs.size() &&
+         replay.inputs[input].point <= replay.minutes[minute].point)) {
+      WriteInput(out, replay.inputs[input++], lastPoint, lastMicros);
+    } else {
+      WriteMinute(out, replay.minutes[minute++], lastPoint, lastMicros);
+    }
+  }
+  if (replay.cut) {
+    // Up to where it was cut: a mark there, and no end.
+    if (replay.endPoint != lastPoint || replay.endMicros != lastMicros) {
+      out.U8(kMarkRecord);
+      out.Varint(replay.endPoint - lastPoint);
+      out.Varint(replay.endMicros - lastMicros);
+    }
+    return out.bytes;
+  }
   WriteEnd(out, replay, lastPoint, lastMicros);
   return out.bytes;
 }

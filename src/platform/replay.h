@@ -17,7 +17,10 @@ enum class InputKind : uint8_t {
   Button = 2,       // a: 0 left, 1 right, 2 middle; b: 1 down, 0 up
   Key = 3,          // a: the character
   ExtendedKey = 4,  // a: the scan code that follows a 0
-  SwitchOff = 5,    // the window was closed: the machine goes off there and then
+  SwitchOff = 5,    // the window was closed: the program ends there as its EXIT would
+  // The program was told to end (a logout, Ctrl-C in its terminal, a kill): a: the signal. It
+  // ends there as its EXIT would, and with that signal.
+  Signal = 6,
 };
 
 struct InputEvent {
@@ -39,6 +42,22 @@ struct RecordedInput {
   InputEvent event;
 };
 
+// The game's own clock, as its status bar shows it: day 1 starts at 0:00.
+struct GameClock {
+  uint8_t day = 0, hour = 0, minute = 0;
+  bool operator==(const GameClock&) const = default;
+};
+
+// A simulated minute as the status bar counted it, and the game's state at that moment: a
+// replay that goes another way is stopped at the first minute that differs.
+struct RecordedMinute {
+  uint64_t point = 0;
+  uint64_t machineMicros = 0;
+  GameClock clock;
+  uint64_t stateDigest = 0;
+  bool operator==(const RecordedMinute&) const = default;
+};
+
 struct Replay {
   std::string gameVersion;
   uint32_t clockReadsPerSecond = 0;
@@ -50,6 +69,12 @@ struct Replay {
   uint32_t seed = 0;
   std::vector<DataFileDigest> files;
   std::vector<RecordedInput> inputs;
+  // Each simulated minute, when the recording heard them (never in format 1 or 2).
+  bool minutesRecorded = false;
+  std::vector<RecordedMinute> minutes;
+  // The file ends before its end record (its game was killed, or the file broken off): it plays
+  // up to endPoint, the point of its last whole record, and no further.
+  bool cut = false;
   // How the program ended: at which point and machine time, its exit code, what it showed.
   uint64_t endPoint = 0;
   uint64_t endMicros = 0;
@@ -60,6 +85,15 @@ struct Replay {
 
 // The version of the game a replay belongs to; another version may play differently.
 extern const char* const kGameVersion;
+
+// The largest replay file read (docs/replay_format.md says why).
+constexpr size_t kMostReplayBytes = 64u << 20;
+
+// Exit codes of the program that are about its replay, beside 0, 1 (no display) and 2 (a bad
+// option, a replay refused, or one that went another way).
+constexpr int kExitReplayCut = 3;  // a cut replay played up to where its recording was cut
+// The game ended, but a file asked for by name (--record FILE, --screenshot FILE) is not whole.
+constexpr int kExitFileLost = 4;
 
 // --- Input points and delivery (every host) ---
 
@@ -75,12 +109,21 @@ void DeliverInput(const InputEvent& event);
 
 // --- Recording ---
 
-// Starts writing the replay of this game to path; false (and why) when it cannot be written.
-// Call after power-on, with the data folder the game reads set.
+// Starts writing the replay of this game to path, which it replaces once the game has reached
+// its main screen; false, and "cannot write PATH: CAUSE", when it cannot be written. Call after
+// power-on, with the data folder the game reads set.
 bool StartRecording(const std::string& path, std::string& error);
+// The same under a new name in folder: stem.wbreplay, else stem-2.wbreplay ...
+bool StartRecordingNew(const std::string& folder, const std::string& stem, std::string& error);
 bool Recording();
-// Writes the end record and closes the file: the program ends with exitCode.
+// A recording was started and could not be written whole: said once on standard error when it
+// happened ("this game is not being recorded: ..."); the game plays on.
+bool RecordingFailed();
+// Writes the end record, syncs and closes the file: the program ends with exitCode. A start that
+// never reached the main screen leaves nothing behind.
 void FinishRecording(int32_t exitCode);
+// The one line that says a game is not recorded, and why.
+void SayNotRecorded(const std::string& why);
 
 // --- Playing back ---
 
@@ -108,6 +151,13 @@ const Replay& CurrentReplay();
 // The program ends now with exitCode: true when that is where, when and as its recording ended
 // (the same point, machine time, exit code, screen and state).
 bool ReplayEndedAsRecorded(int exitCode);
+// A simulated minute of the replay differed from its recording: true and the line that says at
+// which ("the replay went another way at 0:07 simulated: ..."). Hosts look at each input point.
+bool ReplayWentAnotherWay(std::string& why);
+// A cut replay has come to where its recording was cut: it plays no further.
+bool ReplayCutHere();
+// "0:07", or "day 2 0:07" after the first day.
+std::string ClockText(const GameClock& clock);
 // "digest: screen ... state ...", the line every host prints at a replay's end.
 std::string DigestLine(uint64_t screenDigest, uint64_t stateDigest);
 
@@ -116,6 +166,15 @@ std::string DigestLine(uint64_t screenDigest, uint64_t stateDigest);
 void ReplayPump();
 void ReplayWaitUntil(uint64_t deadlineMicros);
 void ReplayWaitForInput(uint64_t deadlineMicros);
+
+// --- Simulated minutes ---
+
+// The game's clock, given by the program; false while no game clock runs (before the main
+// screen). With one set, a recording keeps each minute, and starts no file for a start that
+// never reached the main screen.
+void SetGameClock(bool (*clock)(GameClock&));
+// The status bar has counted a minute: recorded, or checked against the replay.
+void MinuteCounted();
 
 // --- Digests ---
 

@@ -78,7 +78,7 @@ TEST_F(SdlHostKeysTest, AScreenshotThatCannotBeSavedIsSaidOnceAndTheGamePlaysOn)
   const Said said = Capture(folder, [] { PressKey(SDLK_F12); });
   EXPECT_EQ(said.out, "");
   EXPECT_EQ(std::count(said.err.begin(), said.err.end(), '\n'), 1) << said.err;
-  EXPECT_NE(said.err.find("cannot make " + settings.screenshotFolder), std::string::npos)
+  EXPECT_NE(said.err.find("cannot make the folder " + settings.screenshotFolder), std::string::npos)
       << said.err;
   // Still running: the machine's time goes on and a key reaches the game.
   const uint64_t before = MachineMicros();
