@@ -64,7 +64,7 @@ TEST(ChildProcess, AChildIsReapedAsItEndsWithNoCallOfOurs) {
   const pid_t pid = StartChild(spec, error);
   ASSERT_GT(pid, 0) << error;
   // Nothing here calls into the module: the child must not stay a zombie all the same.
-  EXPECT_TRUE(GoneWithin(pid, 3000)) << "state " << ProcessState(pid);
+  ASSERT_TRUE(GoneWithin(pid, 3000)) << "state " << ProcessState(pid);
   EXPECT_EQ(WaitForChild(pid), 3 << 8);
   EXPECT_EQ(heard.load(), 3 << 8) << "the ended call heard its status";
   EXPECT_EQ(ChildEndWords(3 << 8), "exit code 3");
@@ -111,6 +111,8 @@ TEST(ChildProcess, TheChildGetsOurEnvironmentWithTheChangesAndDefaultSignals) {
   std::string error;
   ChildSpec spec = Command({"/bin/sh", "-c",
                             "[ \"$WILDBLAZE_CHILD_TEST\" = after ] && "
+                            "[ $(tr '\\0' '\\n' </proc/$$/environ | grep -c "
+                            "'^WILDBLAZE_CHILD_TEST=') -eq 1 ] && "
                             "b=$(sed -n 's/^SigBlk:\\s*//p' /proc/self/status) && "
                             "i=$(sed -n 's/^SigIgn:\\s*//p' /proc/self/status) && "
                             "[ $((0x$b & 0x1)) -eq 0 ] && [ $((0x$i & 0x4000)) -eq 0 ]"});

@@ -467,3 +467,30 @@ TEST_F(EnsembleTest, AnOutputThatCannotBeWrittenIsSaidWithItsCause) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
   }
 }
+
+TEST_F(EnsembleTest, RunsThatCannotBeMadeSaySoInTheReportTheyWereToFillIn) {
+  std::ofstream(In("damaged.wind")) << "WILDBLAZE WIND 1\nthen fixed\n0 70 W\n";
+  const std::string island = In("island.dat");
+  const std::string what = " --ensemble 2 --played 0,0 --what-if " + In("report.html");
+  const struct {
+    std::string arguments, said;
+  } kCases[] = {
+      {island + " --fire 170,150 --wind-schedule " + In("damaged.wind") + what, "line 3"},
+      {island + " --fire 400,300" + what, "no fire can start there"},
+      {island + " --fire 170,150 --screen " + In("none.png") + what, "cannot read"},
+      {island + " --fire 170,150 --bad-option" + what, "unknown option --bad-option"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments);
+    std::ofstream(In("report.html"))
+        << "<p>before</p><!-- what-if --><section id=\"what-if\" class=\"pending\">waiting"
+           "</section><!-- /what-if --><p>after</p>\n";
+    const Result run = Run(c.arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    const std::string html = ReadAll(In("report.html"));
+    EXPECT_EQ(html.find("waiting"), std::string::npos) << html;
+    EXPECT_NE(html.find("The runs without you could not be made: "), std::string::npos) << html;
+    EXPECT_NE(html.find(c.said), std::string::npos) << html;
+    EXPECT_TRUE(html.starts_with("<p>before</p>") && html.ends_with("<p>after</p>\n")) << html;
+  }
+}
