@@ -25,14 +25,21 @@ set(PAGE_ICONS "${entries}")
 configure_file(${SOURCE}/index.html ${PAGE}/index.html @ONLY)
 configure_file(${SOURCE}/wildblaze.webmanifest ${PAGE}/wildblaze.webmanifest @ONLY)
 
-# The stamp changes with any byte of the page, the worker's own text included.
+# The stamp changes with any byte of the page, the worker's own text included. The worker gets
+# each file's digest too, to know a kept copy that is no longer what the build made.
 set(digests "")
-foreach(file ${files})
+set(PAGE_DIGESTS "")
+foreach(entry ${files})
+  set(file ${entry})
   if(file STREQUAL "./")
     set(file index.html)
   endif()
   file(SHA256 ${PAGE}/${file} digest)
   string(APPEND digests "${file} ${digest}\n")
+  if(NOT PAGE_DIGESTS STREQUAL "")
+    string(APPEND PAGE_DIGESTS ", ")
+  endif()
+  string(APPEND PAGE_DIGESTS "'${entry}': '${digest}'")
 endforeach()
 file(SHA256 ${SOURCE}/service_worker.js digest)
 string(APPEND digests "service_worker.js ${digest}\n")

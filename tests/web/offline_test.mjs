@@ -2,6 +2,7 @@
 // saying so when its game cannot be had.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -104,7 +105,13 @@ test('a new build replaces the kept one on the next visit: that visit plays the 
     const newStamp = stamp.replace(/./g, (c) => (c === '0' ? '1' : '0'));
     serve('index.html', changed['/']);
     serve('wildblaze-128.png', changed['/wildblaze-128.png']);
-    serve('sw.js', worker.replace(stamp, newStamp));
+    // Its worker knows each file by its digest, as the build writes it.
+    const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+    let newWorker = worker.replace(stamp, newStamp);
+    for (const [path, bytes] of Object.entries(changed)) {
+      newWorker = newWorker.replace(sha256(readFileSync(join(pageDir, path === '/' ? 'index.html' : path.slice(1)))), sha256(bytes));
+    }
+    serve('sw.js', newWorker);
     const isNew = (page) => page.evaluate(() => document.querySelector('meta[name="build"]')?.content === 'new');
 
     const second = await openGame(viewport, '?mute', { context: profile });
@@ -132,6 +139,60 @@ test('a new build replaces the kept one on the next visit: that visit plays the 
     server.down = false;
     for (const name of ['index.html', 'wildblaze-128.png', 'sw.js']) stopServing(name);
     await profile.close();
+  }
+});
+
+test('a kept copy damaged in the browser is said plainly without the network, never as a script error, and fetched again with it', async () => {
+  const cases = [
+    { file: 'wildblaze.js', damage: 'cut short' },
+    { file: 'wildblaze.wasm', damage: 'a byte changed' },
+    { file: 'wildblaze.data', damage: 'a byte changed' },
+    { file: 'index.html', path: '/', damage: 'cut short' },
+  ];
+  for (const { file, path = '/' + file, damage } of cases) {
+    const what = `${file} ${damage}`;
+    const profile = await newProfile();
+    try {
+      const first = await openGame(viewport, '?mute', { context: profile });
+      const { names } = await keptForOffline(first.page);
+      await first.page.evaluate(async ([name, path, damage]) => {
+        const cache = await caches.open(name);
+        const copy = await cache.match(path);
+        const bytes = new Uint8Array(await copy.arrayBuffer());
+        const damaged = damage === 'cut short' ? bytes.slice(0, bytes.length >> 1) : bytes.map((b, i) => (i === bytes.length >> 1 ? b ^ 0x20 : b));
+        await cache.put(path, new Response(damaged, { headers: copy.headers }));
+      }, [names[0], path, damage]);
+      await first.page.close();
+
+      server.down = true;
+      const offline = await openGame(viewport, '?mute', { context: profile, waitForTitle: false });
+      const said = await until(`${what}: the notice`, () => offline.page.evaluate(() => {
+        const text = document.getElementById('message')?.textContent ?? '';
+        return text.startsWith('THE KEPT COPY OF THE GAME IS DAMAGED') ? text : null;
+      }).catch(() => null), 30, offline.page);
+      assert.ok(said.includes(file), `${what}: the file named (${said})`);
+      assert.doesNotMatch(said, /error|uncaught|undefined/i, what);
+      await offline.page.close();
+
+      server.down = false;
+      const online = await openGame(viewport, '?mute', { context: profile });
+      await toMainScreen(online.page);
+      const served = createHash('sha256').update(readFileSync(join(pageDir, file))).digest('hex');
+      await until(`${what}: the kept copy mended`, () => online.page.evaluate(async ([name, path, served]) => {
+        const copy = await (await caches.open(name)).match(path);
+        const hash = copy && new Uint8Array(await crypto.subtle.digest('SHA-256', await copy.arrayBuffer()));
+        return hash && [...hash].map((b) => b.toString(16).padStart(2, '0')).join('') === served;
+      }, [names[0], path, served]), 30, online.page);
+      await online.page.close();
+
+      server.down = true;
+      const again = await openGame(viewport, '?mute', { context: profile });
+      await toMainScreen(again.page);
+      assert.deepEqual(again.log.filter((line) => line.startsWith('page error')), [], what);
+    } finally {
+      server.down = false;
+      await profile.close();
+    }
   }
 });
 

@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  fillPicture, gameMouse, openGame, outputDir, pageFromScreen, readCanvas, serve, source, statusNumber, toMainScreen, until, usePage,
+  fillPicture, gameMouse, newProfile, openGame, outputDir, pageFromScreen, readCanvas, requests, serve, source, statusNumber, toMainScreen, until, usePage,
 } from './page.mjs';
 
 usePage();
@@ -138,5 +138,20 @@ test('a replay that cannot be played gets one line on the page and its console i
     assert.ok(log.includes('wildblaze: ' + line), `${what}: on the console`);
     assert.deepEqual(log.filter((l) => l.startsWith('page error')), [], what);
     await page.close();
+  }
+});
+
+test('?replay with no address is no replay: the page plays a live game and never fetches itself as one', async () => {
+  for (const query of ['?mute&replay=', '?replay', '?replay=%20&mute']) {
+    // No worker, whose keeping of the page would ask for it too.
+    const profile = await newProfile({ serviceWorkers: 'block' });
+    const from = requests.length;
+    const { page, log } = await openGame(viewport, query, { context: profile });
+    await toMainScreen(page);
+    assert.equal(await said(page, 'replayProblem'), undefined, query);
+    assert.equal(await page.title(), 'WILDBLAZE 2.0', `${query}: a live game`);
+    assert.deepEqual(requests.slice(from).filter((r) => r.endsWith(' /')), ['200 /'], `${query}: the page asked for once, by its visit`);
+    assert.deepEqual(log.filter((l) => l.startsWith('page error')), [], query);
+    await profile.close();
   }
 });
