@@ -272,9 +272,12 @@ TEST_F(PaletteFrame, OtherPicturesKeepTheirColours) {
   ShowPicture(std::string(WILDBLAZE_SOURCE_DIR) + "/data/wb2ksw.pcx");
   ASSERT_EQ(CurrentVideoMode(), VideoModeEga16);
   unchanged("the title picture");
-  DrawGameScreen();
-  SetColourRegister(PaletteRegister(2), {0, 41, 0});
-  unchanged("a fade's step");
+  // A fade moves every colour; one step off in any of the 16 is not the game's screen yet.
+  for (int index = 0; index < kGameColours; ++index) {
+    DrawGameScreen();
+    SetColourRegister(PaletteRegister(index), {1, 2, 3});
+    unchanged(("a fade's step at colour " + std::to_string(index)).c_str());
+  }
   for (uint8_t mode : {VideoModeVga16, VideoModeVga256, VideoModeCga4, VideoModeText80}) {
     SetVideoMode(mode);
     unchanged("another mode");
