@@ -2,8 +2,10 @@
 // them, runs across line ends, cut lines and rows, palettes, and every refusal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -315,6 +317,108 @@ TEST_F(PictureTest, DataThatRunsOutEndsThePictureWithoutHanging) {
     const headless::Frame frame = Show(Write(c.name, 4, 1, 0, 0, 639, 479, 80, c.data));
     EXPECT_EQ(CurrentVideoMode(), VideoModeVga16) << c.name;
     EXPECT_EQ(frame.height, 480) << c.name;
+  }
+}
+
+TEST_F(PictureTest, PlainBytesAcrossBlockEndsAndLineEndsShowAsThemselves) {
+  // 320 x 48 of 256 colours, more than three blocks of data: long stretches of plain bytes,
+  // broken by single values of 192 and above, which must be written as runs of one.
+  auto value = [](int x, int y) {
+    const int v = (x * 3 + y * 7) % 191 + 1;
+    return static_cast<uint8_t>((x + 13 * y) % 97 == 0 ? 192 + (x + y) % 64 : v);
+  };
+  std::vector<uint8_t> data;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (value(x, y) >= 192) data.push_back(0xC1);
+      data.push_back(value(x, y));
+    }
+  }
+  ASSERT_GT(data.size(), 3u * kPictureBlockSize);
+  const headless::Frame frame = Show(Write("plain.pcx", 1, 8, 0, 0, 319, 47, 320, data, 3));
+  int wrong = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (frame.At(x, y) != value(x, y) && ++wrong <= 5) {
+        ADD_FAILURE() << "at " << x << "," << y << ": " << int{frame.At(x, y)} << " for "
+                      << int{value(x, y)};
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// The pixel value the decoded rows give at (x, row), read back in the mode's own layout.
+int DecodedValue(const DecodedPicture& picture, int x, int row) {
+  const uint8_t* bytes = picture.shown.data() + size_t{picture.planes} * picture.planeBytes * row;
+  switch (picture.videoMode) {
+    case VideoModeVga256:
+      return bytes[x];
+    case VideoModeCga4:
+      return bytes[x / 4] >> (6 - 2 * (x % 4)) & 3;
+    case VideoModeCga2:
+      return bytes[x / 8] >> (7 - x % 8) & 1;
+    default: {
+      int value = 0;
+      for (uint32_t plane = 0; plane < picture.planes; ++plane) {
+        value |= (bytes[picture.planeBytes * plane + x / 8] >> (7 - x % 8) & 1) << plane;
+      }
+      return value;
+    }
+  }
+}
+
+TEST_F(PictureTest, TheDecoderFromMemoryGivesWhatTheScreenShowsAndTheSameRefusals) {
+  const char* const kPictures[] = {"ega_350", "ega_480", "ega_wide",      "ega_version3",
+                                   "mono",    "cga4",    "vga256_magick", "vga256_netpbm"};
+  for (const char* name : kPictures) {
+    SCOPED_TRACE(name);
+    const std::string file = std::string(name) + ".pcx";
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 128u);
+    std::memset(picturePalette256, 0, sizeof picturePalette256);
+    DecodedPicture picture;
+    ASSERT_EQ(DecodePicture(bytes, file, picture), "");
+    std::memset(picturePalette256, 0, sizeof picturePalette256);
+    const headless::Frame frame = Show(file);
+    ASSERT_EQ(CurrentVideoMode(), picture.videoMode);
+    ASSERT_LE(static_cast<int>(picture.firstRow + picture.rows), frame.height);
+    const int shownWidth =
+        static_cast<int>(picture.planeBytes) * (picture.videoMode == VideoModeVga256 ? 1
+                                                : picture.videoMode == VideoModeCga4 ? 4
+                                                                                     : 8);
+    int wrong = 0;
+    for (uint32_t row = 0; row < picture.rows; ++row) {
+      for (int x = 0; x < std::min(shownWidth, frame.width); ++x) {
+        const int y = static_cast<int>(picture.firstRow + row);
+        if (frame.At(x, y) != DecodedValue(picture, x, static_cast<int>(row)) && ++wrong <= 5) {
+          ADD_FAILURE() << "at " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    if (picture.setsColourRegisters) {
+      for (int i = 0; i < 256; ++i) {
+        const Rgb6 shown = ColourRegister(i), decoded = picture.colourRegisters[i];
+        ASSERT_TRUE(shown.red == decoded.red && shown.green == decoded.green &&
+                    shown.blue == decoded.blue)
+            << "colour register " << i;
+      }
+    }
+    if (picture.setsPaletteRegisters) {
+      for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(PaletteRegister(i), picture.paletteRegisters[i] & 0x3F) << "register " << i;
+      }
+    }
+  }
+  for (const char* broken :
+       {"broken/short_header.pcx", "broken/bitmap.pcx", "broken/true_colour.pcx",
+        "broken/window_backwards.pcx", "broken/line_too_short.pcx", "broken/line_too_long.pcx"}) {
+    std::ifstream in(broken, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    DecodedPicture picture;
+    EXPECT_EQ("ERROR\n" + DecodePicture(bytes, broken, picture) + "\n", Refusal(broken)) << broken;
   }
 }
 

@@ -1,6 +1,8 @@
 // The title picture reader: header checks, palettes, run-length decoding, the line displays.
 #include "title/pcx_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -172,6 +174,21 @@ void NextPictureByte() {
   ++pictureBlockPos;
 }
 
+// How many of the first most bytes stand for themselves (their top two bits not both set)
+// before the first run: eight at a time while they last, so that a line of plain bytes is one
+// look a word, not one a byte.
+size_t PlainBytes(const uint8_t* bytes, size_t most) {
+  size_t plain = 0;
+  for (; plain + 8 <= most; plain += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + plain, 8);
+    // Bit 6 of each byte moved onto its bit 7: set there only where both were set.
+    if ((word & (word << 1) & 0x8080808080808080u) != 0) break;
+  }
+  while (plain < most && (bytes[plain] & 0xC0) != 0xC0) ++plain;
+  return plain;
+}
+
 void DecodePictureLine() {
   const int length = static_cast<int>(LineLength());
   if (pictureDataStalled) return;
@@ -193,6 +210,16 @@ void DecodePictureLine() {
       pictureLine[pictureLineFill] = pictureByte;
       ++pictureLineFill;
       emptyRunsInARow = 0;
+      // The plain bytes after it, as far as the block and the line go, in one copy.
+      const size_t most =
+          std::min<size_t>(length - pictureLineFill, kPictureBlockSize - pictureBlockPos);
+      const size_t plain = PlainBytes(pictureBlock + pictureBlockPos, most);
+      if (plain > 0) {
+        std::memcpy(pictureLine + pictureLineFill, pictureBlock + pictureBlockPos, plain);
+        pictureLineFill = static_cast<int16_t>(pictureLineFill + plain);
+        pictureBlockPos = static_cast<uint16_t>(pictureBlockPos + plain);
+        pictureByte = pictureBlock[pictureBlockPos - 1];
+      }
     }
   }
   pictureLineFill = static_cast<int16_t>(pictureLineFill - length);
@@ -349,7 +376,13 @@ void ShowPicture(std::string_view fileName) {
     FatalError("Can't open file - " + pictureFileName);
   }
   // Read to one byte past the longest picture: a longer file shows itself without being read
-  // to its end.
+  // to its end, and one that says so at once is not read at all.
+  struct stat status {};
+  if (::fstat(::fileno(file), &status) == 0 &&
+      static_cast<uint64_t>(status.st_size) > kMaxPictureBytes) {
+    std::fclose(file);
+    FatalError("Error reading file - " + pictureFileName);
+  }
   std::vector<uint8_t> bytes;
   while (bytes.size() <= kMaxPictureBytes) {
     const size_t had = bytes.size();
