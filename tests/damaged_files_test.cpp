@@ -45,8 +45,10 @@ Bytes Noise(size_t size, uint32_t seed) {
   return bytes;
 }
 
-// How a case makes its file: bytes to write, or a thing that opens but cannot be read.
-enum class Make { Bytes, Folder, NoPermission, ReadFails };
+// How a case makes its file: bytes to write, a thing that opens but cannot be read, or a name
+// that is no file at all: a pipe nobody writes into, a device that never ends, a file whose
+// size says 2 GiB (sparse: it costs no disk).
+enum class Make { Bytes, Folder, NoPermission, ReadFails, Pipe, EndlessDevice, Huge };
 
 struct Case {
   std::string what;
@@ -63,6 +65,10 @@ std::vector<Case> DamagedCases(const Bytes& good) {
       {"a file without read permission", Make::NoPermission, good},
       // Opens, and every read fails: even for root, who may read any file.
       {"a file whose reads fail", Make::ReadFails, {}},
+      // Each would be waited on, or read without end, by a reader that did not look first.
+      {"a pipe nobody writes into", Make::Pipe, {}},
+      {"/dev/zero", Make::EndlessDevice, {}},
+      {"a sparse file of 2 GiB", Make::Huge, {}},
   };
   for (size_t cut : {size_t{4}, size_t{12}, size_t{44}, size_t{127}, size_t{129}, good.size() / 2,
                      good.size() - 1}) {
@@ -122,6 +128,14 @@ class DamagedFilesTest : public ::testing::Test {
       case Make::ReadFails:
         fs::create_symlink("/proc/self/mem", name);
         return true;
+      case Make::Pipe:
+        return mkfifo(name.c_str(), 0600) == 0;
+      case Make::EndlessDevice:
+        fs::create_symlink("/dev/zero", name);
+        return true;
+      case Make::Huge:
+        WriteAll(name, {});
+        return truncate(name.c_str(), off_t{2} << 30) == 0;
     }
     return false;
   }
