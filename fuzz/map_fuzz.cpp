@@ -1,47 +1,33 @@
-// libFuzzer target for the map reader: any bytes as a map file, read and drawn as the game does.
-#include <unistd.h>
-
+// libFuzzer target for the map reader: any bytes as a map file's contents, judged and decoded from
+// memory by the game's own reader, with no file and no screen.
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <string>
+#include <cstring>
+#include <span>
 
 #include "map/load_map.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "shell/game_state.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  headless::Start();
-  int16_t driver = EGA, mode = EGAHi;
-  InitGraph(driver, mode, "");
-  game.cellWidth = 4;
-  game.cellHeight = 3;
-  game.mapOrigin = 0;
-  return 0;
-}
-
-namespace {
-// A file of this process's own: the corpus paths libFuzzer was given stay relative to the folder
-// it was started in.
-struct TemporaryFile {
-  std::string path;
-  ~TemporaryFile() { std::remove(path.c_str()); }
-};
-const TemporaryFile mapFile{(std::filesystem::temp_directory_path() /
-                             ("wildblaze_map_fuzz_" + std::to_string(getpid()) + ".dat"))
-                                .string()};
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen(mapFile.path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  if (std::fclose(file) != 0 || !written) return 0;
-  const MapLoad result = LoadMapFile(mapFile.path.c_str());
-  if ((result == MapLoad::Drawn) != (size == kMapFileSize)) __builtin_trap();
-  // The drawing walk on its own, over buffers of every length, as a file of any length would be
-  // drawn were its length not checked first.
-  if (size != kMapFileSize) DrawMapRecords(data, size);
+  static MapCells cells, marked;
+  static const bool once = [] {
+    std::memset(marked.words, 0xA5, sizeof marked.words);
+    return true;
+  }();
+  (void)once;
+  // Marked before: a refusal must leave every cell as it was.
+  std::memcpy(cells.words, marked.words, sizeof cells.words);
+  const bool whole = DecodeMap(std::span<const uint8_t>(data, size), cells);
+  if (whole != (size == kMapFileSize)) __builtin_trap();
+  if (!whole) {
+    if (std::memcmp(cells.words, marked.words, sizeof cells.words) != 0) __builtin_trap();
+    return 0;
+  }
+  // A whole map: its first and last cells, and one the input itself picks, are its records.
+  constexpr size_t kCells = kMapRows * kMapColumns;
+  for (const size_t i : {size_t{0}, kCells - 1, (data[0] << 8 | data[1]) % kCells}) {
+    if (cells.words[i] != static_cast<uint16_t>(data[2 * i] << 8 | data[2 * i + 1])) {
+      __builtin_trap();
+    }
+  }
   return 0;
 }
