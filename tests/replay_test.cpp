@@ -142,6 +142,15 @@ TEST(ReplayFile, EveryDamagedFileIsRefusedWithItsOwnLine) {
       {"a 61st minute", [](Replay& r) { r.minutes[2].clock.minute = 60; }, none,
        "is damaged (a simulated minute)"},
       {"signal 0", [](Replay& r) { r.inputs.back().event.a = 0; }, none, "is damaged (a signal)"},
+      {"an input after the minute of its point", none,
+       [](auto& b) {
+         // The first input's point delta, just after the first minute: now that minute's point.
+         const size_t firstMinute = kFlagsAt + 1 + 4 + 2 + 2 * (1 + 8 + 4 + 8) + 1 + 1;
+         ASSERT_EQ(b[firstMinute], 0x10);
+         ASSERT_EQ(b[firstMinute + 14 + 1], 1);
+         b[firstMinute + 14 + 1] = 0;
+       },
+       "is damaged (an input after the minute of its point)"},
       {"a signal beyond any", [](Replay& r) { r.inputs.back().event.a = 65; }, none,
        "is damaged (a signal)"},
       {"another game version", [](Replay& r) { r.gameVersion = "wildblaze 1.9"; }, none,

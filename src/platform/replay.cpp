@@ -563,6 +563,10 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
         return Fail(error, name, "is damaged (an unknown kind of input)");
     }
     if (!in.ok) break;
+    // A point's input reaches the machine before the game can count a minute at it.
+    if (!replay.minutes.empty() && replay.minutes.back().point == atPoint) {
+      return Fail(error, name, "is damaged (an input after the minute of its point)");
+    }
     replay.inputs.push_back(input);
     wholePoint = atPoint;
     wholeMicros = atMicros;
