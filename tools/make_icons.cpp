@@ -132,6 +132,14 @@ bool Read(const std::string& path, int size, std::vector<uint8_t>& rgb) {
   return ok;
 }
 
+// The picture reader's refusal ("ERROR", then why) as the one line a tool says.
+std::string OneLine(const std::string& said) {
+  std::string line = said.rfind("ERROR\n", 0) == 0 ? said.substr(6) : said;
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  for (char& c : line) c = c == '\n' ? ' ' : c;
+  return line;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,7 +153,7 @@ int main(int argc, char** argv) {
   try {
     ShowPicture(title);
   } catch (const headless::ProgramEnded& ended) {
-    std::fprintf(stderr, "%s: %s", title.c_str(), ended.output.c_str());
+    std::fprintf(stderr, "make_icons: %s: %s\n", title.c_str(), OneLine(ended.output).c_str());
     return 1;
   }
   const headless::Frame frame = headless::CaptureFrame();

@@ -228,7 +228,11 @@ int main(int argc, char** argv) {
     try {
       ShowPicture(argv[2]);
     } catch (const headless::ProgramEnded& ended) {
-      std::fprintf(stderr, "%s", ended.output.c_str());
+      // The reader's "ERROR" line and its reason, as one line of ours.
+      std::string why =
+          ended.output.rfind("ERROR\n", 0) == 0 ? ended.output.substr(6) : ended.output;
+      while (!why.empty() && why.back() == '\n') why.pop_back();
+      std::fprintf(stderr, "make_title: %s: %s\n", argv[2], why.c_str());
       return 1;
     }
     if (!WriteIndexedPng(ScreenPicture(), argv[3], error)) {
