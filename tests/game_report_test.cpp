@@ -281,13 +281,13 @@ TEST_F(GameReportTest, TheWhatIfRunsFillInThePageWithWhatThePlayerSaved) {
 // the fire of the game stood still, against what the report says they burned.
 void ExpectRunsToTheMomentOfTheEnd(const GameRecord& record, const std::string& report,
                                    uint64_t ranFor, int32_t played,
-                                   const std::string& humidity = "NORMAL") {
+                                   const std::string& options = "--humidity NORMAL") {
   const std::string html = ReadAll(report);
   ASSERT_NE(html.find("stopped at the moment the game was"), std::string::npos)
       << html.substr(html.find("<section id=\"what-if\""), 700);
   const std::string arguments = "fmap.dat --fire 300,180," + std::to_string(record.StartAges()[0]) +
                                 " --wind-schedule " + report + ".wind --screen " + report +
-                                ".start.png --reads-per-second 50000 --humidity " + humidity +
+                                ".start.png --reads-per-second 50000 " + options +
                                 " --running-micros " + std::to_string(ranFor);
   const std::vector<int32_t> acres = AcresOfRuns(arguments, 8);
   EXPECT_NE(html.find(AcresRow(acres, played)), std::string::npos)
@@ -335,28 +335,32 @@ TEST_F(GameReportTest, GamesEndedByNewAndByExitAreComparedWithRunsStoppedAtTheSa
   }
 }
 
-TEST_F(GameReportTest, TheHumidityPlayedIsSaidAndTheRunsBurnAtIt) {
+TEST_F(GameReportTest, TheOptionsPlayedAreSaidAndTheRunsBurnWithThem) {
   const struct {
-    int choice;
-    const char* name;
-  } kHumidities[] = {{0, "HIGH"}, {2, "LOW"}};
-  for (const auto& humidity : kHumidities) {
-    SCOPED_TRACE(humidity.name);
+    Point option, choice;
+    const char* row;        // the figures' row the report shows
+    const char* arguments;  // what the runs are burned with
+  } kOptions[] = {
+      {kHumidity, kChoice[0], "<tr><th>Humidity</th><td>HIGH</td></tr>", "--humidity HIGH"},
+      {kHumidity, kChoice[2], "<tr><th>Humidity</th><td>LOW</td></tr>", "--humidity LOW"},
+      {kProMode, kChoice[0], "<tr><th>PRO MODE</th><td>ON</td></tr>", "--pro"},
+  };
+  for (const auto& option : kOptions) {
+    SCOPED_TRACE(option.arguments);
     GameReports& listener = Listen(FIRE_RUNNER);
     SeedRandom(1);
     Game game_("");
     Game::Click(kOption);
-    Game::Click(kHumidity);
-    Game::Click(kChoice[humidity.choice]);
+    Game::Click(option.option);
+    Game::Click(option.choice);
     BurnUntilLateInAMinute();
     const int32_t played = game.acresBurned;
     Game::Quit();
     listener.WaitForWhatIfRuns();
     const std::string html = ReadAll(listener.LastPath());
-    EXPECT_NE(html.find(std::string("<tr><th>Humidity</th><td>") + humidity.name + "</td></tr>"),
-              std::string::npos);
+    EXPECT_NE(html.find(option.row), std::string::npos);
     ExpectRunsToTheMomentOfTheEnd(listener.Record(), listener.LastPath(), spy->RanFor(), played,
-                                  humidity.name);
+                                  option.arguments);
     fs::remove_all(reportFolder);
     fs::create_directories(reportFolder);
   }
@@ -375,6 +379,23 @@ TEST_F(GameReportTest, RunsThatFailSayItInTheReportAtOnce) {
   EXPECT_EQ(html.find("still being computed"), std::string::npos);
   EXPECT_NE(html.find("The runs without you failed: the fire runner ended with exit code 1."),
             std::string::npos)
+      << html.substr(html.find("<section id=\"what-if\""), 300);
+}
+
+TEST_F(GameReportTest, ARunnerThatSaysWhyItFailedIsNotSaidOver) {
+  // The runner, given one option too many: it says so in the report and ends with code 2.
+  const fs::path wrapper = reportFolder / "runner.sh";
+  std::ofstream(wrapper) << "#!/bin/sh\nexec " << FIRE_RUNNER << " \"$@\" --bad-option\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  GameReports& listener = Listen(wrapper.string());
+  SeedRandom(1);
+  Game game_("");
+  Game::OneFireAt(kFireSpot);
+  Game::Wait(5 * kSecond);
+  Game::Quit();
+  listener.WaitForWhatIfRuns();
+  const std::string html = ReadAll(listener.LastPath());
+  EXPECT_NE(html.find("could not be made: --bad-option needs a value."), std::string::npos)
       << html.substr(html.find("<section id=\"what-if\""), 300);
 }
 

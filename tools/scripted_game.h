@@ -40,7 +40,7 @@ constexpr Point kAutoWind = {40, 308}, kManualWind = {40, 320};
 constexpr Point kSpeedUp = {8, 298}, kSpeedDown = {73, 299};
 constexpr Point kFromNorth = {43, 225}, kFromWest = {7, 252}, kFromSouthEast = {72, 271};
 constexpr Point kResume = {40, 217}, kNew = {40, 229}, kYes = {20, 317};
-constexpr Point kOption = {40, 178}, kHumidity = {40, 216};
+constexpr Point kOption = {40, 178}, kHumidity = {40, 216}, kProMode = {40, 266};
 constexpr Point kChoice[] = {{40, 294}, {40, 304}, {40, 314}};  // HIGH, NORMAL, LOW ...
 
 // A game fails its script by throwing this: what the script found the game not doing.

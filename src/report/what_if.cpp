@@ -41,7 +41,7 @@ bool Direction(std::string_view text, uint8_t& direction) {
   return false;
 }
 
-std::string Signed(long value) {
+std::string Signed(int64_t value) {
   return (value > 0 ? "+" : "") + std::to_string(value);
 }
 
@@ -175,20 +175,26 @@ std::string WhatIfSection(const WhatIfFigures& figures, int32_t playedAcres,
   html +=
       "<table class=\"figures\"><tr><th></th><th>least</th><th>median</th><th>most</th>"
       "<th>your game</th><th>saved (median)</th></tr>\n";
-  html += "<tr><th>Acres burned</th><td>" + std::to_string(acres.least) + "</td><td>" +
-          std::to_string(acres.median) + "</td><td>" + std::to_string(acres.most) + "</td><td>" +
-          std::to_string(playedAcres) + "</td><td id=\"acres-saved\">" +
-          Signed(acres.median - playedAcres) + "</td></tr>\n";
-  html += "<tr><th>Structures lost</th><td>" + std::to_string(structures.least) + "</td><td>" +
-          std::to_string(structures.median) + "</td><td>" + std::to_string(structures.most) +
-          "</td><td>" + std::to_string(playedStructures) + "</td><td id=\"structures-saved\">" +
-          Signed(structures.median - playedStructures) + "</td></tr>\n</table>\n";
-  html += "<p class=\"saved\">You saved <strong>" + std::to_string(acres.median - playedAcres) +
-          " acres</strong> (" + std::to_string(acres.least - playedAcres) + " to " +
-          std::to_string(acres.most - playedAcres) + " over the runs) and <strong>" +
-          std::to_string(structures.median - playedStructures) + " structures</strong> (" +
-          std::to_string(structures.least - playedStructures) + " to " +
-          std::to_string(structures.most - playedStructures) + ").</p>\n";
+  // Saved: what the runs burned beyond the game, in 64 bits, since neither figure has a bound
+  // of its own that keeps the difference inside 32.
+  const auto saved = [](int32_t runs, int32_t played) {
+    return static_cast<int64_t>(runs) - static_cast<int64_t>(played);
+  };
+  const auto text = [](int64_t value) { return std::to_string(value); };
+  html += "<tr><th>Acres burned</th><td>" + text(acres.least) + "</td><td>" + text(acres.median) +
+          "</td><td>" + text(acres.most) + "</td><td>" + text(playedAcres) +
+          "</td><td id=\"acres-saved\">" + Signed(saved(acres.median, playedAcres)) +
+          "</td></tr>\n";
+  html += "<tr><th>Structures lost</th><td>" + text(structures.least) + "</td><td>" +
+          text(structures.median) + "</td><td>" + text(structures.most) + "</td><td>" +
+          text(playedStructures) + "</td><td id=\"structures-saved\">" +
+          Signed(saved(structures.median, playedStructures)) + "</td></tr>\n</table>\n";
+  html += "<p class=\"saved\">You saved <strong>" + text(saved(acres.median, playedAcres)) +
+          " acres</strong> (" + text(saved(acres.least, playedAcres)) + " to " +
+          text(saved(acres.most, playedAcres)) + " over the runs) and <strong>" +
+          text(saved(structures.median, playedStructures)) + " structures</strong> (" +
+          text(saved(structures.least, playedStructures)) + " to " +
+          text(saved(structures.most, playedStructures)) + ").</p>\n";
   if (!figures.picture.pixels.empty()) {
     html += "<figure><img class=\"screen\" alt=\"Where the fire burned without you\" src=\"" +
             PngDataUrl(figures.picture) +
