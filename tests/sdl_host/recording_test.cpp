@@ -278,4 +278,19 @@ TEST_F(SdlRecordingTest, TheCloseButtonEndsTheProgramAsExitDoes) {
   EXPECT_EQ(replay.exitCode, 0);
 }
 
+// No display to reach: SDL would fall back on a driver that shows nothing, and the game would
+// run unseen until killed. One line, and the program ends with 1.
+TEST_F(SdlRecordingTest, WithNoDisplayTheProgramSaysSoAndEndsWithOne) {
+  const auto start = [&] {
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
+    // A runtime folder of its own: no display library complains of none on the way.
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    host::Start(LaunchSettings{});
+    std::fprintf(stderr, "started\n");
+    std::exit(0);
+  };
+  EXPECT_EXIT(start(), ::testing::ExitedWithCode(1),
+              "^wildblaze: no display to open a window on [^\n]*\n$");
+}
+
 }  // namespace
