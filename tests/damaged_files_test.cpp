@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/graphics.h"
 #include "platform/host_headless.h"
+#include "platform/png_image.h"
 #include "platform/video.h"
 #include "shell/game_state.h"
 #include "sound/sound.h"
@@ -224,6 +225,26 @@ TEST_F(DamagedFilesTest, ASoundThatCannotBePlayedSafelyIsSkippedWithoutAWait) {
     }
   }
   unsetenv("BLASTER");
+}
+
+TEST_F(DamagedFilesTest, ThePngReaderTakesOnlyAPictureFile) {
+  const Bytes good = ReadAll(std::string(WILDBLAZE_FIXTURES) + "/compass_rose.png");
+  IndexedImage read;
+  ASSERT_TRUE(ReadIndexedPng(std::string(WILDBLAZE_FIXTURES) + "/compass_rose.png", read));
+  for (const Case& c : DamagedCases(good)) {
+    if (!Put(c, "screen.png")) continue;
+    IndexedImage image;
+    image.width = 7;  // a refusal leaves it as it was
+    const bool taken = ReadIndexedPng("screen.png", image);
+    if (c.make != Make::Bytes) {
+      EXPECT_FALSE(taken) << c.what;
+    }
+    if (taken) {
+      EXPECT_EQ(image.pixels, read.pixels) << c.what << ": only the good picture's own bytes";
+    } else {
+      EXPECT_EQ(image.width, 7) << c.what;
+    }
+  }
 }
 
 }  // namespace

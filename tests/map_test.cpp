@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -317,6 +318,41 @@ TEST_F(MapReaderTest, RefusesWhatIsNotAWholeMapWithoutDrawingAnything) {
     EXPECT_EQ(LoadMap(), c.result) << c.what;
     EXPECT_EQ(Screen(), std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0)) << c.what;
   }
+}
+
+TEST_F(MapReaderTest, TheReaderFromMemoryTakesOnlyAWholeMapAndDrawsItAsTheFileIsDrawn) {
+  Map map = FilledMap(0x000A);  // forest: specks drawn from the random sequence in every cell
+  SetCell(map, 0, 0, 0x8A7F);
+  SetCell(map, kMapColumns - 1, kMapRows - 1, 0x420E);
+  SetCell(map, kColumn, kRow, 0xF0D9);
+  MapCells cells;
+  for (const size_t size : {size_t{0}, kMapFileSize - 1, kMapFileSize + 1, kMapBlockSize}) {
+    Map other = map;
+    other.resize(size, 0x2A);
+    std::fill(std::begin(cells.words), std::end(cells.words), uint16_t{0x5A5A});
+    EXPECT_FALSE(DecodeMap(other, cells)) << size;
+    EXPECT_EQ(std::count(std::begin(cells.words), std::end(cells.words), 0x5A5A),
+              kMapColumns * kMapRows)
+        << size << ": a refusal leaves the cells as they were";
+  }
+  ASSERT_TRUE(DecodeMap(map, cells));
+  EXPECT_EQ(cells.words[0], 0x8A7F) << "the first byte is the high one";
+  EXPECT_EQ(cells.words[kMapColumns * kMapRows - 1], 0x420E);
+  EXPECT_EQ(cells.words[kRow * kMapColumns + kColumn], 0xF0D9) << "row by row";
+
+  // The same forest specks from the same seed: the cells are drawn in the file's order.
+  SeedRandom(7);
+  DrawMapCells(cells);
+  const std::vector<uint8_t> fromCells = Screen();
+  ClearDevice();
+  SeedRandom(7);
+  DrawMapRecords(map.data(), map.size());
+  EXPECT_EQ(Screen(), fromCells);
+  ClearDevice();
+  SeedRandom(7);
+  WriteMap(map);
+  ASSERT_EQ(LoadMap(), MapLoad::Drawn);
+  EXPECT_EQ(Screen(), fromCells);
 }
 
 // ---------------------------------------------------------------------------------------------

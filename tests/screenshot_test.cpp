@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -176,6 +181,98 @@ TEST(ScreenshotTest, EachSaveIsANewFileAndAFolderThatCannotBeMadeIsSaid) {
   EXPECT_EQ(said.find('\n'), std::string::npos) << "one line";
   EXPECT_FALSE(SaveScreenshot(picture, "", said));
   EXPECT_NE(said, "");
+  fs::remove_all(folder);
+}
+
+// A write the system cuts short, as a full disk would (a file-size limit: even root cannot pass
+// it), for the length of a scope.
+class WritesCutAt {
+ public:
+  explicit WritesCutAt(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &before_);
+    rlimit small = before_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~WritesCutAt() { setrlimit(RLIMIT_FSIZE, &before_); }
+  WritesCutAt(const WritesCutAt&) = delete;
+  WritesCutAt& operator=(const WritesCutAt&) = delete;
+
+ private:
+  rlimit before_{};
+};
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+IndexedImage Noise(int width, int height) {
+  std::mt19937 noise(3);
+  IndexedImage image;
+  image.width = width;
+  image.height = height;
+  for (int i = 0; i < 256; ++i) image.colours.push_back(0x010101u * static_cast<uint32_t>(i));
+  for (int i = 0; i < width * height; ++i) image.pixels.push_back(static_cast<uint8_t>(noise()));
+  return image;
+}
+
+TEST(PngFilesTest, APictureThatCannotBeWrittenLeavesWhatWasThereAndSaysWhyInOneLine) {
+  const IndexedImage picture = Noise(200, 100);  // 20 KB, which no encoder makes much smaller
+  if (fs::is_character_file("/dev/full")) {
+    std::string error;
+    EXPECT_FALSE(WriteIndexedPng(picture, "/dev/full", error));
+    EXPECT_EQ(error, "cannot write /dev/full: " + std::string(std::strerror(ENOSPC)));
+    EXPECT_FALSE(WriteIndexedPng(picture, "/dev/full"));
+    EXPECT_TRUE(fs::is_character_file("/dev/full")) << "the device is still there";
+  }
+
+  char name[] = "/tmp/wildblaze-png-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const fs::path folder = name;
+  const fs::path old = folder / "picture.png";
+  std::ofstream(old) << "the user's own picture";
+  std::string error;
+  {
+    const WritesCutAt cut(4096);
+    EXPECT_FALSE(WriteIndexedPng(picture, old.string(), error));
+  }
+  EXPECT_EQ(error, "cannot write " + old.string() + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(Contents(old), "the user's own picture");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "nothing left beside it";
+
+  // A picture that is none is said too, and the file stays.
+  EXPECT_FALSE(WriteIndexedPng(IndexedImage{}, old.string(), error));
+  EXPECT_EQ(error.rfind("cannot write " + old.string() + ": ", 0), 0u) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_EQ(Contents(old), "the user's own picture");
+
+  ASSERT_TRUE(WriteIndexedPng(picture, old.string(), error)) << error;
+  IndexedImage read;
+  ASSERT_TRUE(ReadIndexedPng(old.string(), read));
+  EXPECT_EQ(read.pixels, picture.pixels);
+  fs::remove_all(folder);
+}
+
+TEST(ScreenshotTest, AScreenshotCutShortLeavesNoFileAndTheOneBeforeAsItWas) {
+  char name[] = "/tmp/wildblaze-shots-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const fs::path folder = name;
+  std::mt19937 noise(5);
+  const RgbImage picture = Picture(320, 100, [&](int, int) { return noise() & 0xFFFFFFu; });
+  std::string first, said;
+  ASSERT_TRUE(SaveScreenshot(picture, folder.string(), first)) << first;
+  const std::string before = Contents(first);
+  {
+    const WritesCutAt cut(4096);
+    EXPECT_FALSE(SaveScreenshot(picture, folder.string(), said));
+  }
+  EXPECT_EQ(said.rfind("cannot write " + folder.string() + "/wildblaze-", 0), 0u) << said;
+  EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), std::string::npos) << said;
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "only the first picture";
+  EXPECT_TRUE(Contents(first) == before);
   fs::remove_all(folder);
 }
 
