@@ -449,6 +449,46 @@ TEST_F(EnsembleTest, InputsThatAreNoFilesOrTooLargeAreRefusedUnread) {
   }
 }
 
+// Each reader's bound is what its format can hold: a file a little longer than the longest
+// such file is refused as too large, unread.
+TEST_F(EnsembleTest, EachReaderRefusesAFileLongerThanItsFormatCanBe) {
+  ASSERT_EQ(
+      Run(In("island.dat") + " --fire 170,150 --minutes 1 --burned-mask " + In("a.mask")).exitCode,
+      0);
+  const std::string island = In("island.dat");
+  const std::string burn = " --fire 170,150 --minutes 1";
+  const struct {
+    const char* reader;
+    std::string arguments;
+    uintmax_t size;
+  } kCases[] = {
+      // A map is 37,120 bytes.
+      {"map", "LONG" + burn, 37'121},
+      // A schedule: a week of changes, 161,308 bytes.
+      {"schedule", island + burn + " --wind-schedule LONG", 200'000},
+      // A screen: 640 x 350 pixels stored uncompressed are under 240 kB.
+      {"screen", island + burn + " --screen LONG", 1'100'000},
+      // A mask: 4096 x 4096 pixels and its head, 2,105,344 bytes.
+      {"mask", island + " --combine " + In("a.mask") + " LONG", 2'200'000},
+      // A report: under 3 MB as the game writes it.
+      {"report", island + burn + " --ensemble 1 --what-if LONG --played 0,0", 17'000'000},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.reader);
+    {
+      std::ofstream(In("long"));
+      fs::resize_file(In("long"), c.size);
+    }
+    std::string line = c.arguments;
+    line.replace(line.find("LONG"), 4, In("long"));
+    const Result run = Run(line);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(
+        run.err.starts_with("fire_runner: cannot read " + In("long") + ": it is larger than"))
+        << run.err;
+  }
+}
+
 TEST_F(EnsembleTest, AnOutputThatCannotBeWrittenIsSaidWithItsCause) {
   const std::string burn = In("island.dat") + " --fire 170,150 --minutes 1";
   const struct {
