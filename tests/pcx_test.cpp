@@ -227,6 +227,26 @@ TEST_F(PictureTest, PixelsBeyondTheWidthInALinesLastByteStayClear) {
   }
 }
 
+TEST_F(PictureTest, ALineOfEightyBytesKeepsOrClearsItsLastPixelsAsItsModeDoes) {
+  // 637 pixels need 80 bytes, the last one holding 5 of them. The planar display takes 80 bytes
+  // or more as a line cut at the screen's edge and shows all of the last byte; the CGA display
+  // cuts only lines of more than 80 and clears the 3 bits past the width.
+  struct Case {
+    uint8_t planes;
+    int lastLit;
+  } cases[] = {{4, 639}, {1, 636}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> data;
+    for (int left = 80 * c.planes; left > 0; left -= 63) {
+      data.insert(data.end(), {static_cast<uint8_t>(0xC0 | std::min(left, 63)), 0xFF});
+    }
+    const headless::Frame frame = Show(Write("eighty.pcx", c.planes, 1, 0, 0, 636, 0, 80, data));
+    for (int x = 630; x < 640; ++x) {
+      EXPECT_EQ(frame.At(x, 0) != 0, x <= c.lastLit) << int{c.planes} << " planes, x " << x;
+    }
+  }
+}
+
 TEST_F(PictureTest, A256ColourLineShowsItsFirst320PixelsAndNoMore) {
   // Two lines, then nothing: what a line carried past 320 pixels would land at the start of
   // the row below, where in a taller picture the next line hides it.
