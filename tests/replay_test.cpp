@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/host_headless.h"
+#include "platform/mouse.h"
 #include "tests/run_in_folder.h"
 
 namespace {
@@ -257,6 +259,25 @@ TEST(ReplayFile, AFileCutAfterItsFirstRecordPlaysUpToItsLastWholeRecord) {
     Replay again;
     ASSERT_TRUE(ParseReplay(SerializeReplay(read), "again", again, error)) << c.what;
     ExpectSame(again, read);
+  }
+}
+
+// Played, a cut replay gives every input before its cut point and stops there: what its
+// recording kept of that point may be only part of it, and none of it is given.
+TEST(ReplayFile, ACutReplayGivesNothingOfThePointItWasCutAt) {
+  Replay cut = Sample();
+  cut.inputs = {{2, 10, {InputKind::Move, 100, 50}}, {4, 30, {InputKind::Move, 200, 60}}};
+  cut.minutes.clear();
+  cut.cut = true;
+  cut.endPoint = 4;
+  cut.endMicros = 30;
+  headless::Start();
+  StartReplay(cut);
+  for (int point = 1; point <= 4; ++point) {
+    BeginInputPoint();
+    EXPECT_EQ(ReplayCutHere(), point == 4) << point;
+    DeliverReplayedInput();
+    if (point >= 2) EXPECT_EQ(MousePointer().x, 100) << point;
   }
 }
 
