@@ -86,6 +86,23 @@ TEST(ChildProcess, AnotherChildOfThisProgramIsNeverTakenFromItsOwner) {
   EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
+TEST(ChildProcess, AChildTheSystemReapsEndsUnseenAndIsNotWaitedForForEver) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction was {};
+  sigaction(SIGCHLD, &ignore, &was);
+  std::atomic<int> heard{0};
+  ChildSpec spec = Command({"/bin/sh", "-c", "exit 5"});
+  spec.ended = [&heard](int status) { heard = status; };
+  std::string error;
+  const pid_t pid = StartChild(spec, error);
+  ASSERT_GT(pid, 0) << error;
+  EXPECT_EQ(WaitForChild(pid), kStatusUnknown);
+  sigaction(SIGCHLD, &was, nullptr);
+  EXPECT_EQ(heard.load(), kStatusUnknown) << "the ended call is told it is not known how";
+  EXPECT_EQ(ChildrenRunning(), 0u);
+}
+
 TEST(ChildProcess, AProgramThatCannotRunIsSaidAtOnce) {
   std::string error;
   EXPECT_EQ(StartChild(Command({"/no/such/program"}), error), -1);

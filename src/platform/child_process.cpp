@@ -142,8 +142,8 @@ void Reaper::Run() {
       if (done == pid) {
         Ended(pid, status);
       } else if (done < 0 && errno == ECHILD) {
-        // Someone waited for it behind our back: it has ended, its status lost.
-        Ended(pid, -1);
+        // Someone, or the system, waited for it behind our back: it has ended, unseen.
+        Ended(pid, kStatusUnknown);
       }
     }
   }
@@ -248,7 +248,7 @@ int WaitForChild(pid_t pid) {
     for (const auto& [done, status] : reaper.ends) {
       if (done == pid) return status;
     }
-    if (reaper.running.count(pid) == 0) return -1;
+    if (reaper.running.count(pid) == 0) return kStatusUnknown;
     reaper.changed.wait(hold);
   }
 }

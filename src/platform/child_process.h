@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// The status of a child that ended unseen: something else in this program waited for it, or
+// children are reaped by the system (SIGCHLD ignored). How it ended is not known.
+constexpr int kStatusUnknown = -1;
+
 struct ChildSpec {
   std::vector<std::string> argv;  // argv[0] is the program
   bool searchPath = false;        // argv[0] may be a name looked up in PATH
@@ -27,8 +31,8 @@ struct ChildSpec {
 // exist or cannot be run is said here, not later.
 pid_t StartChild(const ChildSpec& spec, std::string& error);
 
-// Blocks until the child has ended and its ended call has returned; its wait status (-1 for a
-// pid that is not one of ours). For tests and tools: the game never waits.
+// Blocks until the child has ended and its ended call has returned; its wait status
+// (kStatusUnknown for a pid that is not one of ours). For tests and tools: the game never waits.
 int WaitForChild(pid_t pid);
 
 // Children started and not yet reaped.

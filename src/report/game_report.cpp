@@ -481,7 +481,7 @@ bool GameReports::StartWhatIf(const GameReport& report, const std::string& html,
   spec.environment = {"TMPDIR=" + folder_};
   // A runner that dies says nothing; the game says it for it, as soon as it has ended.
   spec.ended = [html](int status) {
-    if (status != 0) {
+    if (status != 0 && status != kStatusUnknown) {
       SayRunsFailed(html, "The runs without you failed: the fire runner ended with " +
                               ChildEndWords(status) + ".");
     }
