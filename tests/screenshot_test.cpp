@@ -114,6 +114,29 @@ TEST(PngWriterTest, PalettePicturesReadBackPixelForPixel) {
   }
 }
 
+// The reader takes pictures up to 4096 pixels a side and no larger, whatever their file holds.
+TEST(PngWriterTest, TheReaderTakesPicturesOfUpTo4096PixelsASide) {
+  struct Case {
+    int width, height;
+    bool taken;
+  } cases[] = {{4096, 1, true}, {1, 4096, true}, {4097, 1, false}, {1, 4097, false}};
+  for (const Case& c : cases) {
+    IndexedImage image;
+    image.width = c.width;
+    image.height = c.height;
+    image.colours = {0x000000, 0xFFFFFF};
+    image.pixels.assign(static_cast<size_t>(c.width) * c.height, 1);
+    const std::vector<uint8_t> png = EncodeIndexedPng(image);
+    ASSERT_FALSE(png.empty());
+    IndexedImage read;
+    EXPECT_EQ(DecodeIndexedPng(png.data(), png.size(), read), c.taken)
+        << c.width << " x " << c.height;
+    if (c.taken) {
+      EXPECT_EQ(read.pixels, image.pixels);
+    }
+  }
+}
+
 // A mode's frame of two colours: the top rows one, the rest the other.
 std::unique_ptr<ComposedFrame> TwoColourFrame(int width, int height, int firstLowerRow) {
   auto frame = std::make_unique<ComposedFrame>();

@@ -96,6 +96,9 @@ TEST(ToolFilesTest, InputsThatAreNoFilesAreRefusedAtOnceInOneLine) {
       {std::string(MAKE_SOUNDS) + " --check " + kData + "/sounds.txt " + folder / "check",
        "check/duke3.wav", 1},
       {std::string(MAKE_ICONS) + " @IN@ " + out, "title.pcx", 1},
+      // An icon to check against the title, the others missing beside it.
+      {std::string(MAKE_ICONS) + " --check " + kData + "/wb2ksw.pcx " + folder / "check",
+       "check/wildblaze-16.png", 1},
   };
   for (const Kind& kind : kinds) {
     for (const Use& use : uses) {
@@ -107,9 +110,9 @@ TEST(ToolFilesTest, InputsThatAreNoFilesAreRefusedAtOnceInOneLine) {
         command.replace(command.find("@IN@"), 4, input);
       const Ran ran = RunTool(folder, command);
       EXPECT_EQ(ran.exitCode, use.exitCode) << kind.what << ": " << command << "\n" << ran.said;
-      // make_sounds --check says which sound files are not as they should be, one line each.
-      if (std::string(use.name) == "check/duke3.wav") {
-        EXPECT_NE(ran.said.find(input + " is not what the recipe makes"), std::string::npos)
+      // A check says which files are not as they should be, one line each.
+      if (std::string(use.name).rfind("check/", 0) == 0) {
+        EXPECT_NE(ran.said.find(input + " is not what"), std::string::npos)
             << kind.what << ": " << ran.said;
       } else {
         EXPECT_TRUE(OneLine(ran.said)) << kind.what << ": " << command << "\n" << ran.said;
