@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -841,10 +842,11 @@ bool TakeReplay(Replay& replay) {
 
 void StartRecordingHere() {
   std::string error;
-  if (mkdir(kRecordFolder, 0777) != 0 && errno != EEXIST) error = std::strerror(errno);
-  if (error.empty() && StartRecording(kRecordPath, error)) return;
-  std::fprintf(stderr, "wildblaze: cannot record on this page (%s); this game is not recorded\n",
-               error.c_str());
+  if (!MakeFolder(kRecordFolder, error)) {
+    SayNotRecorded(error);
+    return;
+  }
+  if (!StartRecording(kRecordPath, error)) SayNotRecorded(error);
 }
 
 void ReportReplay(int exitCode) {
