@@ -64,6 +64,37 @@ TEST(BurnedMaskFile, ReadsBackAsWrittenAndRefusesAShortOne) {
   EXPECT_FALSE(ReadBurnedMask(bytes + "x", read, error));
 }
 
+// A head the runner never writes: each is refused with its reason, whatever pixels follow.
+TEST(BurnedMaskFile, RefusesSizesAndSetUpsBeyondWhatAMaskCanBe) {
+  const auto mask = [](const std::string& size, const std::string& setup, size_t pixels) {
+    return "wildblaze burned mask\nsize " + size + "\nsetup " + setup +
+           "\nseed 1\nminutes 1\nacres burned 1\nstructures lost 0\nmost burning at once 1\n"
+           "pixels\n" +
+           std::string(pixels, '\xff');
+  };
+  BurnedMask read;
+  std::string error;
+  ASSERT_TRUE(ReadBurnedMask(mask("5 3", "--fires 2", 2), read, error)) << error;
+  ASSERT_TRUE(ReadBurnedMask(mask("4096 1", std::string(kMostSetupBytes, 'x'), 512), read, error))
+      << error;
+  const struct {
+    std::string bytes;
+    const char* why;
+  } kRefused[] = {
+      {mask("0 3", "", 0), "damaged size"},
+      {mask("5 0", "", 0), "damaged size"},
+      {mask("4097 1", "", 513), "damaged size"},
+      {mask("1 4097", "", 513), "damaged size"},
+      {mask("-5 3", "", 2), "damaged size"},
+      {mask("5 3", std::string(kMostSetupBytes + 1, 'x'), 2), "set-up line longer"},
+  };
+  for (const auto& refused : kRefused) {
+    error.clear();
+    EXPECT_FALSE(ReadBurnedMask(refused.bytes, read, error)) << refused.bytes.substr(0, 40);
+    EXPECT_NE(error.find(refused.why), std::string::npos) << error;
+  }
+}
+
 TEST(BurnProbabilitySum, CountsEachSeedOnceAndOnlyLikeRuns) {
   BurnProbability sum;
   std::string error;
