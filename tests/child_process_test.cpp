@@ -76,7 +76,8 @@ TEST(ChildProcess, AnotherChildOfThisProgramIsNeverTakenFromItsOwner) {
   char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
                   const_cast<char*>("exit 7"), nullptr};
   ASSERT_EQ(posix_spawn(&theirs, "/bin/sh", nullptr, nullptr, argv, environ), 0);
-  while (ProcessState(theirs) != 'Z') usleep(1000);
+  for (int look = 0; look < 3000 && ProcessState(theirs) != 'Z'; ++look) usleep(10'000);
+  ASSERT_EQ(ProcessState(theirs), 'Z') << "their child has ended and waits for them";
   std::string error;
   const pid_t ours = StartChild(Command({"/bin/true"}), error);
   ASSERT_GT(ours, 0) << error;
