@@ -756,8 +756,16 @@ void Wait(uint64_t deadline, bool untilInput) {
   }
 }
 
-// A replay that goes on past the point where its recording ended has gone another way.
+// A replay that goes on past the point where its recording ended, or whose game differs from
+// its recording at a simulated minute, has gone another way; a cut one ends where it was cut.
 void CheckReplayPoint() {
+  std::string why;
+  if (ReplayWentAnotherWay(why)) ReplayProblem(why);
+  if (ReplayCutHere()) {
+    ReplayProblem(
+        "the replay ends here, where its recording was cut: its game was killed, or the "
+        "file broken off");
+  }
   if (InputPoint() <= CurrentReplay().endPoint) return;
   ReplayProblem("the replay went another way: the game did not end where its recording did");
 }
