@@ -1,4 +1,5 @@
 // Headless fire runner: the game's own fire on a map in virtual time, with pictures and figures.
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -238,10 +239,11 @@ void TellReport(const std::string& why) {
 bool ReadScreen(const std::string& path, IndexedImage& screen) {
   const std::string bytes = ReadInput(path, kMostScreenBytes);
   const char* tmp = std::getenv("TMPDIR");
-  std::string copy =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/.fire_runner-screen-XXXXXX";
-  const int fd = mkstemp(copy.data());
-  if (fd < 0) Fail("cannot read " + path + ": no room for its copy in " + copy);
+  const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  std::string copy = folder + "/.fire_runner-screen-XXXXXX";
+  const int fd = mkostemp(copy.data(), O_CLOEXEC);
+  if (fd < 0)
+    Fail("cannot read " + path + ": no copy of it in " + folder + ": " + SystemCause(errno));
   bool written = true;
   for (size_t at = 0; written && at < bytes.size();) {
     const ssize_t put = ::write(fd, bytes.data() + at, bytes.size() - at);
