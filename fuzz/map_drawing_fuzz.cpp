@@ -1,6 +1,5 @@
-// libFuzzer target for the map's drawing: any bytes as the cells of a map (repeated to fill it),
-// drawn by the game's two passes into the screen. Slow beside the reader's target: a whole
-// screen of cells each run.
+// libFuzzer target for the map's drawing: any bytes as a map's records, drawn by the game's two
+// passes (the walk the reader's cells take) as far as they go, over the screen.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,14 +19,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  static MapCells cells;
-  const size_t words = size / 2;
-  for (size_t i = 0; i < kMapRows * kMapColumns; ++i) {
-    const size_t at = 2 * (i % words);
-    cells.words[i] = static_cast<uint16_t>(data[at] << 8 | data[at + 1]);
-  }
-  ClearDevice();
-  DrawMapCells(cells);
+  // A short buffer ends the walk; a longer one draws its surplus rows below the map, as the
+  // game always did with the blocks of a longer file.
+  DrawMapRecords(data, size);
   return 0;
 }
