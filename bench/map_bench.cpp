@@ -53,4 +53,35 @@ void DrawOurMap(benchmark::State& state) {
 }
 BENCHMARK(DrawOurMap)->Unit(benchmark::kMillisecond);
 
+// The reader's check and decoding from memory, with no drawing: what the map's fuzz target runs.
+void DecodeOurMap(benchmark::State& state) {
+  std::ifstream in(kOurMap, std::ios::binary);
+  const std::vector<uint8_t> map((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+  static MapCells cells;
+  for (auto _ : state) {
+    if (!DecodeMap(map, cells)) {
+      state.SkipWithError("data/fmap.dat is not a whole map");
+      break;
+    }
+    benchmark::DoNotOptimize(cells.words[0]);
+  }
+}
+BENCHMARK(DecodeOurMap)->Unit(benchmark::kMicrosecond);
+
+// Both passes over the decoded cells, as a new simulation draws them.
+void DrawOurMapCells(benchmark::State& state) {
+  StartScreen();
+  std::ifstream in(kOurMap, std::ios::binary);
+  const std::vector<uint8_t> map((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+  static MapCells cells;
+  if (!DecodeMap(map, cells)) state.SkipWithError("data/fmap.dat is not a whole map");
+  for (auto _ : state) {
+    DrawMapCells(cells);
+    benchmark::DoNotOptimize(videoMemory[348][639]);
+  }
+}
+BENCHMARK(DrawOurMapCells)->Unit(benchmark::kMillisecond);
+
 }  // namespace
