@@ -889,6 +889,9 @@ namespace host {
 
 void Start(const LaunchSettings& settings) {
   if (web.started) return;
+  // The page's file system starts with a umask of 0777: every file written (the replay, the
+  // report) would have no permissions at all, and the page itself could not read it back.
+  umask(022);
   JsStart();
   web.palette = settings.palette;
   web.frame = std::make_unique<ComposedFrame>();
