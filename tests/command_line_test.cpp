@@ -3,6 +3,7 @@
 #include "platform/command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -415,6 +416,34 @@ TEST(CommandLineTest, RelativeFolderVariablesAreIgnoredForTheDefaultsUnderHome) 
   for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_PICTURES_DIR"}) unsetenv(name);
   setenv("HOME", savedHome.c_str(), 1);
   fs::remove_all(home);
+}
+
+// The desktop's list of folders is read as any outside file: a pipe there is never waited on,
+// and a list longer than any is not taken; either way the pictures go to the user's data.
+TEST(CommandLineTest, AListOfFoldersThatIsNoFileOrTooLongIsPassedOver) {
+  const fs::path config = fs::temp_directory_path() / "wildblaze-user-dirs-test";
+  fs::remove_all(config);
+  fs::create_directories(config);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  setenv("XDG_DATA_HOME", "/xdg/data", 1);
+  unsetenv("XDG_PICTURES_DIR");
+  const std::string line = "XDG_PICTURES_DIR=\"/listed/Pictures\"\n";
+  LaunchSettings settings;
+  std::string error;
+  std::ofstream(config / "user-dirs.dirs") << line;
+  ASSERT_TRUE(Parse({}, settings, error)) << error;
+  EXPECT_EQ(settings.screenshotFolder, "/listed/Pictures") << "a list that is read";
+  // The line at the end of a file beyond 64 kB.
+  std::ofstream(config / "user-dirs.dirs") << std::string(64 * 1024, '#') << "\n" << line;
+  ASSERT_TRUE(Parse({}, settings, error)) << error;
+  EXPECT_EQ(settings.screenshotFolder, "/xdg/data/wildblaze/screenshots");
+  fs::remove(config / "user-dirs.dirs");
+  ASSERT_EQ(mkfifo((config / "user-dirs.dirs").c_str(), 0600), 0);
+  ASSERT_TRUE(Parse({}, settings, error)) << error;
+  EXPECT_EQ(settings.screenshotFolder, "/xdg/data/wildblaze/screenshots");
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
+  fs::remove_all(config);
 }
 
 }  // namespace
