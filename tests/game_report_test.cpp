@@ -440,6 +440,26 @@ TEST_F(GameReportTest, AReportNeverTakesTheNameOfOneThere) {
   EXPECT_EQ(Reports(reportFolder).size(), 2u);
 }
 
+TEST_F(GameReportTest, ACompanionThatCannotBeWrittenIsSaidInTheReportWithItsCause) {
+  // Whatever second the game ends in, its wind schedule's name is taken by a folder.
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now - 2; t <= now + 60; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    fs::create_directories(reportFolder / (std::string(stamp) + ".html.wind"));
+  }
+  GameReports& listener = Listen(FIRE_RUNNER);
+  const std::string written = PlayToNew();
+  listener.WaitForWhatIfRuns();
+  const std::string html = ReadAll(written);
+  EXPECT_NE(html.find("The runs without you could not be started: cannot write " + written +
+                      ".wind: Is a directory"),
+            std::string::npos)
+      << html.substr(html.find("<section id=\"what-if\""), 300);
+}
+
 TEST_F(GameReportTest, TheHundredAndFirstReportRemovesTheOldestWithItsFiles) {
   // A hundred reports with their files; the oldest has the name that sorts last, the newest
   // the one that sorts first.
