@@ -534,3 +534,17 @@ TEST_F(EnsembleTest, RunsThatCannotBeMadeSaySoInTheReportTheyWereToFillIn) {
     EXPECT_TRUE(html.starts_with("<p>before</p>") && html.ends_with("<p>after</p>\n")) << html;
   }
 }
+
+// A game that ended at the moment of GO had no pass of its fire; one that ended a microsecond
+// after it, one pass (every pass reads the clock, which costs the machine its time).
+TEST_F(EnsembleTest, ARunStoppedAtAMomentBurnsNoPassBeyondIt) {
+  const struct {
+    const char* micros;
+    const char* passes;
+  } kCases[] = {{"0", "passes: 0\n"}, {"1", "passes: 1\n"}};
+  for (const auto& c : kCases) {
+    const Result run = Run(In("island.dat") + " --fire 170,150 --running-micros " + c.micros);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(c.passes), std::string::npos) << c.micros << ": " << run.out;
+  }
+}
