@@ -284,7 +284,13 @@ void HandOver() {
 
 // At least every second of machine time: a mark of how far the game has come, and the file.
 void HandOverWhenDue() {
-  if (!recorder.active || MachineMicros() - recorder.handedAt < kWriteEveryMicros) return;
+  if (!recorder.active) return;
+  // The moment the main screen is up, the replay takes its name: a kill from then on leaves it.
+  if (!recorder.file.Published() && GameShown()) {
+    HandOver();
+    return;
+  }
+  if (MachineMicros() - recorder.handedAt < kWriteEveryMicros) return;
   recorder.pending.U8(kMarkRecord);
   recorder.pending.Varint(point - recorder.lastPoint);
   recorder.pending.Varint(MachineMicros() - recorder.lastMicros);
