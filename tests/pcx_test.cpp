@@ -1,6 +1,7 @@
 // The picture reader: pictures written by other programs decoded as those programs decode
 // them, runs across line ends, cut lines and rows, palettes, and every refusal.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -312,6 +313,20 @@ TEST_F(PictureTest, EveryRefusalEndsWithItsMessage) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Refusal(c.file), "ERROR\n" + c.message.substr(0, 80) + "\n") << c.file;
+  }
+}
+
+TEST_F(PictureTest, AFileUpToTheLongestPictureIsShownAndALongerOneRefusedUnread) {
+  // A picture of one line with its file padded out (sparse: no disk) to the limit, then past it.
+  for (const size_t size : {kMaxPictureBytes, kMaxPictureBytes + 1}) {
+    const std::string path = Write("long.pcx", 1, 8, 0, 0, 3, 0, 4, {1, 2, 3, 4});
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    if (size <= kMaxPictureBytes) {
+      const headless::Frame frame = Show(path);
+      EXPECT_EQ(frame.At(3, 0), 4);
+    } else {
+      EXPECT_EQ(Refusal(path), "ERROR\nError reading file - " + path.substr(0, 80) + "\n");
+    }
   }
 }
 
