@@ -73,6 +73,7 @@ VirtualDisplay::VirtualDisplay() {
   if (!number.empty()) {
     name_ = ":" + number;
     ready_ = true;
+    KeysNeverRepeat(name_);
   }
 }
 

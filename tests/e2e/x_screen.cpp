@@ -91,6 +91,13 @@ bool ScreenPixels(const std::string& display, WindowPlace& place, std::vector<ui
   return true;
 }
 
+void KeysNeverRepeat(const std::string& display) {
+  const Connection connection(display);
+  if (connection.Get() == nullptr) return;
+  XAutoRepeatOff(connection.Get());
+  XSync(connection.Get(), False);
+}
+
 bool DesktopPointer(const std::string& display, int& x, int& y) {
   const Connection connection(display);
   Display* server = connection.Get();

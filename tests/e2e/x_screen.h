@@ -19,6 +19,10 @@ bool PlaceOfWindow(const std::string& display, const std::string& window, Window
 // holds what was read); false when they could not be read.
 bool ScreenPixels(const std::string& display, WindowPlace& place, std::vector<uint32_t>& pixels);
 
+// Keys held by the test never repeat: on a loaded machine the release of a tap can come late
+// enough for the server to repeat the key, and a tap of an arrow would move the pointer on.
+void KeysNeverRepeat(const std::string& display);
+
 // Where the desktop pointer is on the screen; false when the display cannot say.
 bool DesktopPointer(const std::string& display, int& x, int& y);
 
