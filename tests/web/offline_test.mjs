@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { chromium } from 'playwright-core';
 import {
-  browserPath, newProfile, openGame, pageDir, requests, server, serve, source, stopServing, toMainScreen, until, usePage,
+  browserPath, newProfile, openGame, pageDir, patient, requests, server, serve, source, stopServing, toMainScreen, until, usePage,
 } from './page.mjs';
 
 usePage();
@@ -19,7 +19,7 @@ const viewport = { width: 800, height: 600 };
 // Once the worker has taken the page, it holds the whole set (it takes pages only after keeping
 // every file); the names of the caches it keeps, and what the page's own copy says.
 async function keptForOffline(page) {
-  await until('the page taken by its worker', () => page.evaluate(() => navigator.serviceWorker.controller !== null), 30, page);
+  await until('the page taken by its worker', () => page.evaluate(() => navigator.serviceWorker.controller !== null), patient, page);
   return page.evaluate(async () => {
     const names = await caches.keys();
     const files = await Promise.all(names.map(async (name) => (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname)));
@@ -54,7 +54,7 @@ test('the page can be installed from the browser\'s menu: its manifest names the
     })), icons);
     assert.deepEqual(loaded, icons.map((i) => i.sizes), icons.map((i) => i.src).join(' '));
     // The browser asks for the tab's icon by itself: a page that names none gets /favicon.ico.
-    await until('the tab\'s icon fetched', () => requests.slice(from).some((r) => /^200 \/wildblaze-(16|32)\.png$/.test(r)), 10, page);
+    await until('the tab\'s icon fetched', () => requests.slice(from).some((r) => /^200 \/wildblaze-(16|32)\.png$/.test(r)), patient, page);
     assert.deepEqual(requests.slice(from).filter((r) => !r.startsWith('200 ')), []);
     assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
   } finally {
@@ -76,7 +76,7 @@ test('once visited, the page plays with the server gone: a fresh visit and a rel
     const { page, log } = await openGame(viewport, '?mute', { context: profile });
     await toMainScreen(page);
     await page.reload();
-    await until('the title picture after a reload', () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), 30, page);
+    await until('the title picture after a reload', () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), patient, page);
     await toMainScreen(page);
     assert.deepEqual(requests.slice(from), [], 'nothing reached the server');
     assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
@@ -120,7 +120,7 @@ test('a new build replaces the kept one on the next visit: that visit plays the 
     await until('the old files replaced by the new', async () => {
       names = await second.page.evaluate(() => caches.keys());
       return names.length === 1 && names[0] !== before.names[0];
-    }, 30, second.page).catch((error) => { error.message += ` (caches: ${names.join(', ')})`; throw error; });
+    }, patient, second.page).catch((error) => { error.message += ` (caches: ${names.join(', ')})`; throw error; });
     assert.equal(names[0], before.names[0].replace(stamp, newStamp));
     const keptNow = await second.page.evaluate(async ([name, paths]) => {
       const cache = await caches.open(name);
@@ -169,7 +169,7 @@ test('a kept copy damaged in the browser is said plainly without the network, ne
       const said = await until(`${what}: the notice`, () => offline.page.evaluate(() => {
         const text = document.getElementById('message')?.textContent ?? '';
         return text.startsWith('THE KEPT COPY OF THE GAME IS DAMAGED') ? text : null;
-      }).catch(() => null), 30, offline.page);
+      }).catch(() => null), patient, offline.page);
       assert.ok(said.includes(file), `${what}: the file named (${said})`);
       assert.doesNotMatch(said, /error|uncaught|undefined/i, what);
       await offline.page.close();
@@ -182,7 +182,7 @@ test('a kept copy damaged in the browser is said plainly without the network, ne
         const copy = await (await caches.open(name)).match(path);
         const hash = copy && new Uint8Array(await crypto.subtle.digest('SHA-256', await copy.arrayBuffer()));
         return hash && [...hash].map((b) => b.toString(16).padStart(2, '0')).join('') === served;
-      }, [names[0], path, served]), 30, online.page);
+      }, [names[0], path, served]), patient, online.page);
       await online.page.close();
 
       server.down = true;
@@ -205,10 +205,10 @@ test('a file of the game that cannot be had on a first visit is said in a notice
       await profile.route(pattern, (route) => (answer === 'none' ? route.abort() : route.fulfill({ status: answer })));
       const { page } = await openGame(viewport, '?mute', { context: profile, waitForTitle: false });
       await until(`the notice (${what})`, () => page.evaluate(() => !document.getElementById('again').hidden &&
-        document.getElementById('message').textContent.startsWith('THE GAME CANNOT BE LOADED')), 15, page);
+        document.getElementById('message').textContent.startsWith('THE GAME CANNOT BE LOADED')), patient, page);
       await profile.unroute(pattern);
       await page.click('#again');
-      await until(`the title after TRY AGAIN (${what})`, () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), 30, page);
+      await until(`the title after TRY AGAIN (${what})`, () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), patient, page);
     } finally {
       await profile.close();
     }

@@ -12,6 +12,10 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const source = join(here, '..', '..');
 export const pageDir = process.env.WILDBLAZE_WEB_DIR ?? join(source, 'build-web');
 export const outputDir = process.env.WILDBLAZE_WEB_OUTPUT ?? join(pageDir, 'test-output');
+// How long a test waits, in seconds, for a state the page reaches within seconds on a quiet
+// machine. With every core busy the browser, its game and the test share what is left and all
+// run many times slower; the limit only ends a test that would otherwise wait for ever.
+export const patient = 120;
 
 // The screen text's font, read from the game's own table: 95 glyphs of 8 rows, from space.
 const glyphs = (() => {
@@ -42,7 +46,21 @@ export const pageFromScreen = (picture, x, y) => ({
 // Where the game has its pointer and the range it keeps it in, once the page's input so far
 // has reached the game.
 export async function gamePointer(page) {
-  return until('the pointer read back', () => page.evaluate(() => (Module.wbQueue.length === 0 ? Module.wbPointer : null)), 5);
+  return until('the pointer read back', () => page.evaluate(() => (Module.wbQueue.length === 0 ? Module.wbPointer : null)), patient);
+}
+
+// Waits until the game has taken every input so far and shown a picture drawn after it, so that
+// what the canvas shows then is what that input did (or did not do). A tap of the arrow keys
+// there and back, which moves the game's pointer a pixel and returns it, makes it draw one.
+export async function gameCaughtUp(page) {
+  const p = await gamePointer(page);
+  const presented = await page.evaluate(() => window.wildblazePresents);
+  const [there, back] = p.x < p.xMax ? ['ArrowRight', 'ArrowLeft'] : ['ArrowLeft', 'ArrowRight'];
+  await page.keyboard.press(there);
+  await page.keyboard.press(back);
+  await until('a picture after the input', () => page.evaluate((n) => Module.wbQueue.length === 0 && window.wildblazePresents > n, presented), patient, page);
+  const now = await gamePointer(page);
+  assert.deepEqual([now.x, now.y], [p.x, p.y], 'the pointer back where it was');
 }
 
 // The mouse, which moves the game's pointer by its motion: to(x, y) brings the game's pointer
@@ -156,7 +174,7 @@ export async function toMainScreen(page, key = 'Escape') {
     await page.keyboard.press(key);
     const s = await readCanvas(page);
     return mainScreenShown(s) ? s : null;
-  }, 30, page);
+  }, patient, page);
 }
 
 export function statusNumber(bar, label) {
@@ -219,7 +237,16 @@ export async function openGame(viewport, query = '', { waitForTitle = true, hasT
   const log = [];
   page.on('console', (message) => log.push(message.text()));
   page.on('pageerror', (error) => log.push('page error: ' + error.message));
+  // Pictures the game has presented, counted where the page hands them to its canvas.
+  await page.addInitScript(() => {
+    window.wildblazePresents = 0;
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      ++window.wildblazePresents;
+      return put.apply(this, args);
+    };
+  });
   await page.goto(origin + '/' + query);
-  if (waitForTitle) await until('the title picture', () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), 30);
+  if (waitForTitle) await until('the title picture', () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), patient);
   return { page, log };
 }

@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  fillPicture, gameMouse, gamePointer, mainScreenShown, openGame, outputDir, pageFromScreen, readCanvas, readPageShot, statusNumber, toMainScreen, until, usePage,
+  fillPicture, gameCaughtUp, gameMouse, gamePointer, mainScreenShown, openGame, outputDir, pageFromScreen, patient, readCanvas, readPageShot, statusNumber, toMainScreen, until,
+  usePage,
 } from './page.mjs';
 
 usePage();
@@ -43,7 +44,7 @@ test('the picture is as large as the page allows at 4:3, sharp, at any size and 
         return { x: r.x, y: r.y, width: r.width, height: r.height, backing: [canvas.width, canvas.height], frame: [Module.wbFrame.width, Module.wbFrame.height] };
       });
       return ['x', 'y', 'width', 'height'].every((k) => Math.abs(shown[k] - box[k]) <= 1);
-    }, 5).catch((error) => { error.message += ` ${JSON.stringify(shown)}, box ${JSON.stringify(box)}`; throw error; });
+    }, patient).catch((error) => { error.message += ` ${JSON.stringify(shown)}, box ${JSON.stringify(box)}`; throw error; });
     // The canvas holds the picture at the whole multiples that come closest without passing
     // the box, each screen pixel a block of its exact colour.
     const [frameWidth, frameHeight] = shown.frame;
@@ -87,7 +88,7 @@ test('from the title through START, three fires placed at RANDOM and GO, the fir
   assert.equal(screen.width, 640);
   assert.equal(screen.height, 350);
   await moveAway();
-  await page.waitForTimeout(300);
+  await gameCaughtUp(page);
   screen = await readCanvas(page);
   // The nine buttons of the control column, each on its row in its own text colour.
   const buttons = [[15, 11, 'CREW 1'], [37, 11, 'CREW 2'], [59, 11, 'CREW 3'], [81, 11, 'CREW 4'],
@@ -108,17 +109,15 @@ test('from the title through START, three fires placed at RANDOM and GO, the fir
   assert.deepEqual(await gamePointer(page).then((p) => [p.x, p.y]), [64, 199], 'back 20 pixels from the edge');
   await page.mouse.down();
   await page.mouse.up();
-  await until('START taken: the fires panel', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', 5, page);
-  for (let i = 0; i < 3; ++i) {
+  await until('START taken: the fires panel', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', patient, page);
+  for (const fires of ['# FIRES=1', '# FIRES=2', '# FIRES=3']) {
     await mouse.click(40, 315);  // # FIRES=
-    await page.waitForTimeout(300);
+    await moveAway();
+    await until(fires, async () => (await readCanvas(page)).text(4, 312, 9, 8) === fires, patient, page);
   }
-  await moveAway();
-  await page.waitForTimeout(200);
-  assert.equal((await readCanvas(page)).text(4, 312, 9, 8), '# FIRES=3');
   await mouse.click(40, 291);  // RANDOM: three fires about 1.1 s apart, then GO
   await moveAway();
-  await until('GO offered', async () => (await readCanvas(page)).text(4, 276, 6, 4) === '    GO', 15, page);
+  await until('GO offered', async () => (await readCanvas(page)).text(4, 276, 6, 4) === '    GO', patient, page);
   await mouse.click(40, 279);  // GO
 
   let bar = '', clock = '', acres = -1;
@@ -128,7 +127,7 @@ test('from the title through START, three fires placed at RANDOM and GO, the fir
     clock = screen.text(502, 2, 17, 4);
     acres = statusNumber(bar, 'ACRES ON FIRE:');
     return clock.startsWith('DAY: 1 TIME ') && clock !== 'DAY: 1 TIME 00:01' && acres > 0;
-  }, 30, page).catch((error) => { error.message += ` (bar "${bar}", clock "${clock}")`; throw error; });
+  }, patient, page).catch((error) => { error.message += ` (bar "${bar}", clock "${clock}")`; throw error; });
   assert.ok(statusNumber(bar, 'ACRES BURNED:') >= acres, bar);
 
   // The page shows the picture true: the centre of every screen pixel amid its own colour shows
@@ -153,25 +152,25 @@ test('from the title through START, three fires placed at RANDOM and GO, the fir
   // GO SECTOR puts the pointer on the crew; the mouse moves it on from there, wherever the
   // mouse itself is.
   await mouse.click(40, 21);  // CREW 1
-  await page.waitForTimeout(300);
+  await until('CREW 1\'s panel', async () => (await readCanvas(page)).text(2, 227, 4, 15) === 'ROAD', patient, page);
   await mouse.click(40, 294);  // GO SECTOR
   const set = await until('the pointer on the crew, over the map', async () => {
     const p = await gamePointer(page);
     return p.xMin === 85 ? p : null;
-  }, 5, page);
-  await page.waitForTimeout(300);
+  }, patient, page);
+  await gameCaughtUp(page);
   assert.deepEqual(await gamePointer(page).then((p) => [p.x, p.y]), [set.x, set.y], 'the pointer stays where the game put it');
   await mouse.moveBy(Math.round(6 * picture.width / 640), Math.round(-4 * picture.height / 350));
   assert.deepEqual(await gamePointer(page).then((p) => [p.x, p.y]), [set.x + 6, set.y - 4], `a small move from the crew at ${set.x}, ${set.y}`);
 
   await page.keyboard.press('Control+KeyQ');
   await until('the game over notice', () => page.evaluate(() => document.body.dataset.exitCode === '0' &&
-    !document.getElementById('notice').hidden && document.getElementById('message').textContent.startsWith('GAME OVER')), 10);
+    !document.getElementById('notice').hidden && document.getElementById('message').textContent.startsWith('GAME OVER')), patient);
   assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
   assert.equal(await page.evaluate(() => document.pointerLockElement), null, 'the notice has the player\'s pointer back');
 
   await page.click('#again');
-  await until('the title again after PLAY AGAIN', () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), 30);
+  await until('the title again after PLAY AGAIN', () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), patient);
   await page.close();
 });
 
@@ -185,10 +184,10 @@ test('the arrow keys move the pointer a pixel a tap and Space holds the button: 
     await page.keyboard.press('ArrowDown');
     assert.deepEqual(await gamePointer(page).then((p) => [p.x, p.y]), [40, y]);
   }
-  await page.waitForTimeout(200);
+  await gameCaughtUp(page);
   assert.notEqual((await readCanvas(page)).text(4, 312, 8, 8), '# FIRES=', 'no press before Space');
   await page.keyboard.press('Space');
-  await until('START taken: the fires panel', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', 5, page);
+  await until('START taken: the fires panel', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', patient, page);
   await page.close();
 });
 
@@ -201,7 +200,7 @@ test('on a phone, a tap passes the title, a finger dragged moves the pointer wit
   await until('the main screen after a tap', async () => {
     await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
     return mainScreenShown(await readCanvas(page));
-  }, 30, page);
+  }, patient, page);
   // From CREW 4 onto START, which a click would take.
   const path = [[40, 90], [40, 120], [45, 150], [40, 199]].map(([x, y]) => centreOf(picture, x, y));
   await touch.down(path[0].x, path[0].y);
@@ -209,11 +208,11 @@ test('on a phone, a tap passes the title, a finger dragged moves the pointer wit
   await touch.up();
   const dragged = await gamePointer(page);
   assert.deepEqual([dragged.x, dragged.y], [40, 199], 'the pointer where the finger left off');
-  await page.waitForTimeout(300);
+  await gameCaughtUp(page);
   assert.notEqual((await readCanvas(page)).text(4, 312, 8, 8), '# FIRES=', 'START not taken by the drag');
   const start = centreOf(picture, 40, 199);
   await page.touchscreen.tap(start.x, start.y);
-  await until('START taken: the fires panel', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', 5, page);
+  await until('START taken: the fires panel', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', patient, page);
   const shotPath = join(outputDir, 'web_phone.png');
   await page.screenshot({ path: shotPath });
   console.log('screenshot on a phone: ' + shotPath);
@@ -224,8 +223,8 @@ test('on a phone, a tap passes the title, a finger dragged moves the pointer wit
 test('the page\'s machine has a sound card: the title music plays through Web Audio to its end', async () => {
   const { page, log } = await openGame({ width: 640, height: 480 }, '');
   const playing = () => page.evaluate(() => Module.wbPlaying === true);
-  await until('the title music started', playing, 10);
-  await until('the title music ended', async () => !(await playing()), 20);
+  await until('the title music started', playing, patient);
+  await until('the title music ended', async () => !(await playing()), patient);
   assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
   await page.close();
 });
@@ -243,10 +242,10 @@ test('?palette= shows the game in a palette for colour vision, and F10 the next 
   await until('the map in the red-green palette', async () => {
     await page.keyboard.press('Escape');
     return (await grassPixels(0x0A5B57)) > 50000;
-  }, 30, page);
+  }, patient, page);
   assert.equal(await grassPixels(0x00AA00), 0, 'no grass in the game\'s own green');
   await page.keyboard.press('F10');
-  await until('the map in the blue-yellow palette', async () => (await grassPixels(0x007000)) > 50000, 5, page);
+  await until('the map in the blue-yellow palette', async () => (await grassPixels(0x007000)) > 50000, patient, page);
   assert.match(await page.title(), /tritan/);
   assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
   await page.close();

@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  fillPicture, gameMouse, newProfile, openGame, outputDir, pageFromScreen, readCanvas, requests, serve, source, statusNumber, toMainScreen, until, usePage,
+  fillPicture, gameMouse, newProfile, openGame, outputDir, pageFromScreen, patient, readCanvas, requests, serve, source, statusNumber, toMainScreen, until, usePage,
 } from './page.mjs';
 
 usePage();
@@ -36,23 +36,25 @@ test('a game on the page is recorded and kept; it plays to the same digest in th
   const click = (x, y) => mouse.click(x, y);
   await toMainScreen(page, 'Space');
   await click(40, 199);  // START
-  await page.waitForTimeout(300);
+  await mouse.to(80, 100);
+  await until('the fires panel', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', patient, page);
   await click(40, 315);  // # FIRES=
-  await page.waitForTimeout(300);
+  await mouse.to(80, 100);
+  await until('one fire', async () => (await readCanvas(page)).text(4, 312, 9, 8) === '# FIRES=1', patient, page);
   await click(40, 291);  // RANDOM
-  await until('GO offered', async () => (await readCanvas(page)).text(4, 276, 6, 4) === '    GO', 15, page);
+  await until('GO offered', async () => (await readCanvas(page)).text(4, 276, 6, 4) === '    GO', patient, page);
   await click(40, 279);  // GO
   // Faster in a live game too; the key is the page's, not the game's.
   await page.keyboard.press('F7');
-  await until('4x in the title', async () => (await page.title()) === 'WILDBLAZE 2.0 - 4x', 5);
+  await until('4x in the title', async () => (await page.title()) === 'WILDBLAZE 2.0 - 4x', patient);
   assert.equal(await page.textContent('#speed'), '4x');
-  await until('the fire burning', async () => statusNumber((await readCanvas(page)).text(2, 2, 62, 4), 'ACRES ON FIRE:') > 0, 20, page);
+  await until('the fire burning', async () => statusNumber((await readCanvas(page)).text(2, 2, 62, 4), 'ACRES ON FIRE:') > 0, patient, page);
   // F5, which would reload the page, is 1x.
   await page.keyboard.press('F5');
-  await until('1x in the title', async () => (await page.title()) === 'WILDBLAZE 2.0', 5);
+  await until('1x in the title', async () => (await page.title()) === 'WILDBLAZE 2.0', patient);
   assert.equal(await page.isHidden('#speed'), true);
   await page.keyboard.press('Control+KeyQ');
-  await until('the game over notice', async () => (await said(page, 'exitCode')) === '0', 10);
+  await until('the game over notice', async () => (await said(page, 'exitCode')) === '0', patient);
 
   const kept = await page.evaluate(() => {
     const list = JSON.parse(localStorage.getItem('wildblaze.replays'));
@@ -82,12 +84,12 @@ test('a game on the page is recorded and kept; it plays to the same digest in th
   serve('page_game.wbreplay', recorded);
   const replay = await openGame(viewport, '?replay=page_game.wbreplay');
   await replay.page.keyboard.press('F9');
-  await until('16x in the title', async () => (await replay.page.title()) === 'WILDBLAZE 2.0 - replay - 16x', 5);
+  await until('16x in the title', async () => (await replay.page.title()) === 'WILDBLAZE 2.0 - replay - 16x', patient);
   assert.equal(await replay.page.textContent('#speed'), 'REPLAY 16x');
   // The player's own input does not reach a replayed game.
   await replay.page.mouse.click(pageFromScreen(picture, 200, 100).x, pageFromScreen(picture, 200, 100).y);
   await replay.page.keyboard.press('Escape');
-  const pageDigest = await until('the replay ended', () => said(replay.page, 'replayDigest'), 60, replay.page);
+  const pageDigest = await until('the replay ended', () => said(replay.page, 'replayDigest'), patient, replay.page);
   console.log(`recorded ${digest}\nnative   ${nativeDigest}\npage     ${pageDigest}`);
   assert.equal(pageDigest, digest);
   assert.equal(await said(replay.page, 'replayMatched'), 'yes');
@@ -101,7 +103,7 @@ function firstFileDigestAt(bytes) {
   let at = 17 + 2;              // magic, format version
   at += 1 + bytes[at];          // game version
   at += 4 + 8 + 1;              // machine speed, time of day, sound card
-  at += 1 + bytes[at] + 2;      // BLASTER, number of files
+  at += 1 + bytes[at] + 1 + 4 + 2;  // BLASTER, flags, seed, number of files
   return at + 1 + bytes[at] + 4;  // the file's name, size
 }
 
@@ -110,7 +112,7 @@ test('a replay that cannot be played gets one line on the page and its console i
   const otherData = recorded.slice();
   otherData[firstFileDigestAt(otherData)] ^= 1;
   const cases = [
-    { how: 'url', name: 'cut_short.wbreplay', bytes: recorded.slice(0, recorded.length - 5), expect: /^replay cut_short\.wbreplay: is cut short$/ },
+    { how: 'url', name: 'cut_short.wbreplay', bytes: recorded.slice(0, 40), expect: /^replay cut_short\.wbreplay: is cut short$/ },
     { how: 'url', name: 'not_served.wbreplay', expect: /^replay not_served\.wbreplay: cannot be fetched \(404/ },
     { how: 'url', query: '?replay=javascript:alert(1)', expect: /^replay javascript:alert\(1\): is not a web address this page fetches$/ },
     { how: 'drop', name: 'other_data.wbreplay', bytes: otherData, expect: /^the replay was recorded with another [a-z0-9]+\.(dat|pcx|wav)$/ },
@@ -131,7 +133,7 @@ test('a replay that cannot be played gets one line on the page and its console i
       }, { name, bytes: [...bytes] });
     }
     const { page, log } = opened;
-    const line = await until(`${what}: the message`, () => said(page, 'replayProblem'), 30, page);
+    const line = await until(`${what}: the message`, () => said(page, 'replayProblem'), patient, page);
     assert.match(line, expect, what);
     assert.equal(await page.textContent('#message'), line, what);
     assert.equal(await page.evaluate(() => document.getElementById('screen').hidden), true, `${what}: no game shown`);

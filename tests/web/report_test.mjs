@@ -2,13 +2,13 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import { fillPicture, gameMouse, openGame, readCanvas, toMainScreen, until, usePage } from './page.mjs';
+import { fillPicture, gameMouse, openGame, patient, readCanvas, toMainScreen, until, usePage } from './page.mjs';
 
 usePage();
 
 // The next download the page offers, read whole.
 async function nextDownload(page, start) {
-  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 15000 }), start()]);
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: patient * 1000 }), start()]);
   return { name: download.suggestedFilename(), bytes: readFileSync(await download.path()) };
 }
 
@@ -25,14 +25,15 @@ test('F12 offers the screen as a PNG; after GO, EXIT offers the report of the ga
   assert.deepEqual([shot.bytes.readUInt32BE(16), shot.bytes.readUInt32BE(20)], [640, 480]);
 
   await mouse.click(40, 199);  // START
-  await until('the fires panel', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', 5, page);
+  await until('the fires panel', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', patient, page);
   await mouse.click(40, 315);  // # FIRES=1
-  await page.waitForTimeout(300);
+  await mouse.to(80, 100);
+  await until('one fire', async () => (await readCanvas(page)).text(4, 312, 9, 8) === '# FIRES=1', patient, page);
   await mouse.click(40, 291);  // RANDOM
   await mouse.to(80, 100);
-  await until('GO offered', async () => (await readCanvas(page)).text(4, 276, 6, 4) === '    GO', 15, page);
+  await until('GO offered', async () => (await readCanvas(page)).text(4, 276, 6, 4) === '    GO', patient, page);
   await mouse.click(40, 279);  // GO
-  await until('the clock moving', async () => (await readCanvas(page)).text(502, 2, 17, 4) > 'DAY: 1 TIME 00:03', 30, page);
+  await until('the clock moving', async () => (await readCanvas(page)).text(502, 2, 17, 4) > 'DAY: 1 TIME 00:03', patient, page);
 
   const report = await nextDownload(page, () => page.keyboard.press('Control+KeyQ'));
   assert.match(report.name, /\.html$/);
