@@ -104,6 +104,23 @@ TEST(ChildProcess, AChildTheSystemReapsEndsUnseenAndIsNotWaitedForForEver) {
   EXPECT_EQ(ChildrenRunning(), 0u);
 }
 
+TEST(ChildProcess, AQuietChildSaysNothingOnOurOutput) {
+  for (const bool quiet : {false, true}) {
+    ChildSpec spec = Command({"/bin/sh", "-c", "echo from-the-child; echo from-the-child >&2"});
+    spec.quiet = quiet;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::string error;
+    const pid_t pid = StartChild(spec, error);
+    const int status = pid > 0 ? WaitForChild(pid) : -1;
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, 0) << error;
+    EXPECT_EQ(out, quiet ? "" : "from-the-child\n") << "quiet " << quiet;
+    EXPECT_EQ(err, quiet ? "" : "from-the-child\n") << "quiet " << quiet;
+  }
+}
+
 TEST(ChildProcess, AProgramThatCannotRunIsSaidAtOnce) {
   std::string error;
   EXPECT_EQ(StartChild(Command({"/no/such/program"}), error), -1);
