@@ -34,10 +34,11 @@ for target in $targets; do
   wait "${pids[$i]}" || status=$?
   i=$((i + 1))
   log=$build/$target.log
-  runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}')
-  speed=$(grep -E '^stat::average_exec_per_sec' "$log" | awk '{print $2}')
+  # A target that never got going has none of these lines: say what there is, and go on.
+  runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' || true)
+  speed=$(grep -E '^stat::average_exec_per_sec' "$log" | awk '{print $2}' || true)
   # The last status line says how far the run got: edges covered and inputs kept.
-  last=$(grep -E '^#[0-9]+' "$log" | tail -1)
+  last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
   edges=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$last")
   kept=$(sed -nE 's/.* corp: ([0-9]+).*/\1/p' <<<"$last")
   echo "== $target: ${runs:-0} executions, ${speed:-0} a second, ${edges:-?} edges, ${kept:-?} inputs kept"
