@@ -387,9 +387,11 @@ TEST_F(EnsembleTest, ARunnerEndedBySignalTakesItsRunsAndTheirFilesWithIt) {
     ASSERT_GE(runner, 0);
     if (runner == 0) {
       setenv("TMPDIR", tmp.c_str(), 1);
-      execl(FIRE_RUNNER, FIRE_RUNNER, In("grass.dat").c_str(), "--fire", "320,175", "--ensemble",
-            "8", "--jobs", "4", "--what-if", report.c_str(), "--played", "0,0", "--csv",
-            In("runs.csv").c_str(), static_cast<char*>(nullptr));
+      // On a machine this fast a run takes hours: only the signal ends it.
+      execl(FIRE_RUNNER, FIRE_RUNNER, In("grass.dat").c_str(), "--fire", "320,175",
+            "--reads-per-second", "1000000000", "--ensemble", "8", "--jobs", "4", "--what-if",
+            report.c_str(), "--played", "0,0", "--csv", In("runs.csv").c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     // Until its runs burn: four of them, and their folder.
