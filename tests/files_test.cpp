@@ -174,4 +174,22 @@ TEST(KeptFiles, TheOldestGoFirstByTheirTimeNotTheirNames) {
                                    "0.wbreplay.wind", "notes.txt"}));
 }
 
+TEST(KeptFiles, TemporaryFilesOfADeadWriterGoAndThoseOfALiveOneStay) {
+  TempFolder folder;
+  // As a game killed before its replay took its name leaves it.
+  Put(folder / ".2027-01-04_20-00-00.wbreplay.Ab12Cd", "header");
+  Put(folder / ".profile.Ab12Cd", "not one of ours");
+  OutputFile live;
+  std::string error;
+  ASSERT_TRUE(live.Create(folder / "now.wbreplay", error)) << error;
+  ASSERT_TRUE(live.Write("header", error));
+  KeepNewest(folder.Path(), ".wbreplay", 20);
+  const std::set<std::string> names = Names(folder.Path());
+  EXPECT_EQ(names.count(".2027-01-04_20-00-00.wbreplay.Ab12Cd"), 0u);
+  EXPECT_EQ(names.count(".profile.Ab12Cd"), 1u);
+  EXPECT_EQ(names.size(), 2u);  // the live writer's own temporary file is still there
+  ASSERT_TRUE(live.Close(error)) << error;
+  EXPECT_EQ(Contents(folder / "now.wbreplay"), "header");
+}
+
 }  // namespace

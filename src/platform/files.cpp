@@ -2,6 +2,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +145,25 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// ".NAME.XXXXXX" of a NAME that ends in suffix, whose writer is gone: its lock is free.
+bool IsLeftTemporary(const std::string& folder, const std::string& name,
+                     const std::string& suffix) {
+  constexpr size_t kTemplate = 7;  // ".XXXXXX"
+  if (name.size() < 1 + suffix.size() + kTemplate || name[0] != '.' ||
+      name.compare(name.size() - kTemplate - suffix.size(), suffix.size(), suffix) != 0 ||
+      name[name.size() - kTemplate] != '.') {
+    return false;
+  }
+  const int fd = ::open((folder + "/" + name).c_str(),
+                        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat status {};
+  const bool left =
+      ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return left;
+}
+
 }  // namespace
 
 bool ReadInputFile(const std::string& path, size_t most, std::string& bytes, std::string& error,
@@ -216,6 +236,9 @@ bool OutputFile::Begin(const std::string& folder, const std::string& name, std::
     temporary_.clear();
     return Fail("write", error);
   }
+  // Held while we live: a temporary file whose lock can be taken was left by a program that died
+  // before it could publish or remove it (KeepNewest clears those away).
+  ::flock(fd_, LOCK_EX | LOCK_NB);
   // mkostemp makes the file for its owner only; a finished file has the mode any new file of the
   // user's would (the umask), or that of the file it replaces.
   struct stat status {};
@@ -395,6 +418,10 @@ void KeepNewest(const std::string& folder, const std::string& suffix, size_t kee
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
     const std::string name = entry->path().filename().string();
+    if (IsLeftTemporary(folder, name, suffix)) {
+      ::unlink((folder + "/" + name).c_str());
+      continue;
+    }
     if (name.size() <= suffix.size() || name[0] == '.' ||
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
       continue;

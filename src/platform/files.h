@@ -104,7 +104,8 @@ bool MakeFolder(const std::string& folder, std::string& error);
 
 // Keeps the newest keep files of folder whose names end in suffix and removes the others, oldest
 // first by the time they were last written (never by their names' order), each with its
-// companions (its name followed by each companion suffix). Removes only such files.
+// companions (its name followed by each companion suffix). Removes only such files, and the
+// temporary files of such names that a program which died while writing them left behind.
 void KeepNewest(const std::string& folder, const std::string& suffix, size_t keep,
                 const std::vector<std::string>& companions = {});
 
