@@ -27,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       again.figures.acresBurned != mask.figures.acresBurned) {
     __builtin_trap();
   }
-  // Summed with itself: once, never twice.
-  BurnProbability sum;
-  if (!sum.Add(mask, error) || sum.Add(mask, error)) __builtin_trap();
+  // Summed with itself: once, never twice. Only for masks of a screen or less: a sum keeps four
+  // bytes a pixel, and a 4096 x 4096 one would spend each run allocating.
+  if (mask.burned.size() <= 640 * 350) {
+    BurnProbability sum;
+    if (!sum.Add(mask, error) || sum.Add(mask, error)) __builtin_trap();
+  }
   return 0;
 }
