@@ -382,6 +382,39 @@ TEST_F(GameReportTest, RunsThatFailSayItInTheReportAtOnce) {
       << html.substr(html.find("<section id=\"what-if\""), 300);
 }
 
+// A game to its NEW within a few seconds of machine time; the report it wrote.
+std::string PlayToNew() {
+  SeedRandom(1);
+  Game game_("");
+  Game::OneFireAt(kFireSpot);
+  Game::Wait(5 * kSecond);
+  Game::Click(kStop);
+  Game::Click(kNew);
+  Game::Click(kYes);
+  if (game.simulationStarted) throw ScriptBroken("NEW was not taken");
+  Game::Quit();
+  return headless::LastReportPath();
+}
+
+TEST_F(GameReportTest, TheRunsKeepTheirFilesInTheReportFolderAndLeaveNoneThere) {
+  // The runner as the game starts it, and where it was told to keep its files.
+  const fs::path wrapper = reportFolder / "runner.sh";
+  std::ofstream(wrapper) << "#!/bin/sh\necho \"$TMPDIR\" >" << (reportFolder / "tmpdir").string()
+                         << "\nexec " << FIRE_RUNNER << " \"$@\"\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  GameReports& listener = Listen(wrapper.string());
+  const std::string written = PlayToNew();
+  listener.WaitForWhatIfRuns();
+  EXPECT_EQ(ReadAll(reportFolder / "tmpdir"), reportFolder.string() + "\n");
+  EXPECT_NE(ReadAll(written).find("<section id=\"what-if\" class=\"done\">"), std::string::npos);
+  // The report, its wind and screen, and the two files of this test: nothing else.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(reportFolder)) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left.size(), 5u) << ::testing::PrintToString(left);
+}
+
 TEST_F(GameReportTest, ARunnerThatSaysWhyItFailedIsNotSaidOver) {
   // The runner, given one option too many: it says so in the report and ends with code 2.
   const fs::path wrapper = reportFolder / "runner.sh";
@@ -397,20 +430,6 @@ TEST_F(GameReportTest, ARunnerThatSaysWhyItFailedIsNotSaidOver) {
   const std::string html = ReadAll(listener.LastPath());
   EXPECT_NE(html.find("could not be made: --bad-option needs a value."), std::string::npos)
       << html.substr(html.find("<section id=\"what-if\""), 300);
-}
-
-// A game to its NEW within a few seconds of machine time; the report it wrote.
-std::string PlayToNew() {
-  SeedRandom(1);
-  Game game_("");
-  Game::OneFireAt(kFireSpot);
-  Game::Wait(5 * kSecond);
-  Game::Click(kStop);
-  Game::Click(kNew);
-  Game::Click(kYes);
-  if (game.simulationStarted) throw ScriptBroken("NEW was not taken");
-  Game::Quit();
-  return headless::LastReportPath();
 }
 
 TEST_F(GameReportTest, AReportNeverTakesTheNameOfOneThere) {
