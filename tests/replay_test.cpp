@@ -277,7 +277,9 @@ TEST(ReplayFile, ACutReplayGivesNothingOfThePointItWasCutAt) {
     BeginInputPoint();
     EXPECT_EQ(ReplayCutHere(), point == 4) << point;
     DeliverReplayedInput();
-    if (point >= 2) EXPECT_EQ(MousePointer().x, 100) << point;
+    if (point >= 2) {
+      EXPECT_EQ(MousePointer().x, 100) << point;
+    }
   }
 }
 

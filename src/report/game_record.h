@@ -71,7 +71,9 @@ class GameRecord {
   static constexpr size_t kMostRows = 1440;
   // Orders and wind changes beyond these are counted but not kept.
   static constexpr size_t kMostOrders = 5000;
-  static constexpr size_t kMostWindChanges = 20000;
+  // A week of a change a minute: as many as the what-if runs' schedule carries, so that a game
+  // whose wind was kept whole is one its runs can blow.
+  static constexpr size_t kMostWindChanges = 7 * 1440;
 
   // GO has been pressed: the fires burn, the screen is the map they start on.
   void Begin(const IndexedImage& startScreen);

@@ -19,8 +19,8 @@ struct WindSchedule {
   bool thenAuto = false;  // after the last change the wind changes by itself, as AUTO does
 };
 
-// A schedule longer than this is no game's: a week of a change a minute.
-constexpr size_t kMostWindChanges = 7 * 1440;
+// A schedule longer than a game's record keeps is no game's.
+constexpr size_t kMostWindChanges = GameRecord::kMostWindChanges;
 // The longest file of that many changes: its two head lines ("then fixed" the longer), then
 // lines of at most "100000000 60 SE\n", 16 bytes; 161,308 bytes in all.
 constexpr size_t kMostWindScheduleBytes = 17 + 11 + kMostWindChanges * 16;

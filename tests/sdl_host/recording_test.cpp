@@ -100,7 +100,9 @@ TEST_F(SdlRecordingTest, TheLastGamesAreKeptByAgeAndAGameInTheSameSecondGetsANam
   EXPECT_NE(made[0], made[1]);
   // Two games in the same second: the second takes "-2".
   const std::string stem = made[0].substr(0, made[0].size() - 9);
-  if (made[1].rfind(stem, 0) == 0) EXPECT_EQ(made[1], stem + "-2.wbreplay");
+  if (made[1].rfind(stem, 0) == 0) {
+    EXPECT_EQ(made[1], stem + "-2.wbreplay");
+  }
   for (const std::string& name : made) EXPECT_FALSE(Read(replays / name).cut) << name;
   const std::vector<std::string> names = Names(replays);
   EXPECT_EQ(std::count_if(names.begin(), names.end(),
