@@ -142,6 +142,40 @@ test('a new build replaces the kept one on the next visit: that visit plays the 
   }
 });
 
+test('a server caught between two builds, whose files are not those of its worker\'s build, has nothing kept: the worker gives up, and the page plays on from the network', async () => {
+  const worker = readFileSync(join(pageDir, 'sw.js'), 'utf8');
+  const data = createHash('sha256').update(readFileSync(join(pageDir, 'wildblaze.data'))).digest('hex');
+  serve('sw.js', worker.replace(data, data.replace(/./g, (c) => (c === '0' ? '1' : '0'))));
+  const profile = await newProfile();
+  try {
+    // Where the page's worker ends: installed and running, or given up.
+    await profile.addInitScript(() => {
+      const register = navigator.serviceWorker?.register.bind(navigator.serviceWorker);
+      if (!register) return;
+      navigator.serviceWorker.register = (...args) => (window.wildblazeRegistered = register(...args));
+    });
+    const { page, log } = await openGame(viewport, '?mute', { context: profile });
+    await toMainScreen(page);
+    await until('the page\'s worker registered', () => page.evaluate(() => window.wildblazeRegistered !== undefined), patient, page);
+    const ended = await page.evaluate(async () => {
+      const registration = await window.wildblazeRegistered;
+      const worker = registration.installing ?? registration.waiting ?? registration.active;
+      if (!worker) return 'redundant';
+      return new Promise((resolve) => {
+        const look = () => { if (worker.state === 'activated' || worker.state === 'redundant') resolve(worker.state); };
+        worker.addEventListener('statechange', look);
+        look();
+      });
+    });
+    assert.equal(ended, 'redundant', 'the worker gave up');
+    assert.deepEqual(await page.evaluate(() => caches.keys()), [], 'nothing kept');
+    assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
+  } finally {
+    stopServing('sw.js');
+    await profile.close();
+  }
+});
+
 test('a kept copy damaged in the browser is said plainly without the network, never as a script error, and fetched again with it', async () => {
   const cases = [
     { file: 'wildblaze.js', damage: 'cut short' },
