@@ -6,9 +6,9 @@
 #include <iterator>
 #include <vector>
 
+#include "hosts/headless.h"
+#include "machine/graphics.h"
 #include "map/load_map.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 

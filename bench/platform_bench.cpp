@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/video.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
+#include "machine/video.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 

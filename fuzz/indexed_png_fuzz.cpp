@@ -3,7 +3,7 @@
 // file, a picture whose indices all have a colour, or a refusal.
 #include <cstdint>
 
-#include "platform/png_image.h"
+#include "session/png_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IndexedImage image;

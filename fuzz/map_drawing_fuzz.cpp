@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hosts/headless.h"
+#include "machine/graphics.h"
 #include "map/load_map.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
 #include "shell/game_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay.h"
+#include "session/replay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);

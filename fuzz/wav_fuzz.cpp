@@ -3,7 +3,7 @@
 #include <cstring>
 #include <span>
 
-#include "platform/audio.h"
+#include "machine/audio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> file(data, size);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/replay.h"
+#include "session/replay.h"
 #include "shell/game_events.h"
 #include "shell/game_state.h"
 

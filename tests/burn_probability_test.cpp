@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/palettes.h"
+#include "presentation/palettes.h"
 
 namespace {
 

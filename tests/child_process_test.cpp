@@ -1,5 +1,5 @@
 // Children of ours: nothing of ours open in them, reaped as they end, never another's child.
-#include "platform/child_process.h"
+#include "session/child_process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The command line: every option into its settings, a bad one refused in one line with exit
 // code 2, and the folders the game reads from and writes into.
-#include "platform/command_line.h"
+#include "session/command_line.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

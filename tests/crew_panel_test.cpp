@@ -10,7 +10,7 @@
 #include "crews/road_following.h"
 #include "crews/targeting.h"
 #include "crews_world.h"
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 #include "screen_text.h"
 #include "shell/game_state.h"
 #include "test_machine.h"

@@ -11,7 +11,7 @@
 #include "crews/road_following.h"
 #include "crews/sprites.h"
 #include "crews_world.h"
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 #include "shell/game_state.h"
 #include "test_machine.h"
 

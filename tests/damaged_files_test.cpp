@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless.h"
+#include "machine/audio.h"
+#include "machine/graphics.h"
+#include "machine/video.h"
 #include "map/load_map.h"
-#include "platform/audio.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/png_image.h"
-#include "platform/video.h"
+#include "session/png_image.h"
 #include "shell/game_state.h"
 #include "sound/sound.h"
 #include "title/pcx_reader.h"

@@ -1,6 +1,6 @@
 // The game's files read from a data folder (not the current one), a map read in place of its
 // own, and the seed that makes a game repeatable, in play and in its replay.
-#include "platform/data_files.h"
+#include "machine/data_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "hosts/headless.h"
+#include "machine/audio.h"
+#include "machine/clock.h"
 #include "map/load_map.h"
-#include "platform/audio.h"
-#include "platform/clock.h"
-#include "platform/host_headless.h"
-#include "platform/replay.h"
+#include "session/replay.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "shell/random.h"

@@ -10,9 +10,9 @@
 
 #include "crews/sprites.h"
 #include "display/widgets.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/mouse.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
+#include "machine/mouse.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "test_machine.h"

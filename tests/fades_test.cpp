@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_headless.h"
-#include "platform/video.h"
+#include "hosts/headless.h"
+#include "machine/video.h"
 #include "tests/run_in_folder.h"
 #include "title/palette_fades.h"
 #include "title/pcx_reader.h"

@@ -1,7 +1,5 @@
 // The one writer and the readers' checks: whole files or none, new names never shared, nothing
 // removed that was not ours, and inputs that are not files refused without waiting.
-#include "platform/files.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "session/output_file.h"
 #include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -3,9 +3,9 @@
 
 #include "fire/simulation_clock.h"
 #include "fire/spread.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/video.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
+#include "machine/video.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "test_machine.h"

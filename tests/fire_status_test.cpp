@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/mouse.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
+#include "machine/mouse.h"
 #include "screen_text.h"
 #include "shell/game_state.h"
 #include "shell/random.h"

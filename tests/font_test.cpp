@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/font8x8.h"
+#include "machine/font8x8.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "crews/road_following.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
+#include "machine/machine_time.h"
 #include "map/map_source.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/machine_time.h"
-#include "platform/png_image.h"
 #include "report/what_if.h"
+#include "session/png_image.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "tests/run_in_folder.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/png_image.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
+#include "session/png_image.h"
 
 namespace golden {
 

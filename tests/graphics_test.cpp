@@ -1,5 +1,5 @@
 // The graphics surface pixel by pixel: fills, lines, outlines, polygons, ellipses, text, images.
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/font8x8.h"
-#include "platform/host_headless.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "hosts/headless.h"
+#include "machine/font8x8.h"
+#include "machine/machine.h"
+#include "machine/video.h"
 #include "test_machine.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fire/spread.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "sound_card.h"

@@ -11,9 +11,9 @@
 
 #include "fire/spread.h"
 #include "golden.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/mouse.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
+#include "machine/mouse.h"
 #include "screen_text.h"
 #include "shell/dispatch.h"
 #include "shell/game_state.h"

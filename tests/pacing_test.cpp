@@ -1,9 +1,9 @@
 // The machine's own time, its cost per clock read, and keeping it in step with real time.
-#include "platform/pacing.h"
+#include "hosts/pacing.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/machine_time.h"
+#include "machine/machine_time.h"
 
 namespace {
 

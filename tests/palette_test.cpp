@@ -11,11 +11,11 @@
 #include <string>
 
 #include "crews/sprites.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
+#include "machine/video.h"
 #include "map/colours.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/palettes.h"
-#include "platform/video.h"
+#include "presentation/palettes.h"
 #include "shell/game_state.h"
 #include "test_machine.h"
 #include "title/pcx_reader.h"

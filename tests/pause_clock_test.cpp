@@ -7,8 +7,8 @@
 
 #include "fire/simulation_clock.h"
 #include "fire/spread.h"
-#include "platform/clock.h"
-#include "platform/host_headless.h"
+#include "hosts/headless.h"
+#include "machine/clock.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "test_machine.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_headless.h"
-#include "platform/png_image.h"
-#include "platform/video.h"
+#include "hosts/headless.h"
+#include "machine/video.h"
+#include "session/png_image.h"
 #include "tests/run_in_folder.h"
 #include "title/pcx_reader.h"
 

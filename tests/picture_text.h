@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/font8x8.h"
+#include "machine/font8x8.h"
 
 // The characters in count cells from (x, y) whose set pixels are those of the given colour:
 // ' ' for a cell with none, '?' for a shape that is no character of our font. pixelAt (x, y)

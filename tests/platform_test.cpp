@@ -5,12 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "platform/clock.h"
-#include "platform/host.h"
-#include "platform/host_headless.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
-#include "platform/video.h"
+#include "hosts/headless.h"
+#include "hosts/host.h"
+#include "machine/clock.h"
+#include "machine/keyboard.h"
+#include "machine/mouse.h"
+#include "machine/video.h"
+#include "presentation/picture_geometry.h"
 
 namespace {
 

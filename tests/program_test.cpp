@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/data_files.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/mouse.h"
-#include "platform/replay.h"
-#include "platform/video.h"
+#include "hosts/headless.h"
+#include "machine/clock.h"
+#include "machine/data_files.h"
+#include "machine/graphics.h"
+#include "machine/mouse.h"
+#include "machine/video.h"
 #include "replay_minutes.h"
+#include "session/replay.h"
 #include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "test_machine.h"

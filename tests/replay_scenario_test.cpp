@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay.h"
 #include "replay_minutes.h"
+#include "session/replay.h"
 #include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "shell/random.h"

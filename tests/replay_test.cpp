@@ -1,6 +1,6 @@
 // The replay file: written and read back, every damaged file refused with its own line, and
 // the data files a replay asks for.
-#include "platform/replay.h"
+#include "session/replay.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/host_headless.h"
-#include "platform/mouse.h"
+#include "hosts/headless.h"
+#include "machine/mouse.h"
+#include "session/output_file.h"
 #include "tests/run_in_folder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host_headless.h"
+#include "hosts/headless.h"
 
 namespace testing_support {
 

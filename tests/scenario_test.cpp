@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "crews/sprites.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
 #include "screen_text.h"
 #include "shell/game_state.h"
 #include "shell/program.h"

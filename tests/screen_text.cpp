@@ -1,7 +1,7 @@
 // Reading text back off the screen by matching each cell against the 8 x 8 shapes.
 #include "screen_text.h"
 
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 #include "tests/picture_text.h"
 
 std::string ReadText(int x, int y, int length, uint8_t colour) {

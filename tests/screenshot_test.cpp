@@ -1,6 +1,6 @@
 // Screenshots: our PNG files as libpng reads them, the 4:3 stretch of the screen, and the file
 // that lands in the folder of pictures.
-#include "platform/screenshot.h"
+#include "session/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -18,8 +18,8 @@
 #include <random>
 #include <string>
 
-#include "platform/png_image.h"
-#include "platform/png_writer.h"
+#include "session/png_image.h"
+#include "session/png_writer.h"
 
 namespace {
 

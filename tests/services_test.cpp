@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/mouse.h"
+#include "hosts/headless.h"
+#include "machine/clock.h"
+#include "machine/graphics.h"
+#include "machine/mouse.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/host_headless.h"
+#include "hosts/headless.h"
+#include "machine/audio.h"
 #include "shell/services.h"
 #include "tests/e2e/required_tool.h"
 

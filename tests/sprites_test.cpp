@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "golden.h"
-#include "platform/font8x8.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
+#include "hosts/headless.h"
+#include "machine/font8x8.h"
+#include "machine/graphics.h"
 #include "shell/game_state.h"
 #include "test_machine.h"
 

@@ -10,8 +10,8 @@
 
 #include "crews/sprites.h"
 #include "display/widgets.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "tankers/air_tanker.h"

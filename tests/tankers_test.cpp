@@ -10,9 +10,9 @@
 
 #include "fire/simulation_clock.h"
 #include "fire/spread.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
+#include "hosts/headless.h"
+#include "machine/clock.h"
+#include "machine/graphics.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "sound_card.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_headless.h"
+#include "hosts/headless.h"
 
 namespace test_machine {
 

@@ -1,10 +1,10 @@
 // The video adapter's ports and display memory: planes, CGA banks, linear memory, the colour
 // registers one at a time, each mode's own colours and the retrace paced by the host's frames.
-#include "platform/video.h"
+#include "machine/video.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/host_headless.h"
+#include "hosts/headless.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "golden.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
+#include "machine/mouse.h"
 #include "panels/wind_panel.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/mouse.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "test_machine.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay.h"
 #include "replay_minutes.h"
 #include "scripted_game.h"
+#include "session/replay.h"
 
 namespace {
 

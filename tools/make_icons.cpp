@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/host_headless.h"
+#include "hosts/headless.h"
+#include "session/output_file.h"
 #include "title/pcx_reader.h"
 
 namespace {

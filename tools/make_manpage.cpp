@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command_line.h"
-#include "platform/files.h"
+#include "session/command_line.h"
+#include "session/output_file.h"
 
 namespace {
 

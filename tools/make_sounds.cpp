@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/files.h"
+#include "machine/audio.h"
+#include "session/output_file.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/png_image.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
+#include "session/output_file.h"
+#include "session/png_image.h"
 #include "title/pcx_reader.h"
 #include "title_painting.h"
 

@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/headless.h"
+#include "machine/graphics.h"
 #include "map/load_map.h"
 #include "map/map_check.h"
 #include "map/map_source.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/png_image.h"
+#include "session/output_file.h"
+#include "session/png_image.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "shell/services.h"

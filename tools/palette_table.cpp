@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
-#include "platform/font8x8.h"
-#include "platform/palettes.h"
-#include "platform/png_image.h"
+#include "machine/font8x8.h"
+#include "presentation/palettes.h"
+#include "session/output_file.h"
+#include "session/png_image.h"
 
 namespace {
 

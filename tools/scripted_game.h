@@ -12,9 +12,9 @@
 #include <string>
 
 #include "crews/targeting.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/replay.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
+#include "session/replay.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 
 namespace painting {
 

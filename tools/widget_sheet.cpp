@@ -3,8 +3,8 @@
 #include <string>
 
 #include "display/widgets.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 

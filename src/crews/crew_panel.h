@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 
 // Scratch polygon of an arrowhead, the last point repeating the first.
 extern PointType arrowPoly[4];

@@ -3,8 +3,8 @@
 
 #include "crews/crew_movement.h"
 #include "crews/sprites.h"
+#include "machine/graphics.h"
 #include "map/colours.h"
-#include "platform/graphics.h"
 #include "shell/game_state.h"
 
 uint8_t roadCandidateCount;

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "machine/graphics.h"
 #include "map/colours.h"
-#include "platform/graphics.h"
 #include "shell/game_state.h"
 
 const UnitHome unitHome[7] = {

@@ -1,7 +1,7 @@
 // The control column's bevelled buttons, label boxes and small buttons, and the compass rose.
 #include "display/widgets.h"
 
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 #include "shell/services.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "display/widgets.h"
 #include "fire/spread.h"
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "shell/services.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "crews/targeting.h"
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 #include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "shell/random.h"

@@ -1,7 +1,7 @@
 // The simulation clock and the two step clocks derived from the same tick count.
 #include "fire/simulation_clock.h"
 
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "shell/game_state.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "fire/spot_fire.h"
 
 #include "fire/spread.h"
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 

@@ -5,7 +5,7 @@
 #include "crews/sprites.h"
 #include "fire/simulation_clock.h"
 #include "fire/spot_fire.h"
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "sound/sound.h"

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "machine/data_files.h"
+#include "machine/graphics.h"
+#include "machine/input_file.h"
 #include "map/colours.h"
-#include "platform/data_files.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "shell/services.h"

@@ -1,8 +1,8 @@
 // Checks of a drawn map: the crews' homes, the airports, the ground under the screen's furniture.
 #include "map/map_check.h"
 
+#include "machine/graphics.h"
 #include "map/colours.h"
-#include "platform/graphics.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "display/widgets.h"
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 

@@ -2,7 +2,7 @@
 #include "panels/pause_panel.h"
 
 #include "display/widgets.h"
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "sound/sound.h"

@@ -1,7 +1,7 @@
 // The welcome message of every new simulation: how to leave the game.
 #include "panels/welcome.h"
 
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 #include "shell/services.h"
 #include "sound/sound.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "display/widgets.h"
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "sound/sound.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "platform/font8x8.h"
+#include "machine/font8x8.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/png_image.h"
+#include "session/png_image.h"
 
 struct RunFigures {
   uint32_t seed = 0;

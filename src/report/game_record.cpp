@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "fire/simulation_clock.h"
-#include "platform/graphics.h"
-#include "platform/machine_time.h"
-#include "platform/video.h"
+#include "machine/graphics.h"
+#include "machine/machine_time.h"
+#include "machine/video.h"
 
 namespace {
 

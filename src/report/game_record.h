@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/palettes.h"
-#include "platform/png_image.h"
+#include "presentation/palettes.h"
+#include "session/png_image.h"
 #include "shell/game_state.h"
 
 struct MinuteRow {

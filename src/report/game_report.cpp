@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "machine/data_files.h"
+#include "machine/machine_time.h"
 #include "map/load_map.h"
-#include "platform/child_process.h"
-#include "platform/data_files.h"
-#include "platform/files.h"
-#include "platform/host.h"
-#include "platform/machine_time.h"
-#include "platform/png_writer.h"
 #include "report/what_if.h"
+#include "session/child_process.h"
+#include "session/output_file.h"
+#include "session/png_writer.h"
+#include "session/report_written.h"
 
 namespace {
 

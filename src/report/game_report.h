@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
 #include "report/game_record.h"
+#include "session/command_line.h"
 #include "shell/game_events.h"
 
 // Everything one report shows, gathered when the game ends.

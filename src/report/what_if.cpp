@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/png_writer.h"
+#include "session/png_writer.h"
 
 namespace {
 

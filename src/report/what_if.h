@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/png_image.h"
 #include "report/game_record.h"
+#include "session/png_image.h"
 
 struct WindSchedule {
   std::vector<WindChange> changes;  // in order of their minutes, the first at minute 0

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/graphics.h"
-#include "platform/replay.h"
+#include "machine/digest.h"
+#include "machine/graphics.h"
 #include "shell/random.h"
 
 void ResetGameState() {

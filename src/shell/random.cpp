@@ -1,7 +1,7 @@
 // The game's random generator: PCG32 (64-bit state, 32-bit output), the same on every build.
 #include "shell/random.h"
 
-#include "platform/clock.h"
+#include "machine/clock.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The game's layer over the mouse driver, keyboard and tick count, and its small text helpers.
 #include "shell/services.h"
 
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "machine/clock.h"
+#include "machine/graphics.h"
+#include "machine/keyboard.h"
+#include "machine/mouse.h"
 #include "shell/game_state.h"
 #include "sound/sound.h"
 

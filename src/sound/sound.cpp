@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/audio.h"
+#include "machine/audio.h"
 
 bool SoundCardPresent() {
   const char* blaster = std::getenv("BLASTER");

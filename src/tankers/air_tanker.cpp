@@ -7,7 +7,7 @@
 #include "crews/crew_movement.h"
 #include "crews/sprites.h"
 #include "display/widgets.h"
-#include "platform/graphics.h"
+#include "machine/graphics.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "sound/sound.h"

@@ -1,7 +1,7 @@
 // Palette fades through the colour registers' ports, paced by the vertical retrace.
 #include "title/palette_fades.h"
 
-#include "platform/video.h"
+#include "machine/video.h"
 
 namespace {
 

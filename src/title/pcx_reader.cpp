@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/data_files.h"
-#include "platform/files.h"
-#include "platform/system.h"
-#include "platform/video.h"
+#include "machine/data_files.h"
+#include "machine/input_file.h"
+#include "machine/system.h"
+#include "machine/video.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/video.h"
+#include "machine/video.h"
 
 // The 128 bytes at the start of a PCX file, as they lie in it.
 struct PictureHeader {

@@ -14,8 +14,9 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/host_headless.h"
-#include "platform/video.h"
+#include "hosts/headless.h"
+#include "machine/video.h"
+#include "presentation/picture_geometry.h"
 #include "tests/e2e/x_screen.h"
 
 namespace e2e {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/palettes.h"
+#include "presentation/palettes.h"
 #include "tests/e2e/real_window.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/replay.h"
+#include "session/replay.h"
 #include "tests/e2e/real_window.h"
 #include "tests/picture_text.h"
 #include "tests/temp_folder.h"

@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/video.h"
+#include "machine/video.h"
+#include "presentation/picture_geometry.h"
 #include "tests/e2e/real_window.h"
 #include "tests/picture_text.h"
 

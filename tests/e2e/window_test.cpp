@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/host_headless.h"
+#include "hosts/headless.h"
 #include "tests/e2e/real_window.h"
 #include "title/pcx_reader.h"
 

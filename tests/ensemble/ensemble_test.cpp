@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "map/map_source.h"
-#include "platform/png_image.h"
 #include "report/burn_probability.h"
+#include "session/png_image.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "crews/targeting.h"
-#include "platform/graphics.h"
-#include "platform/host_headless.h"
-#include "platform/mouse.h"
-#include "platform/replay.h"
+#include "hosts/headless.h"
+#include "machine/graphics.h"
+#include "machine/mouse.h"
 #include "report/game_report.h"
+#include "session/replay.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 

@@ -11,12 +11,12 @@
 #include <fstream>
 #include <string>
 
-#include "platform/command_line.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/machine_time.h"
-#include "platform/video.h"
+#include "hosts/host.h"
+#include "machine/keyboard.h"
+#include "machine/machine_time.h"
+#include "machine/video.h"
 #include "sdl_host_test.h"
+#include "session/command_line.h"
 
 namespace {
 

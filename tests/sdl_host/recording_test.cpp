@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
-#include "platform/host.h"
-#include "platform/machine_time.h"
-#include "platform/replay.h"
-#include "platform/system.h"
+#include "hosts/host.h"
+#include "machine/machine_time.h"
+#include "machine/system.h"
 #include "sdl_host_test.h"
+#include "session/command_line.h"
+#include "session/replay.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/host.h"
+#include "hosts/host.h"
 
 namespace sdl_host_test {
 

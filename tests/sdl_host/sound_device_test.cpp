@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/host.h"
+#include "hosts/host.h"
+#include "machine/audio.h"
 
 namespace {
 

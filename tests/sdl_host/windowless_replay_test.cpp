@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "hosts/host.h"
+#include "machine/data_files.h"
+#include "machine/system.h"
 #include "map/load_map.h"
-#include "platform/command_line.h"
-#include "platform/data_files.h"
-#include "platform/files.h"
-#include "platform/host.h"
-#include "platform/replay.h"
-#include "platform/system.h"
 #include "replay_minutes.h"
 #include "report/game_report.h"
 #include "sdl_host_test.h"
+#include "session/command_line.h"
+#include "session/output_file.h"
+#include "session/replay.h"
 #include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "shell/program.h"

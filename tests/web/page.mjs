@@ -19,7 +19,7 @@ export const patient = 120;
 
 // The screen text's font, read from the game's own table: 95 glyphs of 8 rows, from space.
 const glyphs = (() => {
-  const rows = [...readFileSync(join(source, 'src/platform/font8x8.cpp'), 'utf8')
+  const rows = [...readFileSync(join(source, 'src/machine/font8x8.cpp'), 'utf8')
     .matchAll(/Row\("([.#]{8})"\)/g)].map((m) => parseInt(m[1].replace(/#/g, '1').replace(/\./g, '0'), 2));
   const table = new Map();
   for (let c = 0; c * 8 + 8 <= rows.length; ++c) table.set(rows.slice(c * 8, c * 8 + 8).join(','), String.fromCharCode(32 + c));

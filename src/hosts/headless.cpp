@@ -1,0 +1,267 @@
+// The headless host: the game on virtual time with scripted input, for tests and tools.
+#include "hosts/headless.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "hosts/host.h"
+#include "machine/keyboard.h"
+#include "machine/machine.h"
+#include "machine/machine_time.h"
+#include "machine/mouse.h"
+#include "machine/video.h"
+#include "session/png_image.h"
+#include "session/replay.h"
+
+namespace {
+
+enum class EventKind { Move, Press, Release, Key, Close };
+
+struct ScriptEvent {
+  uint64_t at;
+  EventKind kind;
+  int a, b;
+};
+
+struct HeadlessState {
+  headless::Options options;
+  uint64_t lastFrameAt = 0;
+  int framesPresented = 0;
+  std::vector<ScriptEvent> script;  // in time order; equal times keep their order
+  size_t nextEvent = 0;
+  std::vector<headless::SoundRequest> soundLog;
+  std::string lastReport;
+};
+
+HeadlessState state;
+
+void Schedule(uint64_t at, EventKind kind, int a = 0, int b = 0) {
+  const auto position = std::upper_bound(
+      state.script.begin() + static_cast<ptrdiff_t>(state.nextEvent), state.script.end(), at,
+      [](uint64_t time, const ScriptEvent& event) { return time < event.at; });
+  state.script.insert(position, ScriptEvent{at, kind, a, b});
+}
+
+// The script plays the part of the player's devices: what it gives is delivered (and recorded,
+// when a recording is made) like input from a window.
+void Apply(const ScriptEvent& event) {
+  const auto a = static_cast<int16_t>(event.a), b = static_cast<int16_t>(event.b);
+  switch (event.kind) {
+    case EventKind::Move:
+      DeliverInput({InputKind::Move, a, b});
+      break;
+    case EventKind::Press:
+      DeliverInput({InputKind::Button, a, 1});
+      break;
+    case EventKind::Release:
+      DeliverInput({InputKind::Button, a, 0});
+      break;
+    case EventKind::Key:
+      DeliverInput({InputKind::Key, a, 0});
+      break;
+    case EventKind::Close:
+      DeliverInput({InputKind::SwitchOff, 0, 0});
+      break;
+  }
+}
+
+bool EventDue() {
+  return state.nextEvent < state.script.size() &&
+         state.script[state.nextEvent].at <= MachineMicros();
+}
+
+// The input of this point: a replay's, or the script's that is due.
+void TakeInput() {
+  if (Replaying()) {
+    DeliverReplayedInput();
+    return;
+  }
+  while (EventDue()) Apply(state.script[state.nextEvent++]);
+}
+
+void CountFrame() {
+  if (videoChanged && MachineMicros() - state.lastFrameAt >= kRetraceMicros) {
+    videoChanged = false;
+    state.lastFrameAt = MachineMicros();
+    ++state.framesPresented;
+  }
+}
+
+void CheckLimit(uint64_t time) {
+  if (time > state.options.virtualTimeLimitMicros) throw headless::ScriptExhausted{MachineMicros()};
+}
+
+}  // namespace
+
+namespace host {
+
+void Start(const LaunchSettings&) {
+  headless::Start();
+}
+void Stop() {}
+
+uint64_t TimeOfDayMicros() {
+  return state.options.timeOfDayMicros + MachineMicros();
+}
+
+void Pump() {
+  BeginInputPoint();
+  TakeInput();
+  int warpX, warpY;
+  MouseHostTakeWarp(warpX, warpY);  // there is no desktop pointer to move
+  CountFrame();
+}
+
+void WaitUntil(uint64_t deadlineMicros) {
+  CheckLimit(deadlineMicros);
+  BeginInputPoint();
+  PassMachineTimeTo(deadlineMicros);
+  TakeInput();
+  CountFrame();
+}
+
+void WaitForInput(uint64_t deadlineMicros) {
+  uint64_t until = deadlineMicros;
+  if (Replaying()) {
+    BeginInputPoint();
+    if (InputPoint() > CurrentReplay().endPoint) throw headless::ScriptExhausted{MachineMicros()};
+    uint64_t arrival = 0;
+    if (ReplayInputDueHere(arrival)) until = std::min(until, arrival);
+  } else {
+    if (state.nextEvent >= state.script.size()) throw headless::ScriptExhausted{MachineMicros()};
+    until = std::min(deadlineMicros, state.script[state.nextEvent].at);
+    BeginInputPoint();
+  }
+  CheckLimit(until);
+  PassMachineTimeTo(until);
+  TakeInput();
+  CountFrame();
+}
+
+void WaitForFrame() {
+  const uint64_t next = (MachineMicros() / kRetraceMicros + 1) * kRetraceMicros;
+  CheckLimit(next);
+  BeginInputPoint();
+  PassMachineTimeTo(next);
+  TakeInput();
+  // The retrace starts a frame whether or not anything changed.
+  videoChanged = false;
+  ++state.framesPresented;
+  state.lastFrameAt = MachineMicros();
+}
+
+bool StartSound(const std::string& fileName, const uint8_t*, size_t, uint64_t lengthMicros) {
+  if (!state.options.audioDevicePresent) return false;
+  state.soundLog.push_back({fileName, lengthMicros, MachineMicros()});
+  return true;
+}
+
+void StopSound() {}
+
+void ReportWritten(const std::string& path) {
+  state.lastReport = path;
+}
+
+void Exit(int exitCode, const std::string& output) {
+  FinishRecording(exitCode);
+  throw headless::ProgramEnded{exitCode, output};
+}
+
+}  // namespace host
+
+namespace headless {
+
+void Start(const Options& options) {
+  state = HeadlessState{};
+  state.options = options;
+  SetMicrosPerClockRead(options.microsPerClockRead);
+  MouseHostSetPresent(options.mousePresent);
+  PowerOnMachine();
+  PowerOnInput();
+}
+
+uint64_t Now() {
+  return MachineMicros();
+}
+
+void Advance(uint64_t micros) {
+  PassMachineTimeTo(MachineMicros() + micros);
+  host::Pump();
+}
+
+void SetMicrosPerClockRead(uint64_t micros) {
+  state.options.microsPerClockRead = micros;
+  ::SetMicrosPerClockRead(micros);
+}
+
+void MoveMouse(uint64_t at, int x, int y) {
+  Schedule(at, EventKind::Move, x, y);
+}
+void PressButton(uint64_t at, int button) {
+  Schedule(at, EventKind::Press, button);
+}
+void ReleaseButton(uint64_t at, int button) {
+  Schedule(at, EventKind::Release, button);
+}
+
+void Click(uint64_t at, int x, int y) {
+  MoveMouse(at, x, y);
+  PressButton(at);
+  ReleaseButton(at + 50000);
+}
+
+void TypeKey(uint64_t at, uint8_t character) {
+  Schedule(at, EventKind::Key, character);
+}
+void CloseWindow(uint64_t at) {
+  Schedule(at, EventKind::Close);
+}
+void PlayReplay(const ::Replay& replay) {
+  SetReplayEnvironment(replay);
+  StartReplay(replay);
+}
+
+const std::string& LastReportPath() {
+  return state.lastReport;
+}
+
+bool ScriptFinished() {
+  return state.nextEvent >= state.script.size();
+}
+
+Frame CaptureFrame() {
+  // A composed frame is 300 kB: keep it off the stack.
+  static auto composed = std::make_unique<ComposedFrame>();
+  ComposeFrame(*composed);
+  Frame frame;
+  frame.width = composed->width;
+  frame.height = composed->height;
+  frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
+  for (int y = 0; y < frame.height; ++y) {
+    std::copy_n(composed->pixels[y], frame.width,
+                frame.pixels.begin() + static_cast<ptrdiff_t>(y) * frame.width);
+  }
+  std::copy_n(composed->colours, 256, frame.colours);
+  return frame;
+}
+
+const std::vector<SoundRequest>& SoundLog() {
+  return state.soundLog;
+}
+
+int FramesPresented() {
+  return state.framesPresented;
+}
+
+bool WriteFramePng(const Frame& frame, const std::string& path) {
+  IndexedImage image;
+  image.width = frame.width;
+  image.height = frame.height;
+  image.pixels = frame.pixels;
+  const uint8_t highest =
+      frame.pixels.empty() ? 0 : *std::max_element(frame.pixels.begin(), frame.pixels.end());
+  image.colours.assign(frame.colours, frame.colours + std::max<int>(16, highest + 1));
+  return WriteIndexedPng(image, path);
+}
+
+}  // namespace headless

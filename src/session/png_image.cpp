@@ -1,0 +1,97 @@
+// Indexed PNG reading and writing through libpng's simplified interface, in memory, with the
+// files themselves read and written by the one reader and writer of files.
+#include "session/png_image.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "session/output_file.h"
+
+std::vector<uint8_t> IndexedPngBytes(const IndexedImage& image) {
+  if (image.width <= 0 || image.height <= 0 || image.colours.empty() ||
+      image.colours.size() > 256 ||
+      image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
+    return {};
+  }
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_RGB_COLORMAP;
+  png.colormap_entries = static_cast<png_uint_32>(image.colours.size());
+  std::vector<uint8_t> colourMap;
+  for (uint32_t colour : image.colours) {
+    colourMap.push_back(static_cast<uint8_t>(colour >> 16));
+    colourMap.push_back(static_cast<uint8_t>(colour >> 8));
+    colourMap.push_back(static_cast<uint8_t>(colour));
+  }
+  // The first call only measures; the second writes into a buffer of that size.
+  png_alloc_size_t size = 0;
+  std::vector<uint8_t> bytes;
+  if (png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0,
+                                colourMap.data()) != 0) {
+    bytes.resize(size);
+    if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0,
+                                  colourMap.data()) == 0) {
+      bytes.clear();
+    } else {
+      bytes.resize(size);
+    }
+  }
+  png_image_free(&png);
+  return bytes;
+}
+
+bool WriteIndexedPng(const IndexedImage& image, const std::string& path, std::string& error) {
+  const std::vector<uint8_t> bytes = IndexedPngBytes(image);
+  if (bytes.empty()) {
+    error = "cannot write " + path + ": the picture has no pixels or more than 256 colours";
+    return false;
+  }
+  return WriteWholeFile(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+}
+
+bool WriteIndexedPng(const IndexedImage& image, const std::string& path) {
+  std::string ignored;
+  return WriteIndexedPng(image, path, ignored);
+}
+
+bool DecodeIndexedPng(const uint8_t* bytes, size_t size, IndexedImage& image) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes, size)) return false;
+  if (!(png.format & PNG_FORMAT_FLAG_COLORMAP) || png.colormap_entries == 0 || png.width > 4096 ||
+      png.height > 4096) {
+    png_image_free(&png);
+    return false;
+  }
+  png.format = PNG_FORMAT_RGB_COLORMAP;
+  IndexedImage result;
+  result.width = static_cast<int>(png.width);
+  result.height = static_cast<int>(png.height);
+  result.pixels.resize(static_cast<size_t>(result.width) * result.height);
+  std::vector<uint8_t> colourMap(3 * 256);
+  if (!png_image_finish_read(&png, nullptr, result.pixels.data(), 0, colourMap.data())) {
+    png_image_free(&png);
+    return false;
+  }
+  for (png_uint_32 i = 0; i < png.colormap_entries; ++i) {
+    result.colours.push_back(static_cast<uint32_t>(colourMap[3 * i]) << 16 |
+                             static_cast<uint32_t>(colourMap[3 * i + 1]) << 8 |
+                             colourMap[3 * i + 2]);
+  }
+  image = std::move(result);
+  return true;
+}
+
+bool ReadIndexedPng(const std::string& path, IndexedImage& image) {
+  std::vector<uint8_t> bytes;
+  std::string ignored;
+  if (!ReadInputFile(path, kMaxPngFileBytes, bytes, ignored)) return false;
+  return DecodeIndexedPng(bytes.data(), bytes.size(), image);
+}

@@ -1,0 +1,194 @@
+// Input as it enters the machine, and replays: a game's input recorded, and played again.
+//
+// Everything the game cannot decide by itself enters through the host: the time of day at
+// power-on, the machine's speed, the sound card in its environment, the data files on its disk
+// and the player's input. Input reaches the machine only at input points: each Pump and each
+// wait of the host, in the order the game makes them. A replay holds the rest and each input
+// event with its point and its machine time, so that playing it back gives the same game on any
+// host, at any pace (docs/replay_format.md).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/digest.h"
+
+enum class InputKind : uint8_t {
+  Move = 1,         // a: x, b: y, in screen pixels of the current mode
+  Button = 2,       // a: 0 left, 1 right, 2 middle; b: 1 down, 0 up
+  Key = 3,          // a: the character
+  ExtendedKey = 4,  // a: the scan code that follows a 0
+  SwitchOff = 5,    // the window was closed: the program ends there as its EXIT would
+  // The program was told to end (a logout, Ctrl-C in its terminal, a kill): a: the signal. It
+  // ends there as its EXIT would, and with that signal.
+  Signal = 6,
+};
+
+struct InputEvent {
+  InputKind kind = InputKind::Move;
+  int16_t a = 0, b = 0;
+  bool operator==(const InputEvent&) const = default;
+};
+
+struct DataFileDigest {
+  std::string name;
+  uint32_t size = 0;
+  uint64_t digest = 0;
+  bool operator==(const DataFileDigest&) const = default;
+};
+
+struct RecordedInput {
+  uint64_t point = 0;
+  uint64_t machineMicros = 0;
+  InputEvent event;
+};
+
+// The game's own clock, as its status bar shows it: day 1 starts at 0:00.
+struct GameClock {
+  uint8_t day = 0, hour = 0, minute = 0;
+  bool operator==(const GameClock&) const = default;
+};
+
+// A simulated minute as the status bar counted it, and the game's state at that moment: a
+// replay that goes another way is stopped at the first minute that differs.
+struct RecordedMinute {
+  uint64_t point = 0;
+  uint64_t machineMicros = 0;
+  GameClock clock;
+  uint64_t stateDigest = 0;
+  bool operator==(const RecordedMinute&) const = default;
+};
+
+struct Replay {
+  std::string gameVersion;
+  uint32_t clockReadsPerSecond = 0;
+  uint64_t timeOfDayMicros = 0;
+  bool soundCard = false;  // BLASTER set and not empty
+  std::string blaster;
+  // A repeatable game: the DOS time of day held at seed hundredths (clock.h).
+  bool seeded = false;
+  uint32_t seed = 0;
+  std::vector<DataFileDigest> files;
+  std::vector<RecordedInput> inputs;
+  // Each simulated minute, when the recording heard them (never in format 1 or 2).
+  bool minutesRecorded = false;
+  std::vector<RecordedMinute> minutes;
+  // The file ends before its end record (its game was killed, or the file broken off): it plays
+  // up to endPoint, the point of its last whole record, and no further.
+  bool cut = false;
+  // How the program ended: at which point and machine time, its exit code, what it showed.
+  uint64_t endPoint = 0;
+  uint64_t endMicros = 0;
+  int32_t exitCode = 0;
+  uint64_t screenDigest = 0;
+  uint64_t stateDigest = 0;
+};
+
+// The version of the game a replay belongs to; another version may play differently.
+extern const char* const kGameVersion;
+
+// The largest replay file read (docs/replay_format.md says why).
+constexpr size_t kMostReplayBytes = 64u << 20;
+
+// Exit codes of the program that are about its replay, beside 0, 1 (no display) and 2 (a bad
+// option, a replay refused, or one that went another way).
+constexpr int kExitReplayCut = 3;  // a cut replay played up to where its recording was cut
+// The game ended, but a file asked for by name (--record FILE, --screenshot FILE) is not whole.
+constexpr int kExitFileLost = 4;
+
+// --- Input points and delivery (every host) ---
+
+// No replay, no recording, point 0: each host calls it right after PowerOnMachine.
+void PowerOnInput();
+
+// A host is at an input point: call at the start of each Pump and each wait.
+void BeginInputPoint();
+uint64_t InputPoint();
+// An event from the host's devices (or a test's script) reaches the machine now: the drivers
+// take it, and the recording, if one is made, keeps it.
+void DeliverInput(const InputEvent& event);
+
+// --- Recording ---
+
+// Starts writing the replay of this game to path, which it replaces once the game has reached
+// its main screen; false, and "cannot write PATH: CAUSE", when it cannot be written. Call after
+// power-on, with the data folder the game reads set.
+bool StartRecording(const std::string& path, std::string& error);
+// The same under a new name in folder: stem.wbreplay, else stem-2.wbreplay ...
+bool StartRecordingNew(const std::string& folder, const std::string& stem, std::string& error);
+bool Recording();
+// A recording was started and could not be written whole: said once on standard error when it
+// happened ("this game is not being recorded: ..."); the game plays on.
+bool RecordingFailed();
+// Writes the end record, syncs and closes the file: the program ends with exitCode. A start that
+// never reached the main screen leaves nothing behind.
+void FinishRecording(int32_t exitCode);
+// The one line that says a game is not recorded, and why.
+void SayNotRecorded(const std::string& why);
+
+// --- Playing back ---
+
+// Reads and checks a replay file. On failure, a one-line reason.
+bool ReadReplayFile(const std::string& path, Replay& replay, std::string& error);
+// The same from bytes in memory; name is what the messages call it.
+bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Replay& replay,
+                 std::string& error);
+// Checks that the data files in the data folder are the ones recorded; the first that is
+// not, in a one-line reason.
+bool CheckReplayData(const Replay& replay, std::string& error);
+// From now on the machine's input comes from replay, not from the host's devices; the tick
+// count starts from its time of day, and the DOS time stands still where a seeded game held it.
+// Call right after power-on.
+void StartReplay(Replay replay);
+// The machine's environment as the replay's was: BLASTER set to its value, or unset.
+void SetReplayEnvironment(const Replay& replay);
+bool Replaying();
+// The replay's events of this input point reach the machine (those of later points wait).
+void DeliverReplayedInput();
+// The machine time at which the next event of this point comes; false when none comes here.
+bool ReplayInputDueHere(uint64_t& machineMicros);
+// The whole replay has been given and the program ended where its recording did.
+const Replay& CurrentReplay();
+// The program ends now with exitCode: true when that is where, when and as its recording ended
+// (the same point, machine time, exit code, screen and state).
+bool ReplayEndedAsRecorded(int exitCode);
+// A simulated minute of the replay differed from its recording: true and the line that says at
+// which ("the replay went another way at 0:07 simulated: ..."). Hosts look at each input point.
+bool ReplayWentAnotherWay(std::string& why);
+// A cut replay has come to where its recording was cut: it plays no further.
+bool ReplayCutHere();
+// "0:07", or "day 2 0:07" after the first day.
+std::string ClockText(const GameClock& clock);
+// "digest: screen ... state ...", the line every host prints at a replay's end.
+std::string DigestLine(uint64_t screenDigest, uint64_t stateDigest);
+
+// --- Waits of a host that plays a replay (no devices) ---
+
+void ReplayPump();
+void ReplayWaitUntil(uint64_t deadlineMicros);
+void ReplayWaitForInput(uint64_t deadlineMicros);
+
+// --- Simulated minutes ---
+
+// The game's clock, given by the program; false while no game clock runs (before the main
+// screen). With one set, a recording keeps each minute, and starts no file for a start that
+// never reached the main screen.
+void SetGameClock(bool (*clock)(GameClock&));
+// The status bar has counted a minute: recorded, or checked against the replay.
+void MinuteCounted();
+
+// --- Digests ---
+
+// The data files the game may read from the data folder (or in place of one of them): its map,
+// pictures and sounds.
+std::vector<DataFileDigest> DigestDataFiles();
+// The picture in video memory and the mode it is shown in.
+uint64_t ScreenDigest();
+// The game's own state, given by the program (the machine cannot see into it).
+void SetStateDigest(uint64_t (*digest)());
+uint64_t StateDigest();
+
+// Writes a replay to bytes. It reads back as the same replay as the recorder's file, though the
+// recorder counts its first deltas from where the recording began, not from the first input.
+std::vector<uint8_t> SerializeReplay(const Replay& replay);
