@@ -1,6 +1,7 @@
 // The fire's cost: one main-loop step over lists of 1 to 6000 live entries, and a full list.
 #include <benchmark/benchmark.h>
 
+#include "fire/fresh_fire.h"
 #include "fire/simulation_clock.h"
 #include "fire/spread.h"
 #include "hosts/headless.h"
@@ -25,14 +26,7 @@ void BurningField(int live, uint8_t ground) {
   SetVideoMode(VideoModeEga16);
   ResetGameState();
   SeedRandom(1);
-  game.crewSpeed = 8;
-  game.airSpeed = 2;
-  game.pendingBurnOutColour = 8;
-  StartClock();
-  ResetBurningList();
-  game.scanCursor = 1;
-  game.burningHighWater = 1;
-  BuildSpreadDelays(7);
+  PrepareFreshFire(7);
   game.windDirection = 3;
   game.windSpeed = 30;
   Fill(0, 0, kScreenWidth - 1, kScreenHeight - 1, ground);

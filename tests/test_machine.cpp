@@ -7,8 +7,7 @@
 #include <memory>
 
 #include "crews/targeting.h"
-#include "fire/simulation_clock.h"
-#include "fire/spread.h"
+#include "fire/fresh_fire.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
 #include "machine/video.h"
@@ -70,19 +69,11 @@ void StartFireGround() {
   headless::Start();
   SetVideoMode(VideoModeEga16);
   ResetGameState();
-  game.crewSpeed = 8;
-  game.airSpeed = 2;
   PrepareFire();
-  game.fireOut = true;
 }
 
 void PrepareFire() {
-  game.pendingBurnOutColour = 8;
-  StartClock();
-  ResetBurningList();
-  game.scanCursor = 1;
-  game.burningHighWater = 1;
-  BuildSpreadDelays(7);
+  PrepareFreshFire(7);
   game.windDirection = 3;
 }
 

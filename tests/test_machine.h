@@ -36,7 +36,7 @@ void SetOptionDefaults();
 // The ground and clock the fire tests start from: a fresh machine on the game's screen mode,
 // PrepareFire, and no fire yet.
 void StartFireGround();
-// The fire's clock started, nothing burning, NORMAL humidity's delays and a west wind.
+// The fire of a new game (its clock started, nothing burning, NORMAL humidity) and a west wind.
 void PrepareFire();
 
 // The pointer's reach: where it stops when pushed past each corner of the screen.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "fire/fire_status.h"
+#include "fire/fresh_fire.h"
 #include "fire/simulation_clock.h"
 #include "fire/spread.h"
 #include "hosts/headless.h"
@@ -428,22 +429,13 @@ Settings ParseArguments(int argc, char** argv) {
   return settings;
 }
 
-// The state of a fresh simulation, as far as the fire reads it.
+// The state of a fresh simulation, as far as the fire reads it: the game's own, with the run's
+// wind, humidity and mode.
 void NewFire(const Settings& settings) {
   game.windDirection = static_cast<uint8_t>(settings.direction);
   game.windSpeed = static_cast<int8_t>(settings.knots);
   game.autoWind = settings.autoWind;
-  game.pendingBurnOutColour = 8;
-  game.crewSpeed = 8;
-  game.airSpeed = 2;
-  StartClock();
-  ResetBurningList();
-  game.scanCursor = 1;
-  game.burningHighWater = 1;
-  game.lastStatusClock = 0;
-  game.windChangeCounter = 0;
-  game.fireOut = true;
-  BuildSpreadDelays(settings.humidity);
+  PrepareFreshFire(settings.humidity);
   game.proMode = settings.pro;
 }
 

@@ -3,8 +3,7 @@
 
 #include "crews/sprites.h"
 #include "display/widgets.h"
-#include "fire/simulation_clock.h"
-#include "fire/spread.h"
+#include "fire/fresh_fire.h"
 #include "machine/graphics.h"
 #include "machine/system.h"
 #include "map/load_map.h"
@@ -81,28 +80,12 @@ void NewSimulation() {
   // Values the wind cannot have: the first wind display draws everything.
   game.shownWindDirection = 8;
   game.shownWindSpeed = 0;
-  game.pendingBurnOutColour = 8;
 
-  StartClock();
-  ResetBurningList();
-  game.scanCursor = 1;
-  game.lastStatusClock = 0;
-  // A GO with no fire placed (a map without green) must end the same way in every game, not
-  // by whatever clock value the last game's spread read.
-  game.spreadClock = 0;
-  game.lastCrewClock = 0;
-  game.lastAirClock = 0;
-  game.windChangeCounter = 0;
-  game.burningHighWater = 1;
-  game.running = false;
-  game.fireOut = true;
+  PrepareFreshFire(7);  // humidity NORMAL
 
   DrawControlColumn();
   game.bandEndX = 0;
   game.bandEndY = 0;
-  game.acresOnFire = 0;
-  game.acresBurned = 0;
-  game.structuresLost = 0;
 
   game.awaitingTarget = false;
   game.firesPlaced = false;
@@ -119,9 +102,6 @@ void NewSimulation() {
   ResetMouse();
   SetMouseRange(2, 84, 10, 330);
 
-  BuildSpreadDelays(7);  // humidity NORMAL
-  game.crewSpeed = 8;
-  game.airSpeed = 2;
   game.dropTime = 65;
   game.fuelTime = 15;
 
