@@ -15,6 +15,7 @@
 #include "hosts/headless.h"
 #include "machine/graphics.h"
 #include "session/replay.h"
+#include "shell/controls.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 
@@ -29,19 +30,39 @@ struct Point {
 };
 
 // Buttons of the control column and its panels, at their middles.
-constexpr Point kStart = {40, 199}, kStop = {40, 199};
-constexpr Point kCrew[] = {{}, {40, 24}, {40, 46}, {40, 68}, {40, 90}};
-constexpr Point kAir1 = {40, 112};
-constexpr Point kWind = {40, 156};
-constexpr Point kGoSector = {40, 294}, kFireLine = {40, 306};
-constexpr Point kEnter = {40, 230};
-constexpr Point kFires = {40, 315}, kManualFire = {40, 303}, kRandom = {40, 291}, kGo = {40, 279};
-constexpr Point kAutoWind = {40, 308}, kManualWind = {40, 320};
-constexpr Point kSpeedUp = {8, 298}, kSpeedDown = {73, 299};
-constexpr Point kFromNorth = {43, 225}, kFromWest = {7, 252}, kFromSouthEast = {72, 271};
-constexpr Point kResume = {40, 217}, kNew = {40, 229}, kYes = {20, 317};
-constexpr Point kOption = {40, 178}, kHumidity = {40, 216}, kProMode = {40, 266};
-constexpr Point kChoice[] = {{40, 294}, {40, 304}, {40, 314}};  // HIGH, NORMAL, LOW ...
+constexpr Point At(Control c) {
+  const ControlPoint p = ControlCentre(c);
+  return {p.x, p.y};
+}
+// The panel rows as wide as the column are pressed on the column buttons' middle line, as the
+// golden games were recorded: their boxes reach a pixel further right than the buttons.
+constexpr Point OnColumnLine(Control c) {
+  return {At(Control::Crew1).x, At(c).y};
+}
+constexpr Point kStart = At(Control::Start), kStop = At(Control::Stop);
+constexpr Point kCrew[] = {
+    {}, At(Control::Crew1), At(Control::Crew2), At(Control::Crew3), At(Control::Crew4)};
+constexpr Point kAir1 = At(Control::Air1);
+constexpr Point kWind = At(Control::Wind);
+constexpr Point kGoSector = OnColumnLine(Control::GoSector),
+                kFireLine = OnColumnLine(Control::FireLine);
+constexpr Point kEnter = OnColumnLine(Control::AirEnter);
+constexpr Point kFires = OnColumnLine(Control::FireCount),
+                kManualFire = OnColumnLine(Control::ManualStart),
+                kRandom = OnColumnLine(Control::RandomStart), kGo = OnColumnLine(Control::Go);
+constexpr Point kAutoWind = OnColumnLine(Control::AutoWind),
+                kManualWind = OnColumnLine(Control::ManualWind);
+constexpr Point kSpeedUp = At(Control::SpeedUp), kSpeedDown = At(Control::SpeedDown);
+constexpr Point kFromNorth = At(Control::CompassN), kFromWest = At(Control::CompassW),
+                kFromSouthEast = At(Control::CompassSE);
+constexpr Point kResume = OnColumnLine(Control::Resume), kNew = OnColumnLine(Control::New),
+                kYes = At(Control::Yes);
+constexpr Point kOption = At(Control::Option), kHumidity = OnColumnLine(Control::Humidity),
+                kProMode = OnColumnLine(Control::ProMode);
+// HIGH, NORMAL, LOW ...
+constexpr Point kChoice[] = {OnColumnLine(Control::FirstChoice),
+                             OnColumnLine(Control::SecondChoice),
+                             OnColumnLine(Control::ThirdChoice)};
 
 // A game fails its script by throwing this: what the script found the game not doing.
 struct ScriptBroken : std::runtime_error {

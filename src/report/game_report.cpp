@@ -17,6 +17,7 @@
 #include "session/output_file.h"
 #include "session/png_writer.h"
 #include "session/report_written.h"
+#include "shell/controls.h"
 
 namespace {
 
@@ -35,9 +36,14 @@ constexpr const char* kStartScreenSuffix = ".start.png";
 constexpr size_t kKeptReports = 100;
 
 // Rows of the control table whose press may be an order.
-constexpr int kGoRow = 19, kWindAutoRow = 20, kWindManualRow = 21, kSpeedUpRow = 22,
-              kSpeedDownRow = 23, kFirstCompassRow = 24, kLastCompassRow = 31, kRoadNorthRow = 42,
-              kRoadEastRow = 45, kCrewStopRow = 46, kYesRow = 14;
+constexpr int kGoRow = ControlRow(Control::Go), kWindAutoRow = ControlRow(Control::AutoWind),
+              kWindManualRow = ControlRow(Control::ManualWind),
+              kSpeedUpRow = ControlRow(Control::SpeedUp),
+              kSpeedDownRow = ControlRow(Control::SpeedDown),
+              kFirstCompassRow = ControlRow(Control::CompassN),
+              kLastCompassRow = ControlRow(Control::CompassW),
+              kRoadNorthRow = ControlRow(Control::RoadN), kRoadEastRow = ControlRow(Control::RoadE),
+              kCrewStopRow = ControlRow(Control::CrewStop), kYesRow = ControlRow(Control::Yes);
 
 std::string ClockText(uint32_t minute) {
   char text[32];

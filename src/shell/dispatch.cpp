@@ -14,6 +14,7 @@
 #include "panels/options_panel.h"
 #include "panels/pause_panel.h"
 #include "panels/wind_panel.h"
+#include "shell/controls.h"
 #include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "shell/new_simulation.h"
@@ -27,73 +28,7 @@ constexpr uint8_t kOptionsPanel = 7;
 constexpr uint8_t kPausePanel = 8;
 constexpr uint8_t kFireStartPanel = 9;
 
-struct ControlBox {
-  uint16_t x1, x2, y1, y2;
-};
-
-// Tested from the top; the first box that holds the press and whose state matches wins.
-// clang-format off
-constexpr ControlBox kControls[kDispatchRows + 1] = {
-    {},
-    // Options panel.
-    { 2, 84, 336, 346},  //  1 OK of the PRO MODE help
-    { 1, 81, 212, 221},  //  2 HUMIDITY
-    { 1, 81, 222, 231},  //  3 CREW SPEED
-    { 1, 81, 232, 241},  //  4 AIR SPEED
-    { 1, 81, 242, 251},  //  5 DROP TIME
-    { 1, 81, 252, 261},  //  6 FUEL TIME
-    { 1, 81, 262, 271},  //  7 PRO MODE
-    { 1, 81, 290, 299},  //  8 first choice
-    { 1, 81, 300, 309},  //  9 second choice
-    { 1, 81, 310, 319},  // 10 third choice
-    // Pause panel.
-    { 1, 81, 212, 222},  // 11 RESUME
-    { 1, 81, 236, 246},  // 12 EXIT
-    { 1, 81, 224, 234},  // 13 NEW
-    { 1, 40, 312, 322},  // 14 YES
-    {41, 80, 312, 322},  // 15 NO
-    // Fire start panel.
-    { 1, 81, 310, 320},  // 16 # FIRES=
-    { 1, 81, 298, 308},  // 17 MANUAL
-    { 1, 81, 286, 296},  // 18 RANDOM
-    { 1, 81, 274, 284},  // 19 GO
-    // Wind panel.
-    { 1, 81, 303, 313},  // 20 AUTO
-    { 1, 81, 314, 324},  // 21 MANUAL
-    { 3, 13, 294, 302},  // 22 speed up
-    {68, 78, 295, 303},  // 23 speed down
-    {38, 48, 220, 230},  // 24 N
-    {62, 82, 266, 276},  // 25 SE
-    { 4, 24, 266, 276},  // 26 SW
-    {62, 82, 226, 236},  // 27 NE
-    { 4, 24, 226, 236},  // 28 NW
-    {38, 48, 275, 285},  // 29 S
-    {72, 82, 247, 257},  // 30 E
-    { 2, 12, 247, 257},  // 31 W
-    // Control column buttons.
-    {12, 68,  15,  33},  // 32 CREW 1
-    {12, 68,  37,  55},  // 33 CREW 2
-    {12, 68,  59,  77},  // 34 CREW 3
-    {12, 68,  81,  99},  // 35 CREW 4
-    {12, 68, 103, 121},  // 36 AIR 1
-    {12, 68, 125, 143},  // 37 AIR 2
-    {12, 68, 147, 165},  // 38 WIND
-    {12, 68, 190, 208},  // 39 START
-    {12, 68, 190, 208},  // 40 STOP
-    {12, 68, 169, 187},  // 41 OPTION
-    // Crew panel.
-    {35, 45, 228, 238},  // 42 road N
-    {35, 45, 262, 272},  // 43 road S
-    {12, 24, 246, 254},  // 44 road W
-    {56, 68, 246, 254},  // 45 road E
-    { 1, 81, 277, 288},  // 46 CREW STOP
-    { 1, 81, 289, 300},  // 47 GO SECTOR
-    { 1, 81, 301, 312},  // 48 FIRE LINE
-    { 1, 81, 313, 324},  // 49 RETURN
-    // Air tanker panel.
-    { 1, 81, 225, 236},  // 50 ENTER
-};
-// clang-format on
+static_assert(kDispatchRows == kLastControl, "one row a control");
 
 // Rows 24 to 31, in their order: the direction each compass label sets.
 constexpr uint8_t kCompassDirections[8] = {5, 0, 2, 6, 4, 1, 7, 3};
@@ -383,7 +318,7 @@ void MapClick() {
 
 int FindDispatchRow() {
   for (int row = 1; row <= kDispatchRows; ++row) {
-    const ControlBox& box = kControls[row];
+    const ControlRect box = ControlBox(ControlOfRow(row));
     if (ClickIn(box.x1, box.x2, box.y1, box.y2) && RowHolds(row)) return row;
   }
   return 0;

@@ -22,6 +22,7 @@
 #include "machine/mouse.h"
 #include "report/game_report.h"
 #include "session/replay.h"
+#include "shell/controls.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 
@@ -31,31 +32,22 @@ constexpr uint64_t kMilli = 1000;
 constexpr uint64_t kSecond = 1000 * kMilli;
 constexpr uint8_t kCtrlQ = 17;
 
-// The boxes of the control column, as the dispatch tests them, so that presses land on them.
 struct Box {
   int x1, x2, y1, y2;
 };
-constexpr Box kControls[] = {
-    {2, 84, 336, 346},  {1, 81, 212, 221},  {1, 81, 222, 231},  {1, 81, 232, 241},
-    {1, 81, 242, 251},  {1, 81, 252, 261},  {1, 81, 262, 271},  {1, 81, 290, 299},
-    {1, 81, 300, 309},  {1, 81, 310, 319},  {1, 81, 212, 222},  {1, 81, 236, 246},
-    {1, 81, 224, 234},  {1, 40, 312, 322},  {41, 80, 312, 322}, {1, 81, 310, 320},
-    {1, 81, 298, 308},  {1, 81, 286, 296},  {1, 81, 274, 284},  {1, 81, 303, 313},
-    {1, 81, 314, 324},  {3, 13, 294, 302},  {68, 78, 295, 303}, {38, 48, 220, 230},
-    {62, 82, 266, 276}, {4, 24, 266, 276},  {62, 82, 226, 236}, {4, 24, 226, 236},
-    {38, 48, 275, 285}, {72, 82, 247, 257}, {2, 12, 247, 257},  {12, 68, 15, 33},
-    {12, 68, 37, 55},   {12, 68, 59, 77},   {12, 68, 81, 99},   {12, 68, 103, 121},
-    {12, 68, 125, 143}, {12, 68, 147, 165}, {12, 68, 190, 208}, {12, 68, 190, 208},
-    {12, 68, 169, 187}, {35, 45, 228, 238}, {35, 45, 262, 272}, {12, 24, 246, 254},
-    {56, 68, 246, 254}, {1, 81, 277, 288},  {1, 81, 289, 300},  {1, 81, 301, 312},
-    {1, 81, 313, 324},  {1, 81, 225, 236},
-};
-constexpr int kControlCount = sizeof kControls / sizeof kControls[0];
-static_assert(kControlCount == 50, "one box a row of the dispatch table");
-constexpr Box kStart = {12, 68, 190, 208}, kFires = {1, 81, 310, 320}, kRandom = {1, 81, 286, 296},
-              kGo = {1, 81, 274, 284};
-// Rows of the dispatch table, 1-based.
-constexpr int kResumeRow = 11, kCrewRow = 32, kGoSectorRow = 47, kFireLineRow = 48, kReturnRow = 49;
+// The boxes of the control column, as the dispatch tests them, so that presses land on them.
+constexpr Box BoxOf(Control c) {
+  const ControlRect r = ControlBox(c);
+  return {r.x1, r.x2, r.y1, r.y2};
+}
+constexpr Box BoxOfRow(int row) {
+  return BoxOf(ControlOfRow(row));
+}
+constexpr int Row(Control c) {
+  return ControlRow(c);
+}
+constexpr Box kStart = BoxOf(Control::Start), kFires = BoxOf(Control::FireCount),
+              kRandom = BoxOf(Control::RandomStart), kGo = BoxOf(Control::Go);
 
 struct Settings {
   uint64_t seeds = 4;
@@ -302,17 +294,17 @@ struct Monkey {
   // is pressed often): a STOP and a RESUME first set it running, if it can run.
   void CutAFireLine() {
     ClickInside(kStart);
-    ClickInside(kControls[kResumeRow - 1]);
+    ClickInside(BoxOf(Control::Resume));
     int u = Uniform(1, kCrewCount);
     for (int tries = 0;
          tries < 4 && (game.unitLost[u] || game.crewMoving[u] || game.roadHeading[u]); ++tries) {
       u = Uniform(1, kCrewCount);
     }
-    ClickInside(kControls[kCrewRow + u - 2]);
+    ClickInside(BoxOfRow(Row(Control::Crew1) + u - 1));
     int x = game.unitX[u], y = game.unitY[u];
     const bool* open = game.roadOpen[u];
     if (open[1] || open[2] || open[3] || open[4]) {
-      ClickInside(kControls[kGoSectorRow - 1]);
+      ClickInside(BoxOf(Control::GoSector));
       const int steps = ClickGroundNear(x, y, 12);
       x = pointerX;
       y = pointerY;
@@ -322,7 +314,7 @@ struct Monkey {
       Move(walk + Uniform(2, 6) * kSecond, pointerX, pointerY);
     }
     // Now and then RETURN instead: the crew stops on the first road its route meets.
-    ClickInside(kControls[(Chance(80) ? kFireLineRow : kReturnRow) - 1]);
+    ClickInside(BoxOf(Chance(80) ? Control::FireLine : Control::Return));
     ClickGroundNear(x, y, 100);
     // Hands off for a while, so that the line gets somewhere before the next STOP.
     Move(Uniform(1, 40) * kSecond, pointerX, pointerY);
@@ -342,41 +334,44 @@ struct Monkey {
       ClickInside({87, 639, 0, 349});
       return;
     } else if (p == 7 && game.proModeHelp) {
-      row = 1;
+      row = Row(Control::ProModeHelpOk);
     } else if (p == 7 && !game.simulationStarted && Chance(85)) {
-      row = game.optionsSubPanel == 0 ? Uniform(2, 7) : Uniform(8, 10);
+      row = game.optionsSubPanel == 0
+                ? Uniform(Row(Control::Humidity), Row(Control::ProMode))
+                : Uniform(Row(Control::FirstChoice), Row(Control::ThirdChoice));
     } else if (p == 8 && Chance(85)) {
       if (game.exitConfirmPending || game.newConfirmPending) {
-        row = Chance(game.exitConfirmPending ? 8 : 30) ? 14 : 15;
+        row = Chance(game.exitConfirmPending ? 8 : 30) ? Row(Control::Yes) : Row(Control::No);
       } else {
-        row = Chance(60) ? 11 : Uniform(12, 13);
+        row = Chance(60) ? Row(Control::Resume) : Uniform(Row(Control::Exit), Row(Control::New));
       }
     } else if (p == 9 && !game.simulationStarted && Chance(85)) {
-      row = game.firesPlaced ? 19 : Uniform(16, 18);
+      row = game.firesPlaced ? Row(Control::Go)
+                             : Uniform(Row(Control::FireCount), Row(Control::RandomStart));
     } else if (p == 0 && Chance(50)) {
-      row = Uniform(20, 31);
+      row = Uniform(Row(Control::AutoWind), Row(Control::CompassW));
     } else if (p >= 1 && p <= 4 && Chance(80)) {
       const bool idle = game.roadHeading[p] == 0 && !game.crewMoving[p];
       if (idle && !game.crewOnRoad && Chance(50)) {
-        row = kFireLineRow;
+        row = Row(Control::FireLine);
       } else if (idle && Chance(50)) {
-        row = kGoSectorRow;
+        row = Row(Control::GoSector);
       } else {
-        row = Uniform(42, 49);
+        row = Uniform(Row(Control::RoadN), Row(Control::Return));
       }
     } else if (p >= 5 && p <= 6 && Chance(80)) {
-      row = 50;
+      row = Row(Control::AirEnter);
     } else {
-      row = Uniform(32, 41);
+      row = Uniform(Row(Control::Crew1), Row(Control::Option));
     }
-    ClickInside(kControls[row - 1]);
+    ClickInside(BoxOfRow(row));
   }
 
   // One action of a player who has no idea what the buttons do, but presses them a lot.
   void Act() {
     const int roll = Uniform(0, 999);
     if (roll < 200) {
-      ClickInside(kControls[Uniform(0, kControlCount - 1)], Chance(95) ? 0 : Uniform(1, 2));
+      ClickInside(BoxOfRow(Uniform(kFirstControl, kLastControl)), Chance(95) ? 0 : Uniform(1, 2));
     } else if (roll < 500) {
       ClickAnswered();
     } else if (roll < 630) {
