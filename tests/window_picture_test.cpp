@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "presentation/picture_geometry.h"
@@ -143,6 +145,91 @@ TEST(SharpPicture, SharpNotBlurred) {
       EXPECT_LE(mixed, 2 * 639) << "row " << y;
       EXPECT_GE(place.width - mixed, 640) << "row " << y;
     }
+  }
+}
+
+// The picture scaled the long way, in floating point: each screen pixel as a block of whole
+// multiples, then that picture sampled with a bilinear filter at each output pixel's centre,
+// its edge pixels repeated beyond it, as a GPU's texture unit does.
+uint32_t Reference(const Screen& screen, const PictureRect& place, int i, int j) {
+  const SharpScale scale = {std::max(1, place.width / screen.width),
+                            std::max(1, place.height / screen.height)};
+  const int betweenWidth = screen.width * scale.x, betweenHeight = screen.height * scale.y;
+  const double u = (i + 0.5) * betweenWidth / place.width - 0.5;
+  const double v = (j + 0.5) * betweenHeight / place.height - 0.5;
+  const auto clampTo = [](double value, int size) {
+    return std::min(std::max(static_cast<int>(std::floor(value)), 0), size - 1);
+  };
+  const int u0 = clampTo(u, betweenWidth), u1 = clampTo(u + 1, betweenWidth);
+  const int v0 = clampTo(v, betweenHeight), v1 = clampTo(v + 1, betweenHeight);
+  const double fu = u < 0 ? 0 : u - std::floor(u), fv = v < 0 ? 0 : v - std::floor(v);
+  uint32_t result = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const auto channel = [&](int x, int y) {
+      return static_cast<double>(
+          (Colours()[const_cast<Screen&>(screen).at(x / scale.x, y / scale.y)] >> shift) & 255);
+    };
+    const double top = channel(u0, v0) * (1 - fu) + channel(u1, v0) * fu;
+    const double bottom = channel(u0, v1) * (1 - fu) + channel(u1, v1) * fu;
+    result |= static_cast<uint32_t>(std::lround(top * (1 - fv) + bottom * fv)) << shift;
+  }
+  return result;
+}
+
+// Every output pixel is what the long way gives, within one level a channel, at every size.
+TEST(SharpPicture, IsTheWholeMultiplesPictureFiltered) {
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(testing::Message() << layout.outputWidth << "x" << layout.outputHeight << " of "
+                                    << layout.modeWidth << "x" << layout.modeHeight);
+    const PictureRect place = FillPicture(layout.outputWidth, layout.outputHeight);
+    const Screen screen = RandomScreen(13, layout.modeWidth, layout.modeHeight);
+    SharpPicture picture;
+    picture.Lay(place, layout.modeWidth, layout.modeHeight);
+    Output output(layout.outputWidth, layout.outputHeight);
+    DrawAll(picture, screen, output);
+    int wrong = 0;
+    for (int j = 0; j < place.height; ++j) {
+      for (int i = 0; i < place.width; ++i) {
+        const uint32_t expected = Reference(screen, place, i, j);
+        const uint32_t actual = output.at(place.x + i, place.y + j);
+        for (int shift = 0; shift < 24; shift += 8) {
+          const int difference = static_cast<int>((expected >> shift) & 255) -
+                                 static_cast<int>((actual >> shift) & 255);
+          if (std::abs(difference) > 2) {
+            if (wrong++ == 0) ADD_FAILURE() << "first at " << i << "," << j;
+            break;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Only the screen's own pixels are shown: what display memory holds beyond the mode's width
+// and height never bleeds into the picture's last columns and rows.
+TEST(SharpPicture, NeverMixesInPixelsBeyondTheScreen) {
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(testing::Message() << layout.outputWidth << "x" << layout.outputHeight << " of "
+                                    << layout.modeWidth << "x" << layout.modeHeight);
+    Screen screen;
+    screen.width = layout.modeWidth;
+    screen.height = layout.modeHeight;
+    std::fill(screen.pixels.begin(), screen.pixels.end(), uint8_t{9});
+    for (int y = 0; y < screen.height; ++y) {
+      for (int x = 0; x < screen.width; ++x) screen.at(x, y) = 2;
+    }
+    const PictureRect place = FillPicture(layout.outputWidth, layout.outputHeight);
+    SharpPicture picture;
+    picture.Lay(place, layout.modeWidth, layout.modeHeight);
+    Output output(layout.outputWidth, layout.outputHeight);
+    DrawAll(picture, screen, output);
+    int other = 0;
+    for (int y = place.y; y < place.y + place.height; ++y) {
+      for (int x = place.x; x < place.x + place.width; ++x)
+        other += output.at(x, y) != Colours()[2];
+    }
+    EXPECT_EQ(other, 0);
   }
 }
 

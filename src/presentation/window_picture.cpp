@@ -121,8 +121,10 @@ namespace {
 // Two pixels of 8 bits a channel mixed, the second's share out of 256.
 inline uint32_t Mix(uint32_t a, uint32_t b, int share) {
   const uint32_t keep = static_cast<uint32_t>(256 - share), take = static_cast<uint32_t>(share);
-  const uint32_t evens = ((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * take) >> 8;
-  const uint32_t odds = ((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * take;
+  // Each channel's product stays in its own 16 bits; the halves added round to the nearest.
+  const uint32_t evens = ((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * take + 0x00800080u) >> 8;
+  const uint32_t odds =
+      ((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * take + 0x00800080u;
   return (evens & 0x00FF00FFu) | (odds & 0xFF00FF00u);
 }
 
