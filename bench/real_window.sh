@@ -22,15 +22,42 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ -n "$window" ] || { echo "the game's window never showed" >&2; exit 1; }
-# A key ends the title; then the set-up screen waits for the player.
-xdotool windowfocus --sync "$window" key space
-sleep 4
-
-# A click at a screen pixel's centre: the window shows 640 x 350 over its whole 4:3 size.
+# Where the picture is: 640 x 350 over the largest 4:3 box the window holds, centred.
 eval "$(xdotool getwindowgeometry --shell "$window")"
+if ((WIDTH * 3 <= HEIGHT * 4)); then
+  box_width=$WIDTH box_height=$((WIDTH * 3 / 4))
+else
+  box_width=$((HEIGHT * 4 / 3)) box_height=$HEIGHT
+fi
+box_x=$(((WIDTH - box_width) / 2)) box_y=$(((HEIGHT - box_height) / 2))
+
+# The colour of a screen pixel as the display shows it, #RRGGBB: the screen under the window
+# is read, not the window's own image, which can come back stale or black when SDL draws
+# through OpenGL.
+screen_colour() {
+  import -window root -depth 8 -crop "1x1+$((X + box_x + (2 * $1 + 1) * box_width / 1280))+$((
+    Y + box_y + (2 * $2 + 1) * box_height / 700))" txt:- 2>/dev/null |
+    grep -o '#[0-9A-F]\{6\}' | head -1
+}
+# A key ends the title, once it waits for one (keys before that are flushed), and its picture
+# fades out; then the set-up screen waits for the player, with START lit in light red.
+for _ in $(seq 120); do
+  [ "$(screen_colour 16 194)" = "#FF5555" ] && break
+  xdotool windowfocus --sync "$window" key space
+  sleep 1
+done
+sleep 1
+
+# A click at a screen pixel's centre.
+# The button is held a moment, as a hand holds it: a press and release in the same instant
+# can both come before the game looks at the button.
 click() {
-  xdotool mousemove --window "$window" $(((2 * $1 + 1) * WIDTH / 1280)) \
-    $(((2 * $2 + 1) * HEIGHT / 700)) click 1
+  xdotool mousemove --window "$window" $((box_x + (2 * $1 + 1) * box_width / 1280)) \
+    $((box_y + (2 * $2 + 1) * box_height / 700)) sleep 0.05 mousedown 1 sleep 0.08 mouseup 1
+  # Off the control column, as a player's hand moves on: a pointer left on a button keeps it
+  # lit, and the panel it opens waits for it to go.
+  xdotool mousemove --window "$window" $((box_x + 161 * box_width / 1280)) \
+    $((box_y + 201 * box_height / 700))
   sleep 0.3
 }
 
