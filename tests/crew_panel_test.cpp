@@ -11,6 +11,7 @@
 #include "crews/targeting.h"
 #include "crews_world.h"
 #include "machine/graphics.h"
+#include "press_control.h"
 #include "screen_text.h"
 #include "shell/game_state.h"
 #include "test_machine.h"
@@ -100,7 +101,7 @@ TEST_F(CrewPanelTest, ACrewSentWithGoSectorShowsItsSectorAndCutsNoLine) {
   game.running = true;
   game.cuttingLine[2] = true;  // left from a line cut earlier
   DrawCrewPanel(2);
-  Press(40, 294);  // GO SECTOR
+  Press(Control::GoSector);  // GO SECTOR
   ASSERT_TRUE(game.awaitingTarget);
   PointAt(400, 200);
   Press(400, 200);

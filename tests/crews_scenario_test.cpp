@@ -6,6 +6,7 @@
 #include "crews/sprites.h"
 #include "hosts/headless.h"
 #include "machine/graphics.h"
+#include "press_control.h"
 #include "screen_text.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
@@ -56,24 +57,24 @@ class CrewsScenario : public ::testing::Test {
 
 TEST_F(CrewsScenario, AFireLineAcrossTheWindDrivenFireStopsIt) {
   PaintTheField();
-  ClickAt(40, 320);  // MANUAL wind
-  ClickAt(7, 252);   // from the west
-  for (int press = 0; press < 60 && game.windSpeed > 15; ++press) ClickAt(73, 299);
+  ClickAt(Control::ManualWind);  // MANUAL wind
+  ClickAt(Control::CompassW);    // from the west
+  for (int press = 0; press < 60 && game.windSpeed > 15; ++press) ClickAt(Control::SpeedDown);
   ASSERT_LE(game.windSpeed, 15) << "the down arrow never brought the wind to 15 knots";
   ASSERT_EQ(game.windDirection, 3);
 
-  ClickAt(40, 199);  // START
-  ClickAt(40, 315);  // one fire
-  ClickAt(40, 303);  // MANUAL
+  ClickAt(Control::Start);        // START
+  ClickAt(Control::FireCount);    // one fire
+  ClickAt(Control::ManualStart);  // MANUAL
   ClickAt(240, 145);
-  ClickAt(40, 279);  // GO
+  ClickAt(Control::Go);  // GO
   ASSERT_TRUE(game.running);
 
   // Crew 2 stands on its road, where it may not cut a line: it walks off it first.
-  ClickAt(40, 46);   // CREW 2
-  ClickAt(40, 318);  // "  RETURN" is refused on the road
+  ClickAt(Control::Crew2);   // CREW 2
+  ClickAt(Control::Return);  // "  RETURN" is refused on the road
   EXPECT_FALSE(game.awaitingTarget);
-  ClickAt(40, 294);  // GO SECTOR
+  ClickAt(Control::GoSector);  // GO SECTOR
   ASSERT_TRUE(game.awaitingTarget);
   ClickAt(kLineX, kFieldBottom + 15);
   ASSERT_TRUE(game.crewMoving[2]);
@@ -84,7 +85,7 @@ TEST_F(CrewsScenario, AFireLineAcrossTheWindDrivenFireStopsIt) {
   ASSERT_EQ(game.unitY[2], kFieldBottom + 15);
   EXPECT_EQ(ReadText(2, 225, 8, 14), " STOPPED");
 
-  ClickAt(40, 306);  // FIRE LINE
+  ClickAt(Control::FireLine);  // FIRE LINE
   ASSERT_TRUE(game.awaitingTarget);
   ClickAt(kLineX, kFieldTop - 15);
   ASSERT_TRUE(game.cuttingLine[2]);

@@ -13,6 +13,7 @@
 #include "hosts/headless.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
+#include "press_control.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "test_machine.h"
@@ -287,7 +288,7 @@ TEST_F(DispatchTest, EachPressReachesTheFirstRowWhoseBoxAndStateMatch) {
 }
 
 TEST_F(DispatchTest, MANUALOfTheWindPanelAnswersWhileTheWelcomeShows) {
-  Press(40, 320);
+  Press(Control::ManualWind);
   EXPECT_FALSE(game.autoWind);
   EXPECT_EQ(game.selectedPanel, 0);
   // The forced update drew the whole panel: the compass box and the speed box.
@@ -295,31 +296,32 @@ TEST_F(DispatchTest, MANUALOfTheWindPanelAnswersWhileTheWelcomeShows) {
   EXPECT_EQ(game.shownWindSpeed, game.windSpeed);
   EXPECT_EQ(GetPixel(0, 212), 8);
   EXPECT_EQ(GetPixel(84, 290), 3);
-  Press(40, 308);
+  Press(Control::AutoWind);
   EXPECT_TRUE(game.autoWind);
 }
 
 TEST_F(DispatchTest, ManualWindControlsChangeSpeedWithinItsLimitsAndSetEachDirection) {
   Enter(State::WindManual);
   game.windSpeed = 59;
-  Press(8, 298);
+  Press(Control::SpeedUp);
   EXPECT_EQ(game.windSpeed, 60);
-  Press(8, 298);
+  Press(Control::SpeedUp);
   EXPECT_EQ(game.windSpeed, 60);
   game.windSpeed = 2;
-  Press(73, 298);
+  Press(Control::SpeedDown);
   EXPECT_EQ(game.windSpeed, 1);
-  Press(73, 298);
+  Press(Control::SpeedDown);
   EXPECT_EQ(game.windSpeed, 1);
 
   struct Case {
-    int x, y;
+    Control label;
     uint8_t direction;
-  } cases[] = {{43, 225, 5}, {72, 271, 0}, {14, 271, 2}, {72, 231, 6},
-               {14, 231, 4}, {43, 280, 1}, {77, 252, 7}, {7, 252, 3}};
+  } cases[] = {{Control::CompassN, 5},  {Control::CompassSE, 0}, {Control::CompassSW, 2},
+               {Control::CompassNE, 6}, {Control::CompassNW, 4}, {Control::CompassS, 1},
+               {Control::CompassE, 7},  {Control::CompassW, 3}};
   for (const Case& c : cases) {
-    Press(c.x, c.y);
-    EXPECT_EQ(game.windDirection, c.direction) << c.x << "," << c.y;
+    Press(c.label);
+    EXPECT_EQ(game.windDirection, c.direction) << "row " << ControlRow(c.label);
     EXPECT_EQ(game.shownWindDirection, c.direction) << "the wind display follows";
   }
 }
@@ -327,24 +329,34 @@ TEST_F(DispatchTest, ManualWindControlsChangeSpeedWithinItsLimitsAndSetEachDirec
 TEST_F(DispatchTest, OptionChoicesSetTheirValuesAndCloseTheRow) {
   struct Case {
     uint8_t row;
-    int y;  // first, second or third choice
+    Control choice;
     const uint8_t* value;
     uint8_t expected;
   } cases[] = {
-      {1, 295, &game.humidity, 8},   {1, 305, &game.humidity, 7},  {1, 315, &game.humidity, 6},
-      {2, 295, &game.crewSpeed, 10}, {2, 305, &game.crewSpeed, 8}, {2, 315, &game.crewSpeed, 6},
-      {3, 295, &game.airSpeed, 3},   {3, 305, &game.airSpeed, 2},  {3, 315, &game.airSpeed, 1},
-      {4, 295, &game.dropTime, 45},  {4, 305, &game.dropTime, 65}, {4, 315, &game.dropTime, 85},
-      {5, 295, &game.fuelTime, 0},   {5, 305, &game.fuelTime, 15}, {5, 315, &game.fuelTime, 30},
+      {1, Control::FirstChoice, &game.humidity, 8},
+      {1, Control::SecondChoice, &game.humidity, 7},
+      {1, Control::ThirdChoice, &game.humidity, 6},
+      {2, Control::FirstChoice, &game.crewSpeed, 10},
+      {2, Control::SecondChoice, &game.crewSpeed, 8},
+      {2, Control::ThirdChoice, &game.crewSpeed, 6},
+      {3, Control::FirstChoice, &game.airSpeed, 3},
+      {3, Control::SecondChoice, &game.airSpeed, 2},
+      {3, Control::ThirdChoice, &game.airSpeed, 1},
+      {4, Control::FirstChoice, &game.dropTime, 45},
+      {4, Control::SecondChoice, &game.dropTime, 65},
+      {4, Control::ThirdChoice, &game.dropTime, 85},
+      {5, Control::FirstChoice, &game.fuelTime, 0},
+      {5, Control::SecondChoice, &game.fuelTime, 15},
+      {5, Control::ThirdChoice, &game.fuelTime, 30},
   };
   game.selectedPanel = 7;
   for (const Case& c : cases) {
-    Press(70, 212 + 10 * (c.row - 1));
+    Press(ControlOfRow(ControlRow(Control::Humidity) + c.row - 1));
     ASSERT_EQ(game.optionsSubPanel, c.row);
     EXPECT_EQ(PushedPointerReach(), (Reach{62, 84, 290, 324})) << "only the choices in reach";
     game.humidity = game.crewSpeed = game.airSpeed = game.dropTime = game.fuelTime = 99;
-    Press(70, c.y);
-    EXPECT_EQ(*c.value, c.expected) << "row " << int{c.row} << " at y " << c.y;
+    Press(c.choice);
+    EXPECT_EQ(*c.value, c.expected) << "row " << int{c.row} << " choice " << ControlRow(c.choice);
     EXPECT_EQ(game.optionsSubPanel, 0);
     EXPECT_EQ(PushedPointerReach(), (Reach{0, 84, 10, 330}));
   }
@@ -352,68 +364,68 @@ TEST_F(DispatchTest, OptionChoicesSetTheirValuesAndCloseTheRow) {
 
 TEST_F(DispatchTest, ProModeOnOffAndHelpThenOkReopensTheRow) {
   game.selectedPanel = 7;
-  Press(70, 265);
-  Press(70, 295);
+  Press(Control::ProMode);
+  Press(Control::FirstChoice);
   EXPECT_TRUE(game.proMode);
-  Press(70, 265);
-  Press(70, 305);
+  Press(Control::ProMode);
+  Press(Control::SecondChoice);
   EXPECT_FALSE(game.proMode);
   game.proMode = true;
-  Press(70, 265);
-  Press(70, 315);
+  Press(Control::ProMode);
+  Press(Control::ThirdChoice);
   EXPECT_TRUE(game.proModeHelp);
   EXPECT_TRUE(game.proMode) << "HELP changes no setting";
   EXPECT_EQ(game.optionsSubPanel, 0);
-  Press(40, 340);
+  Press(Control::ProModeHelpOk);
   EXPECT_FALSE(game.proModeHelp);
   EXPECT_EQ(game.optionsSubPanel, 6);
 }
 
 TEST_F(DispatchTest, PausePanelResumeConfirmationsAndTheirAnswers) {
   Enter(State::Paused);
-  Press(40, 240);  // EXIT
+  Press(Control::Exit);  // EXIT
   EXPECT_TRUE(game.exitConfirmPending);
-  Press(60, 315);  // NO
+  Press(Control::No);  // NO
   EXPECT_FALSE(game.exitConfirmPending);
-  Press(20, 315);  // YES with nothing asked: only the click
+  Press(Control::Yes);  // YES with nothing asked: only the click
   EXPECT_FALSE(game.exitRequested);
   EXPECT_FALSE(game.newConfirmPending);
 
-  Press(40, 215);  // RESUME
+  Press(Control::Resume);  // RESUME
   EXPECT_TRUE(game.running);
   EXPECT_EQ(game.selectedPanel, 0);
   EXPECT_EQ(GetPixel(16, 194), 4) << "the START button now reads STOP on red";
   EXPECT_EQ(PushedPointerReach(), (Reach{2, 84, 10, 330}));
 
-  Press(40, 199);  // STOP
+  Press(Control::Stop);  // STOP
   EXPECT_EQ(game.selectedPanel, 8);
   EXPECT_FALSE(game.running);
-  Press(40, 240);
-  Press(20, 315);
+  Press(Control::Exit);
+  Press(Control::Yes);
   EXPECT_TRUE(game.exitRequested);
 }
 
 TEST_F(DispatchTest, WithTheFireOutResumeIsRefusedButExitStillWorks) {
   Enter(State::PausedOut);
-  Press(40, 215);
+  Press(Control::Resume);
   EXPECT_FALSE(game.running);
   EXPECT_EQ(game.selectedPanel, 8);
-  Press(40, 240);
-  Press(20, 315);
+  Press(Control::Exit);
+  Press(Control::Yes);
   EXPECT_TRUE(game.exitRequested);
 }
 
 TEST_F(DispatchTest, CrewStopAndTheTankerEnterWorkWithoutTheirPanels) {
   Enter(State::CrewMoving);
-  Press(40, 280);
+  Press(Control::CrewStop);
   EXPECT_TRUE(game.stopRequested[2]);
   EXPECT_FALSE(game.stopRequested[1]);
 
   EnterSetUp();
   Enter(State::Tanker);
-  Press(40, 230);
+  Press(Control::AirEnter);
   EXPECT_TRUE(game.dropStartPending);
-  Press(40, 230);
+  Press(Control::AirEnter);
   EXPECT_FALSE(game.dropStartPending);
 }
 

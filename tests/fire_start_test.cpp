@@ -11,6 +11,7 @@
 #include "machine/clock.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
+#include "press_control.h"
 #include "screen_text.h"
 #include "shell/dispatch.h"
 #include "shell/game_state.h"
@@ -63,13 +64,13 @@ class FireStartTest : public ::testing::Test {
 
   // START, then "# FIRES=" pressed n times.
   static void ChooseFires(int n) {
-    Press(40, 199);
-    for (int i = 0; i < n; ++i) Press(40, 315);
+    Press(Control::Start);
+    for (int i = 0; i < n; ++i) Press(Control::FireCount);
   }
 
-  static void PressRandom() { Press(40, 291); }
-  static void PressManual() { Press(40, 303); }
-  static void PressGo() { Press(40, 279); }
+  static void PressRandom() { Press(Control::RandomStart); }
+  static void PressManual() { Press(Control::ManualStart); }
+  static void PressGo() { Press(Control::Go); }
 
   // The map as it should look once GO took the markers away: the field and the fire pixels.
   static std::vector<uint8_t> FieldWithFires() {
@@ -84,7 +85,7 @@ class FireStartTest : public ::testing::Test {
 };
 
 TEST_F(FireStartTest, TheCountCyclesFromOneToFiveAndRandomAndManualWaitForIt) {
-  Press(40, 199);
+  Press(Control::Start);
   EXPECT_EQ(game.selectedPanel, 9);
   EXPECT_EQ(ReadText(4, 312, 9, 8), "# FIRES=0");
   EXPECT_EQ(GetPixel(40, 287), 4) << "no RANDOM box yet";
@@ -98,7 +99,7 @@ TEST_F(FireStartTest, TheCountCyclesFromOneToFiveAndRandomAndManualWaitForIt) {
 
   const int expected[] = {1, 2, 3, 4, 5, 1, 2};
   for (int count : expected) {
-    Press(40, 315);
+    Press(Control::FireCount);
     EXPECT_EQ(game.fireCount, count);
     EXPECT_EQ(ReadText(4, 312, 9, 8), "# FIRES=" + std::to_string(count));
   }
@@ -247,7 +248,7 @@ TEST_F(FireStartTest, FiresPlacedBesideTheButtonsKeepTheirMarkersCounted) {
     ChooseFires(3);
     Press(6, 20);  // green left of CREW 1
     ASSERT_EQ(game.fireCount, 2);
-    for (int i = 0; i < c.pressesOnCount; ++i) Press(40, 315);
+    for (int i = 0; i < c.pressesOnCount; ++i) Press(Control::FireCount);
     if (c.manual) {
       PressManual();
       for (int16_t x = 200; game.fireCount > 0; x += 60) Press(x, 120);

@@ -321,7 +321,7 @@ TEST_F(GameReportTest, GamesEndedByNewAndByExitAreComparedWithRunsStoppedAtTheSa
       Game::Click(kYes);
       ASSERT_FALSE(game.simulationStarted) << "NEW was taken";
     } else {
-      Game::Click({40, 241});  // EXIT
+      Game::Click(OnColumnLine(Control::Exit));
       EXPECT_THROW(Game::Click(kYes), headless::ProgramEnded);
     }
     listener.WaitForWhatIfRuns();
@@ -524,10 +524,10 @@ TEST_F(GameReportTest, TheWindsSettingsARoadArrowAndCrewStopAreOrdersToo) {
   Game::Click(kCrew[1]);
   ASSERT_TRUE(game.roadOpen[1][RoadN]) << "crew 1's road runs north";
   const Point home = {game.unitX[1], game.unitY[1]};
-  Game::Click({40, 233});  // the road arrow north
+  Game::Click(At(Control::RoadN));
   ASSERT_NE(game.roadHeading[1], 0) << "the arrow was taken";
   Game::Wait(2 * kSecond);
-  Game::Click({40, 282});  // CREW STOP
+  Game::Click(OnColumnLine(Control::CrewStop));
   struct Expected {
     uint8_t unit;
     OrderKind kind;

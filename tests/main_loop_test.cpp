@@ -8,6 +8,7 @@
 #include "fire/spread.h"
 #include "hosts/headless.h"
 #include "machine/graphics.h"
+#include "shell/controls.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "sound_card.h"
@@ -25,16 +26,20 @@ struct Point {
 };
 
 // Buttons of the control column and its panels, at their middles.
-constexpr Point kStartButton = {40, 199};
-constexpr Point kFiresBox = {40, 315};
-constexpr Point kRandomBox = {40, 291};
-constexpr Point kGoBox = {40, 279};
-constexpr Point kNewBox = {40, 229};
-constexpr Point kYesBox = {20, 317};
-constexpr Point kCrew1Button = {40, 24};
-constexpr Point kGoSectorBox = {40, 294};
-constexpr Point kAir1Button = {40, 112};
-constexpr Point kEnterBox = {40, 230};
+constexpr Point At(Control c) {
+  return {ControlCentre(c).x, ControlCentre(c).y};
+}
+constexpr Point kStartButton = At(Control::Start);
+constexpr Point kStopButton = At(Control::Stop);
+constexpr Point kFiresBox = At(Control::FireCount);
+constexpr Point kRandomBox = At(Control::RandomStart);
+constexpr Point kGoBox = At(Control::Go);
+constexpr Point kNewBox = At(Control::New);
+constexpr Point kYesBox = At(Control::Yes);
+constexpr Point kCrew1Button = At(Control::Crew1);
+constexpr Point kGoSectorBox = At(Control::GoSector);
+constexpr Point kAir1Button = At(Control::Air1);
+constexpr Point kEnterBox = At(Control::AirEnter);
 
 // The map right of the control column and below the status bar.
 constexpr int kMapLeft = 87;
@@ -220,7 +225,7 @@ TEST_F(MainLoopTest, GoWithNoFirePlacedEndsAlikeWhateverTheGameBefore) {
   StartOneFire();
   for (int pass = 0; pass < 5000; ++pass) MainLoopPass();
   ASSERT_NE(game.spreadClock, 0) << "the fire has read the clock";
-  Click(kStartButton);  // STOP, now the simulation runs
+  Click(kStopButton);  // STOP, now the simulation runs
   Click(kNewBox);
   Click(kYesBox);
   ASSERT_FALSE(game.simulationStarted) << "a new simulation";

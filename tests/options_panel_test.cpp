@@ -14,6 +14,7 @@
 #include "hosts/headless.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
+#include "press_control.h"
 #include "screen_text.h"
 #include "shell/dispatch.h"
 #include "shell/game_state.h"
@@ -236,7 +237,7 @@ TEST_F(OptionsClicksTest, HelpLeavesProModeAsItWasAndOkReturnsToItsRow) {
     EXPECT_EQ(ReadText(2, 214, 8, 14), "PRO MODE") << "the help is shown";
     EXPECT_EQ(PointerReach(), (Reach{2, 84, 336, 346}));
 
-    Press(40, 341);
+    Press(Control::ProModeHelpOk);
     EXPECT_FALSE(game.proModeHelp);
     EXPECT_EQ(game.optionsSubPanel, 6);
     EXPECT_EQ(ReadText(4, 302, 7, 8), "    OFF") << "the PRO MODE choices again";

@@ -9,6 +9,7 @@
 #include "fire/spread.h"
 #include "hosts/headless.h"
 #include "machine/clock.h"
+#include "press_control.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "test_machine.h"
@@ -117,10 +118,10 @@ class PauseClockScenario : public ::testing::Test {
   void TearDown() override { StartClock(); }  // no held time reaches the next test
 
   static void StartFires(int fires) {
-    ClickAt(40, 199);                                  // START
-    for (int i = 0; i < fires; ++i) ClickAt(40, 315);  // # FIRES=
-    ClickAt(40, 291);                                  // RANDOM
-    ClickAt(40, 279);                                  // GO
+    ClickAt(Control::Start);                                      // START
+    for (int i = 0; i < fires; ++i) ClickAt(Control::FireCount);  // # FIRES=
+    ClickAt(Control::RandomStart);                                // RANDOM
+    ClickAt(Control::Go);                                         // GO
     ASSERT_TRUE(game.running);
   }
 
@@ -167,13 +168,13 @@ TEST_F(PauseClockScenario, AfterResumeTheFireGoesOnAsIfNoTimeHadPassed) {
   ASSERT_FALSE(game.fireOut) << "the fire must still burn at STOP";
   const int32_t burnedBeforeStop = PlayFor(2 * kSecond);
 
-  ClickAt(40, 199);  // STOP
+  ClickAt(Control::Stop);  // STOP
   ASSERT_EQ(game.selectedPanel, 8);
   ASSERT_FALSE(game.running);
   const Readings atStop = Read();
   WaitWithThePointerMoving(30 * kSecond);
   EXPECT_EQ(Read(), atStop) << "held through the pause";
-  ClickAt(40, 217);  // RESUME
+  ClickAt(Control::Resume);  // RESUME
   ASSERT_TRUE(game.running);
 
   const Readings atResume = Read();
@@ -203,12 +204,12 @@ TEST_F(PauseClockScenario, NewAfterAPauseStartsAFreshClockThatRuns) {
       PlayFor(1 * kMilli);
       ASSERT_TRUE(game.fireOut);
     } else {
-      ClickAt(40, 199);  // STOP
+      ClickAt(Control::Stop);  // STOP
     }
     ASSERT_EQ(game.selectedPanel, 8);
     WaitWithThePointerMoving(30 * kSecond);
-    ClickAt(40, 229);  // NEW
-    ClickAt(20, 317);  // YES
+    ClickAt(Control::New);  // NEW
+    ClickAt(Control::Yes);  // YES
     const uint64_t newAt = headless::Now();
     EXPECT_EQ(ReadClock(), 0);
 

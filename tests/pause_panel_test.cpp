@@ -16,6 +16,7 @@
 #include "hosts/headless.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
+#include "press_control.h"
 #include "screen_text.h"
 #include "shell/dispatch.h"
 #include "shell/game_state.h"
@@ -103,7 +104,7 @@ class PauseClicksTest : public PausePanelTest {
     game.running = true;
     game.fireOut = false;
     game.windSpeed = 12;
-    Press(40, 199);  // STOP
+    Press(Control::Stop);  // STOP
   }
   static constexpr int kResumeY = 217, kNewY = 229, kExitY = 241, kYesNoY = 317;
 };
@@ -200,7 +201,7 @@ TEST_F(PauseScenario, StopNewYesBringsBackTheSetUpWithTheOptionDefaultsAndTheUni
   headless::MoveMouse(10 * 3600 * kSecond, 40, 100);  // keeps the script open
   StartUp();
   ASSERT_FALSE(game.mapMissing);
-  ClickAt(40, 178);  // OPTION
+  ClickAt(Control::Option);  // OPTION
   const std::pair<int, int> choices[] = {{217, 315}, {227, 315}, {237, 315},
                                          {247, 315}, {257, 295}, {267, 295}};
   for (const auto& [rowY, choiceY] : choices) {
@@ -214,17 +215,17 @@ TEST_F(PauseScenario, StopNewYesBringsBackTheSetUpWithTheOptionDefaultsAndTheUni
   ASSERT_EQ(game.fuelTime, 0);
   ASSERT_TRUE(game.proMode);
 
-  ClickAt(40, 199);  // START
-  ClickAt(40, 315);  // # FIRES=1
-  ClickAt(40, 291);  // RANDOM
-  ClickAt(40, 279);  // GO
+  ClickAt(Control::Start);        // START
+  ClickAt(Control::FireCount);    // # FIRES=1
+  ClickAt(Control::RandomStart);  // RANDOM
+  ClickAt(Control::Go);           // GO
   ASSERT_TRUE(game.running);
   for (int pass = 0; pass < 20000; ++pass) MainLoopPass();
   ASSERT_FALSE(game.fireOut) << "STOP is pressed while the fire burns";
-  ClickAt(40, 199);  // STOP
+  ClickAt(Control::Stop);  // STOP
   ASSERT_EQ(game.selectedPanel, 8);
-  ClickAt(40, 229);  // NEW
-  ClickAt(20, 317);  // YES
+  ClickAt(Control::New);  // NEW
+  ClickAt(Control::Yes);  // YES
 
   EXPECT_EQ(game.humidity, 7);
   uint8_t delays[8][10];

@@ -12,6 +12,7 @@
 #include "crews/sprites.h"
 #include "hosts/headless.h"
 #include "machine/graphics.h"
+#include "press_control.h"
 #include "screen_text.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
@@ -45,10 +46,10 @@ class GameScenario : public ::testing::Test {
 
   // START, "# FIRES=" n times, RANDOM: the fires are placed within RANDOM's pass.
   static void ChooseRandomFires(int n) {
-    ClickAt(40, 199);
-    for (int i = 0; i < n; ++i) ClickAt(40, 315);
+    ClickAt(Control::Start);
+    for (int i = 0; i < n; ++i) ClickAt(Control::FireCount);
     const size_t sounds = headless::SoundLog().size();
-    ClickAt(40, 291);
+    ClickAt(Control::RandomStart);
     ASSERT_TRUE(game.firesPlaced);
     // A click after each fire, the click of the GO panel, and "ding".
     std::vector<std::string> expected(static_cast<size_t>(n) + 1, "clik.wav");
@@ -71,7 +72,7 @@ class GameScenario : public ::testing::Test {
 
 TEST_F(GameScenario, TheWindPanelsManualBoxAnswersWhileTheWelcomeShows) {
   EXPECT_EQ(ReadText(4, 214, 10, 4), "WELCOME TO");
-  ClickAt(40, 320);
+  ClickAt(Control::ManualWind);
   EXPECT_FALSE(game.autoWind);
   EXPECT_EQ(ReadText(2, 285, 10, 8), "WIND SPEED");
   EXPECT_EQ(ReadText(4, 316, 7, 4), " MANUAL") << "the active mode in red";
@@ -86,7 +87,7 @@ TEST_F(GameScenario, ThreeRandomFiresBlinkUntilGoTakesTheirMarkersAndTheStatusBa
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) before.push_back(GetPixel(x, y));
   }
-  ClickAt(40, 279);  // GO
+  ClickAt(Control::Go);  // GO
   ASSERT_TRUE(game.running);
   ASSERT_TRUE(game.simulationStarted);
 
@@ -137,14 +138,14 @@ TEST_F(GameScenario, AFireOnAnIslandBurnsOutAndTheRunStopsThenNewStartsAfresh) {
   Bar(87, 11, 639, 327);
   SetFillStyle(SolidFill, 2);
   Bar(300, 150, 306, 155);
-  ClickAt(40, 199);
-  ClickAt(40, 315);
-  ClickAt(40, 303);  // MANUAL
+  ClickAt(Control::Start);
+  ClickAt(Control::FireCount);
+  ClickAt(Control::ManualStart);  // MANUAL
   const size_t sounds = headless::SoundLog().size();
   ClickAt(303, 152);
   ASSERT_TRUE(game.firesPlaced);
   EXPECT_EQ(SoundsFrom(sounds), (std::vector<std::string>{"ding.wav", "clik.wav", "ding.wav"}));
-  ClickAt(40, 279);  // GO
+  ClickAt(Control::Go);  // GO
   ASSERT_TRUE(game.simulationStarted);
   for (long pass = 0; pass < 5000000 && game.running; ++pass) MainLoopPass();
   EXPECT_FALSE(game.running);
@@ -159,10 +160,10 @@ TEST_F(GameScenario, AFireOnAnIslandBurnsOutAndTheRunStopsThenNewStartsAfresh) {
   EXPECT_EQ(ReadText(545, 340, 11, 12), " TERMINATED");
   EXPECT_EQ(GetPixel(303, 152), 8) << "burnt out";
 
-  ClickAt(40, 215);  // RESUME is refused with the fire out
+  ClickAt(Control::Resume);  // RESUME is refused with the fire out
   EXPECT_FALSE(game.running);
-  ClickAt(40, 229);  // NEW
-  ClickAt(20, 317);  // YES
+  ClickAt(Control::New);  // NEW
+  ClickAt(Control::Yes);  // YES
   EXPECT_FALSE(game.simulationStarted);
   EXPECT_EQ(game.selectedPanel, 0);
   EXPECT_EQ(game.fireCount, 0);
@@ -206,7 +207,8 @@ TEST_F(GameScenario, NewWhileCrewsWalkAndTankersFlyBringsEveryUnitHomeReadyForTh
   for (int unit = 1; unit <= kUnitCount; ++unit) {
     PlaceSprite(unit, game.unitX[unit], game.unitY[unit]);
   }
-  ClickAt(40, 178);  // OPTION: LOW, the other crew and tanker speeds, the other drop, PRO MODE
+  ClickAt(
+      Control::Option);  // OPTION: LOW, the other crew and tanker speeds, the other drop, PRO MODE
   const std::pair<int, int> choices[] = {
       {217, 315}, {227, 315}, {237, 315}, {247, 315}, {267, 295}};
   for (const auto& [rowY, choiceY] : choices) {
@@ -220,11 +222,11 @@ TEST_F(GameScenario, NewWhileCrewsWalkAndTankersFlyBringsEveryUnitHomeReadyForTh
 
   // One fire in the north-east, away from every route below.
   const auto startRun = [] {
-    ClickAt(40, 199);  // START
-    ClickAt(40, 315);  // # FIRES=1
-    ClickAt(40, 303);  // MANUAL
+    ClickAt(Control::Start);        // START
+    ClickAt(Control::FireCount);    // # FIRES=1
+    ClickAt(Control::ManualStart);  // MANUAL
     ClickAt(600, 30);
-    ClickAt(40, 279);  // GO
+    ClickAt(Control::Go);  // GO
   };
   // AIR 1 drops just beside its airport, AIR 2 far from its own.
   const auto dropBoth = [] {
@@ -233,7 +235,7 @@ TEST_F(GameScenario, NewWhileCrewsWalkAndTankersFlyBringsEveryUnitHomeReadyForTh
     } drops[] = {{kFirstTanker, 112, 130, 290, 150, 290}, {kUnitCount, 134, 560, 320, 600, 320}};
     for (const auto& d : drops) {
       ClickAt(40, d.buttonY);
-      ClickAt(40, 230);  // ENTER
+      ClickAt(Control::AirEnter);  // ENTER
       if (!game.awaitingTarget) {
         ADD_FAILURE() << d.tanker << " refuses a drop";
         continue;  // the pointer is held in the control column: a map click would never come
@@ -246,11 +248,11 @@ TEST_F(GameScenario, NewWhileCrewsWalkAndTankersFlyBringsEveryUnitHomeReadyForTh
   startRun();
   ASSERT_TRUE(game.running);
 
-  ClickAt(40, 24);   // CREW 1
-  ClickAt(40, 294);  // GO SECTOR
+  ClickAt(Control::Crew1);     // CREW 1
+  ClickAt(Control::GoSector);  // GO SECTOR
   ClickAt(150, 300);
-  ClickAt(40, 68);   // CREW 3
-  ClickAt(40, 294);  // GO SECTOR
+  ClickAt(Control::Crew3);     // CREW 3
+  ClickAt(Control::GoSector);  // GO SECTOR
   ClickAt(600, 300);
   ASSERT_TRUE(game.crewMoving[1]);
   ASSERT_TRUE(game.crewMoving[3]);
@@ -268,10 +270,10 @@ TEST_F(GameScenario, NewWhileCrewsWalkAndTankersFlyBringsEveryUnitHomeReadyForTh
         << unit << " has left home";
   }
 
-  ClickAt(40, 199);  // STOP
+  ClickAt(Control::Stop);  // STOP
   ASSERT_EQ(game.selectedPanel, 8);
-  ClickAt(40, 229);  // NEW
-  ClickAt(20, 317);  // YES
+  ClickAt(Control::New);  // NEW
+  ClickAt(Control::Yes);  // YES
 
   EXPECT_FALSE(game.running);
   EXPECT_FALSE(game.simulationStarted);

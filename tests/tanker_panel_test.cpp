@@ -15,6 +15,7 @@
 #include "hosts/headless.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
+#include "press_control.h"
 #include "screen_text.h"
 #include "shell/dispatch.h"
 #include "shell/game_state.h"
@@ -46,7 +47,7 @@ class TankerPanelTest : public tanker_world::TankerWorld {
     ShowMouse();
   }
 
-  static void PressEnter() { Press(40, 230); }
+  static void PressEnter() { Press(Control::AirEnter); }
 };
 
 TEST_F(TankerPanelTest, EachStateShowsItsTextsAndSoundsAsItsGoldenPicture) {

@@ -15,6 +15,7 @@
 #include "golden.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
+#include "press_control.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "test_machine.h"
@@ -176,7 +177,7 @@ TEST_F(TargetingTest, AMapClickSendsTheCrewOnlyOntoGroundItMayTakeAndLeavesNoBan
     HearSounds();
     const uint8_t ground = static_cast<uint8_t>(c);
     PutPixel(kX, kY, ground);
-    Press(40, 306);  // FIRE LINE
+    Press(Control::FireLine);  // FIRE LINE
     ASSERT_TRUE(game.awaitingTarget);
     const std::vector<uint8_t> map = MapPixels();
     PointAt(kX, kY);
