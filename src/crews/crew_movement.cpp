@@ -13,18 +13,11 @@
 #include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "shell/units.h"
 #include "sound/sound.h"
 #include "tankers/tanker_panel.h"
 
 namespace {
-
-bool IsUnit(int unit) {
-  return unit >= 1 && unit <= kUnitCount;
-}
-
-bool IsCrew(int unit) {
-  return unit >= 1 && unit <= kCrewCount;
-}
 
 bool IsRoad(uint8_t colour) {
   return colour == BurntRoad || colour == Road;

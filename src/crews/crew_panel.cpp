@@ -8,6 +8,7 @@
 #include "panels/wind_panel.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "shell/units.h"
 #include "sound/sound.h"
 
 PointType arrowPoly[4];
@@ -19,10 +20,6 @@ constexpr uint8_t kOpen = 15;
 constexpr uint8_t kFollowed = 14;
 constexpr uint8_t kOffered = 15;
 constexpr uint8_t kRefused = 7;
-
-bool IsCrew(int unit) {
-  return unit >= 1 && unit <= kCrewCount;
-}
 
 void ClearMessageBox() {
   SetColor(14);

@@ -6,16 +6,13 @@
 #include "machine/graphics.h"
 #include "map/colours.h"
 #include "shell/game_state.h"
+#include "shell/units.h"
 
 uint8_t roadCandidateCount;
 int16_t roadCandidateX[kMaxRoadCandidates + 1];
 int16_t roadCandidateY[kMaxRoadCandidates + 1];
 
 namespace {
-
-bool IsCrew(int unit) {
-  return unit >= 1 && unit <= kCrewCount;
-}
 
 bool OnScreen(int x, int y) {
   return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;

@@ -6,6 +6,7 @@
 #include "machine/graphics.h"
 #include "map/colours.h"
 #include "shell/game_state.h"
+#include "shell/units.h"
 
 const UnitHome unitHome[7] = {
     {0, 0, 0, 0},         {470, 165, 470, 166},  // CREW 1
@@ -22,14 +23,6 @@ namespace {
 // surface is needed.
 constexpr int kScratchX = 300;
 constexpr int kScratchY = 300;
-
-bool IsUnit(int unit) {
-  return unit >= 1 && unit <= kUnitCount;
-}
-
-bool IsTanker(int unit) {
-  return unit >= kFirstTanker && unit <= kUnitCount;
-}
 
 // The number the player knows the unit by: crews 1 to 4, tankers 1 and 2.
 std::string Digit(int unit) {

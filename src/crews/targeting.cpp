@@ -11,6 +11,7 @@
 #include "map/colours.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "shell/units.h"
 #include "tankers/tanker_panel.h"
 
 namespace {
@@ -19,12 +20,12 @@ constexpr uint8_t kBandColour = 14;
 
 int SelectedCrew() {
   const int u = game.selectedPanel;
-  return u >= 1 && u <= kCrewCount ? u : 0;
+  return IsCrew(u) ? u : 0;
 }
 
 int SelectedUnit() {
   const int u = game.selectedPanel;
-  return u >= 1 && u <= kUnitCount ? u : 0;
+  return IsUnit(u) ? u : 0;
 }
 
 std::string Digit(int unit) {
@@ -199,7 +200,7 @@ void AcceptTarget() {
   game.awaitingTarget = false;
   SetMouseRange(2, 84, 10, 330);
   SetMouseCursor(arrowCursor);
-  if (u >= 1 && u <= kCrewCount) {
+  if (IsCrew(u)) {
     game.crewMoving[u] = true;
     ClickSound();
     game.stopRequested[u] = false;

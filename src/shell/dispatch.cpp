@@ -19,6 +19,7 @@
 #include "shell/game_state.h"
 #include "shell/new_simulation.h"
 #include "shell/services.h"
+#include "shell/units.h"
 #include "tankers/tanker_panel.h"
 
 namespace {
@@ -39,13 +40,6 @@ constexpr uint8_t kCrewSpeedChoices[3] = {10, 8, 6};
 constexpr uint8_t kAirSpeedChoices[3] = {3, 2, 1};
 constexpr uint8_t kDropTimeChoices[3] = {45, 65, 85};
 constexpr uint8_t kFuelTimeChoices[3] = {0, 15, 30};
-
-bool CrewPanel(uint8_t p) {
-  return p >= 1 && p <= kCrewCount;
-}
-bool TankerPanel(uint8_t p) {
-  return p == kFirstTanker || p == kFirstTanker + 1;
-}
 
 bool RowHolds(int row) {
   const uint8_t p = game.selectedPanel;
@@ -70,7 +64,7 @@ bool RowHolds(int row) {
   if (row == 40) return game.simulationStarted;
   if (row <= 41) return true;
   if (row <= 49) {
-    if (!CrewPanel(p) || game.unitLost[p]) return false;
+    if (!IsCrew(p) || game.unitLost[p]) return false;
     const bool idle = game.roadHeading[p] == 0 && !game.crewMoving[p];
     switch (row) {
       case 42:
@@ -89,8 +83,8 @@ bool RowHolds(int row) {
         return idle && !game.crewOnRoad && game.running;
     }
   }
-  return TankerPanel(p) && !game.tankerFlying[p] && game.refuelMinutes[p] == 0 &&
-         !game.unitLost[p] && game.running;
+  return IsTanker(p) && !game.tankerFlying[p] && game.refuelMinutes[p] == 0 && !game.unitLost[p] &&
+         game.running;
 }
 
 void ForceWindDisplay() {
@@ -291,7 +285,7 @@ void TankerTargetClick(uint8_t p) {
 
 void MapClick() {
   const uint8_t p = game.selectedPanel;
-  if (game.awaitingTarget && TankerPanel(p)) {
+  if (game.awaitingTarget && IsTanker(p)) {
     TankerTargetClick(p);
     return;
   }

@@ -10,6 +10,7 @@
 #include "machine/graphics.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "shell/units.h"
 #include "sound/sound.h"
 #include "tankers/tanker_panel.h"
 
@@ -20,10 +21,6 @@ enum FlightLeg : uint8_t { ToDropStart = 0, Dropping = 1, Returning = 2, Landed 
 // A step along x spends less of the load than one along y: the drop is longer east-west.
 constexpr uint8_t kDropCostX = 2;
 constexpr uint8_t kDropCostY = 3;
-
-bool IsTanker(int unit) {
-  return unit == kFirstTanker || unit == kFirstTanker + 1;
-}
 
 void CountDrop(int u, uint8_t cost) {
   if (game.flightLeg[u] == Dropping && game.dropUsed[u] < game.dropTime) {

@@ -12,6 +12,7 @@
 #include "panels/wind_panel.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
+#include "shell/units.h"
 #include "sound/sound.h"
 #include "tankers/air_tanker.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 int SelectedTanker() {
   const int u = game.selectedPanel;
-  return u == kFirstTanker || u == kFirstTanker + 1 ? u : 0;
+  return IsTanker(u) ? u : 0;
 }
 
 std::string Digit(int unit) {

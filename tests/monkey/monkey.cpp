@@ -25,6 +25,7 @@
 #include "shell/controls.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
+#include "shell/units.h"
 
 namespace {
 
@@ -143,11 +144,11 @@ constexpr struct {
 // One pass takes at most one press, so each change below is one command the game carried out.
 void CountTaken(const Seen& was, const Seen& is, Taken& taken) {
   const bool newGame = was.started && !is.started;
-  if (!was.awaiting && is.awaiting && is.panel >= 1 && is.panel <= kCrewCount) {
+  if (!was.awaiting && is.awaiting && IsCrew(is.panel)) {
     const int u = is.panel;
     ++(is.cuttingLine[u] ? taken.fireLine : is.stopAtRoad[u] ? taken.crewReturn : taken.goSector);
   }
-  taken.enterDrops += !was.awaiting && is.awaiting && is.panel >= kFirstTanker;
+  taken.enterDrops += !was.awaiting && is.awaiting && IsTanker(is.panel);
   for (int u = 1; u <= kCrewCount; ++u) {
     if (!was.crewMoving[u] && is.crewMoving[u]) {
       ++taken.routes;
@@ -326,7 +327,7 @@ struct Monkey {
     int row;  // a row of the dispatch table, 1-based
     if (game.awaitingTarget) {
       const int u = p;
-      if (Chance(70) && u >= 1 && u <= kUnitCount) {
+      if (Chance(70) && IsUnit(u)) {
         // Mostly ground a crew may be sent to, as a player would pick.
         ClickGroundNear(game.unitX[u], game.unitY[u], 80);
         return;
@@ -350,7 +351,7 @@ struct Monkey {
                              : Uniform(Row(Control::FireCount), Row(Control::RandomStart));
     } else if (p == 0 && Chance(50)) {
       row = Uniform(Row(Control::AutoWind), Row(Control::CompassW));
-    } else if (p >= 1 && p <= 4 && Chance(80)) {
+    } else if (IsCrew(p) && Chance(80)) {
       const bool idle = game.roadHeading[p] == 0 && !game.crewMoving[p];
       if (idle && !game.crewOnRoad && Chance(50)) {
         row = Row(Control::FireLine);
@@ -359,7 +360,7 @@ struct Monkey {
       } else {
         row = Uniform(Row(Control::RoadN), Row(Control::Return));
       }
-    } else if (p >= 5 && p <= 6 && Chance(80)) {
+    } else if (IsTanker(p) && Chance(80)) {
       row = Row(Control::AirEnter);
     } else {
       row = Uniform(Row(Control::Crew1), Row(Control::Option));
@@ -525,7 +526,7 @@ void MarkCovered(int x, int y) {
 // reads: a burning pixel under them reads as ground that burns.
 void MarkXorDrawings() {
   const int u = game.selectedPanel;
-  if (game.awaitingTarget && game.bandShown && u >= 1 && u <= kUnitCount) {
+  if (game.awaitingTarget && game.bandShown && IsUnit(u)) {
     const int x0 = game.unitX[u], y0 = game.unitY[u];
     const int steps = std::max({std::abs(game.bandEndX - x0), std::abs(game.bandEndY - y0), 1});
     for (int k = 0; k <= steps; ++k) {
