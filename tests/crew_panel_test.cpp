@@ -119,12 +119,12 @@ TEST_F(CrewPanelTest, ARoadArrowRedrawsThePanelWithOnlyTheWayTaken) {
   // N, S, W, E: each arrow's press and the colours of the four arrows after it.
   struct Case {
     uint8_t direction;
-    int x, y;
+    Control arrow;
     std::array<uint8_t, 4> arrows;
-  } cases[] = {{RoadN, 40, 233, {14, 4, 4, 4}},
-               {RoadS, 40, 267, {4, 14, 4, 4}},
-               {RoadW, 18, 250, {4, 4, 14, 4}},
-               {RoadE, 62, 250, {4, 4, 4, 14}}};
+  } cases[] = {{RoadN, Control::RoadN, {14, 4, 4, 4}},
+               {RoadS, Control::RoadS, {4, 14, 4, 4}},
+               {RoadW, Control::RoadW, {4, 4, 14, 4}},
+               {RoadE, Control::RoadE, {4, 4, 4, 14}}};
   for (const Case& c : cases) {
     SetUp();
     HearSounds();
@@ -132,7 +132,7 @@ TEST_F(CrewPanelTest, ARoadArrowRedrawsThePanelWithOnlyTheWayTaken) {
     for (int d = RoadE; d <= RoadN; ++d) game.roadOpen[2][d] = true;
     DrawCrewPanel(2);
     size_t heard = SoundsPlayed().size();
-    Press(c.x, c.y);
+    Press(c.arrow);
     EXPECT_EQ(game.roadHeading[2], c.direction);
     EXPECT_EQ(ArrowColours(), c.arrows) << int{c.direction};
     // The panel's own click, then the order's.

@@ -171,8 +171,12 @@ class OptionsClicksTest : public OptionsPanelTest {
     OptionsPanelTest::SetUp();
     SelectPanel(7);
   }
-  static int RowMiddle(int row) { return 212 + 10 * (row - 1) + 5; }
-  static int ChoiceMiddle(int choice) { return 290 + 10 * (choice - 1) + 5; }
+  // The options panel's rows from HUMIDITY (1) to PRO MODE (6), and the choices, first (1) to
+  // third.
+  static Control Row(int row) { return ControlOfRow(ControlRow(Control::Humidity) + row - 1); }
+  static Control Choice(int choice) {
+    return ControlOfRow(ControlRow(Control::FirstChoice) + choice - 1);
+  }
 
   static constexpr Reach kChoiceEnds{62, 84, 290, 324};
 };
@@ -199,10 +203,10 @@ TEST_F(OptionsClicksTest, EachChoiceSetsItsVariableClosesTheRowAndEachStepClicks
     SCOPED_TRACE(testing::Message() << "row " << c.row << ", choice " << c.choice);
     game.*c.variable = kUnset;
     std::memset(game.spreadDelay, kUnset, sizeof game.spreadDelay);
-    Press(40, RowMiddle(c.row));
+    Press(Row(c.row));
     ASSERT_EQ(game.optionsSubPanel, c.row);
     EXPECT_EQ(PointerReach(), kChoiceEnds);
-    Press(70, ChoiceMiddle(c.choice));
+    Press(Choice(c.choice));
     EXPECT_EQ(game.*c.variable, c.value);
     EXPECT_EQ(game.optionsSubPanel, 0);
     EXPECT_EQ(PointerReach(), (Reach{0, 84, 10, 330}));
@@ -217,8 +221,8 @@ TEST_F(OptionsClicksTest, EachChoiceSetsItsVariableClosesTheRowAndEachStepClicks
 
   for (const auto& [choice, mode] : {std::pair{1, true}, {2, false}}) {
     game.proMode = !mode;
-    Press(40, RowMiddle(6));
-    Press(70, ChoiceMiddle(choice));
+    Press(Control::ProMode);
+    Press(Choice(choice));
     EXPECT_EQ(game.proMode, mode) << choice;
     EXPECT_FALSE(game.proModeHelp);
   }
@@ -229,8 +233,8 @@ TEST_F(OptionsClicksTest, HelpLeavesProModeAsItWasAndOkReturnsToItsRow) {
   size_t heard = 0;
   for (const bool mode : {false, true}) {
     game.proMode = mode;
-    Press(40, RowMiddle(6));
-    Press(70, ChoiceMiddle(3));
+    Press(Control::ProMode);
+    Press(Control::ThirdChoice);
     EXPECT_TRUE(game.proModeHelp);
     EXPECT_EQ(game.proMode, mode);
     EXPECT_EQ(game.optionsSubPanel, 0);
@@ -243,7 +247,7 @@ TEST_F(OptionsClicksTest, HelpLeavesProModeAsItWasAndOkReturnsToItsRow) {
     EXPECT_EQ(ReadText(4, 302, 7, 8), "    OFF") << "the PRO MODE choices again";
     EXPECT_EQ(PointerReach(), kChoiceEnds);
     EXPECT_EQ(SoundsSince(heard), std::vector<std::string>(3, "clik.wav"));
-    Press(70, ChoiceMiddle(2));  // closes the row for the next round
+    Press(Control::SecondChoice);  // closes the row for the next round
     SoundsSince(heard);
   }
 }
@@ -253,7 +257,7 @@ TEST_F(OptionsClicksTest, WhileARowIsOpenEveryReachablePressIsAChoiceOrNothing) 
   for (int y = kChoiceEnds.yMin; y <= kChoiceEnds.yMax; ++y) {
     for (int x = kChoiceEnds.xMin; x <= kChoiceEnds.xMax; ++x) {
       SelectPanel(7);
-      Press(40, RowMiddle(2));
+      Press(Control::CrewSpeed);
       game.crewSpeed = 0xEE;
       Press(x, y);
       if (x <= 81 && y <= 319) {
@@ -275,8 +279,9 @@ TEST_F(OptionsClicksTest, AfterGoNoRowOrChoiceAnswersAndThePanelListsTheSettings
   EXPECT_EQ(ReadText(2, 214, 10, 14), " HUMIDITY ");
   EXPECT_EQ(ReadText(2, 294, 10, 14), " 15 MIN   ");
   const std::vector<uint8_t> listed = golden::Snapshot(kPanelArea);
-  for (int y = 212; y <= 319; ++y) {
-    Press(40, y);
+  const int x = ControlCentre(Control::Humidity).x;
+  for (int y = ControlBox(Control::Humidity).y1; y <= ControlBox(Control::ThirdChoice).y2; ++y) {
+    Press(x, y);
     ASSERT_EQ(game.optionsSubPanel, 0) << y;
     ASSERT_FALSE(game.proModeHelp) << y;
   }

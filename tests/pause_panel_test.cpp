@@ -106,13 +106,12 @@ class PauseClicksTest : public PausePanelTest {
     game.windSpeed = 12;
     Press(Control::Stop);  // STOP
   }
-  static constexpr int kResumeY = 217, kNewY = 229, kExitY = 241, kYesNoY = 317;
 };
 
 TEST_F(PauseClicksTest, ResumeRunsAgainWithTheStopButtonRedAndTheColumnInReach) {
   ASSERT_FALSE(game.running);
   EXPECT_EQ(GetPixel(16, 194), 12) << "STOP in light red while paused";
-  Press(40, kResumeY);
+  Press(Control::Resume);
   EXPECT_TRUE(game.running);
   EXPECT_EQ(game.selectedPanel, 0);
   EXPECT_EQ(GetPixel(16, 194), 4) << "STOP in red while running";
@@ -123,37 +122,38 @@ TEST_F(PauseClicksTest, OnceTheFireIsOutResumeIsRefusedButNewAndExitStillAsk) {
   game.fireOut = true;
   SelectPanel(8);
   const std::vector<uint8_t> panel = golden::Snapshot(kPauseArea);
-  for (int y = 212; y <= 222; ++y) {
-    Press(40, y);
+  const ControlRect resume = ControlBox(Control::Resume);
+  for (int y = resume.y1; y <= resume.y2; ++y) {
+    Press(ControlCentre(Control::Resume).x, y);
     ASSERT_FALSE(game.running) << y;
     ASSERT_EQ(game.selectedPanel, 8) << y;
   }
   EXPECT_EQ(golden::Snapshot(kPauseArea), panel);
-  Press(40, kNewY);
+  Press(Control::New);
   EXPECT_TRUE(game.newConfirmPending);
-  Press(60, kYesNoY);  // NO
-  Press(40, kExitY);
+  Press(Control::No);  // NO
+  Press(Control::Exit);
   EXPECT_TRUE(game.exitConfirmPending);
 }
 
 TEST_F(PauseClicksTest, NoWithdrawsEitherQuestionAndGoesBackToChoosing) {
   const std::vector<uint8_t> choosing = golden::Snapshot(kPauseArea);
-  for (const int askY : {kNewY, kExitY}) {
-    Press(40, askY);
-    ASSERT_TRUE(game.newConfirmPending || game.exitConfirmPending) << askY;
+  for (const Control ask : {Control::New, Control::Exit}) {
+    Press(ask);
+    ASSERT_TRUE(game.newConfirmPending || game.exitConfirmPending) << ControlRow(ask);
     EXPECT_EQ(PointerReach(), kYesNoRow);
-    Press(60, kYesNoY);
+    Press(Control::No);
     EXPECT_FALSE(game.newConfirmPending);
     EXPECT_FALSE(game.exitConfirmPending);
     EXPECT_FALSE(game.exitRequested);
     EXPECT_EQ(PointerReach(), kActionBoxes);
-    EXPECT_EQ(golden::Snapshot(kPauseArea), choosing) << askY;
+    EXPECT_EQ(golden::Snapshot(kPauseArea), choosing) << ControlRow(ask);
   }
 }
 
 TEST_F(PauseClicksTest, YesAfterExitAsksTheLoopToEndAndReturnsToIt) {
-  Press(40, kExitY);
-  Press(20, kYesNoY);
+  Press(Control::Exit);
+  Press(Control::Yes);
   EXPECT_TRUE(game.exitRequested);
   EXPECT_FALSE(game.running);
 }
@@ -172,16 +172,15 @@ class PauseScenario : public ::testing::Test {
 };
 
 TEST_F(PauseScenario, StopExitYesEndsTheProgramAtTheEndOfThatPassWithCodeZero) {
-  const std::pair<uint64_t, std::pair<int, int>> presses[] = {
-      {3 * kSecond, {40, 199}},   // START
-      {4 * kSecond, {40, 315}},   // # FIRES=1
-      {5 * kSecond, {40, 291}},   // RANDOM
-      {8 * kSecond, {40, 279}},   // GO
-      {9 * kSecond, {40, 199}},   // STOP
-      {10 * kSecond, {40, 241}},  // EXIT
-      {11 * kSecond, {20, 317}},  // YES
+  const std::pair<uint64_t, Control> presses[] = {
+      {3 * kSecond, Control::Start},       {4 * kSecond, Control::FireCount},
+      {5 * kSecond, Control::RandomStart}, {8 * kSecond, Control::Go},
+      {9 * kSecond, Control::Stop},        {10 * kSecond, Control::Exit},
+      {11 * kSecond, Control::Yes},
   };
-  for (const auto& [at, point] : presses) headless::Click(at, point.first, point.second);
+  for (const auto& [at, control] : presses) {
+    headless::Click(at, ControlCentre(control).x, ControlCentre(control).y);
+  }
   try {
     RunProgram();
     FAIL() << "the program returned";
@@ -202,11 +201,13 @@ TEST_F(PauseScenario, StopNewYesBringsBackTheSetUpWithTheOptionDefaultsAndTheUni
   StartUp();
   ASSERT_FALSE(game.mapMissing);
   ClickAt(Control::Option);  // OPTION
-  const std::pair<int, int> choices[] = {{217, 315}, {227, 315}, {237, 315},
-                                         {247, 315}, {257, 295}, {267, 295}};
-  for (const auto& [rowY, choiceY] : choices) {
-    ClickAt(40, rowY);
-    ClickAt(70, choiceY);
+  const std::pair<Control, Control> choices[] = {
+      {Control::Humidity, Control::ThirdChoice}, {Control::CrewSpeed, Control::ThirdChoice},
+      {Control::AirSpeed, Control::ThirdChoice}, {Control::DropTime, Control::ThirdChoice},
+      {Control::FuelTime, Control::FirstChoice}, {Control::ProMode, Control::FirstChoice}};
+  for (const auto& [row, choice] : choices) {
+    ClickAt(row);
+    ClickAt(choice);
   }
   ASSERT_EQ(game.humidity, 6);
   ASSERT_EQ(game.crewSpeed, 6);

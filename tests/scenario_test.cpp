@@ -207,13 +207,16 @@ TEST_F(GameScenario, NewWhileCrewsWalkAndTankersFlyBringsEveryUnitHomeReadyForTh
   for (int unit = 1; unit <= kUnitCount; ++unit) {
     PlaceSprite(unit, game.unitX[unit], game.unitY[unit]);
   }
-  ClickAt(
-      Control::Option);  // OPTION: LOW, the other crew and tanker speeds, the other drop, PRO MODE
-  const std::pair<int, int> choices[] = {
-      {217, 315}, {227, 315}, {237, 315}, {247, 315}, {267, 295}};
-  for (const auto& [rowY, choiceY] : choices) {
-    ClickAt(40, rowY);
-    ClickAt(70, choiceY);
+  // OPTION: LOW, the other crew and tanker speeds, the other drop, PRO MODE.
+  ClickAt(Control::Option);
+  const std::pair<Control, Control> choices[] = {{Control::Humidity, Control::ThirdChoice},
+                                                 {Control::CrewSpeed, Control::ThirdChoice},
+                                                 {Control::AirSpeed, Control::ThirdChoice},
+                                                 {Control::DropTime, Control::ThirdChoice},
+                                                 {Control::ProMode, Control::FirstChoice}};
+  for (const auto& [row, choice] : choices) {
+    ClickAt(row);
+    ClickAt(choice);
   }
   // Everything but the refuelling time, so that a tanker back from its drop waits for fuel.
   ASSERT_EQ(std::tuple(+game.humidity, +game.crewSpeed, +game.airSpeed, +game.dropTime,
@@ -231,10 +234,13 @@ TEST_F(GameScenario, NewWhileCrewsWalkAndTankersFlyBringsEveryUnitHomeReadyForTh
   // AIR 1 drops just beside its airport, AIR 2 far from its own.
   const auto dropBoth = [] {
     const struct {
-      int tanker, buttonY, x1, y1, x2, y2;
-    } drops[] = {{kFirstTanker, 112, 130, 290, 150, 290}, {kUnitCount, 134, 560, 320, 600, 320}};
+      int tanker;
+      Control button;
+      int x1, y1, x2, y2;
+    } drops[] = {{kFirstTanker, Control::Air1, 130, 290, 150, 290},
+                 {kUnitCount, Control::Air2, 560, 320, 600, 320}};
     for (const auto& d : drops) {
-      ClickAt(40, d.buttonY);
+      ClickAt(d.button);
       ClickAt(Control::AirEnter);  // ENTER
       if (!game.awaitingTarget) {
         ADD_FAILURE() << d.tanker << " refuses a drop";

@@ -11,6 +11,7 @@
 #include "machine/graphics.h"
 #include "machine/mouse.h"
 #include "screen_text.h"
+#include "shell/controls.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "sound_card.h"
@@ -187,20 +188,23 @@ TEST_F(WindPanelTest, AutoAndManualRedrawThePanelAndThenClick) {
   UpdateWindPanel();
   struct Step {
     const char* what;
-    int x, y;
+    ControlPoint at;
     bool automatic;
     std::vector<std::string> sounds;
-  } steps[] = {
-      {"MANUAL", 40, 320, false, {"fbeep.wav", "clik.wav"}},
-      {"MANUAL again", 40, 320, false, {}},
-      {"AUTO", 1, 303, true, {"fbeep.wav", "clik.wav"}},
-      {"AUTO again", 40, 308, true, {}},
-      {"MANUAL at its far corner", 81, 324, false, {"fbeep.wav", "clik.wav"}},
-      {"AUTO at its far corner", 81, 313, true, {"fbeep.wav", "clik.wav"}},
+  };
+  const ControlRect automatic = ControlBox(Control::AutoWind);
+  const ControlRect manual = ControlBox(Control::ManualWind);
+  const Step steps[] = {
+      {"MANUAL", ControlCentre(Control::ManualWind), false, {"fbeep.wav", "clik.wav"}},
+      {"MANUAL again", ControlCentre(Control::ManualWind), false, {}},
+      {"AUTO", {automatic.x1, automatic.y1}, true, {"fbeep.wav", "clik.wav"}},
+      {"AUTO again", ControlCentre(Control::AutoWind), true, {}},
+      {"MANUAL at its far corner", {manual.x2, manual.y2}, false, {"fbeep.wav", "clik.wav"}},
+      {"AUTO at its far corner", {automatic.x2, automatic.y2}, true, {"fbeep.wav", "clik.wav"}},
   };
   size_t seen = headless::SoundLog().size();
   for (const Step& s : steps) {
-    test_machine::Press(s.x, s.y);
+    test_machine::Press(s.at.x, s.at.y);
     EXPECT_EQ(game.autoWind, s.automatic) << s.what;
     EXPECT_EQ(test_machine::SoundsSince(seen), s.sounds) << s.what;
   }
