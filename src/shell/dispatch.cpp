@@ -31,7 +31,11 @@ constexpr uint8_t kFireStartPanel = 9;
 
 static_assert(kDispatchRows == kLastControl, "one row a control");
 
-// Rows 24 to 31, in their order: the direction each compass label sets.
+constexpr int R(Control c) {
+  return ControlRow(c);
+}
+
+// The compass labels from N to W, in their order: the direction each sets.
 constexpr uint8_t kCompassDirections[8] = {5, 0, 2, 6, 4, 1, 7, 3};
 
 // The three choices of each options row, first to third.
@@ -43,41 +47,43 @@ constexpr uint8_t kFuelTimeChoices[3] = {0, 15, 30};
 
 bool RowHolds(int row) {
   const uint8_t p = game.selectedPanel;
-  if (row == 1) return p == kOptionsPanel && game.proModeHelp;
-  if (row <= 7) {
+  if (row == R(Control::ProModeHelpOk)) return p == kOptionsPanel && game.proModeHelp;
+  if (row <= R(Control::ProMode)) {
     return p == kOptionsPanel && !game.simulationStarted && game.optionsSubPanel == 0;
   }
-  if (row <= 10) {
+  if (row <= R(Control::ThirdChoice)) {
     return p == kOptionsPanel && !game.simulationStarted && game.optionsSubPanel != 0;
   }
-  if (row == 11) {
+  if (row == R(Control::Resume)) {
     return p == kPausePanel && !game.exitConfirmPending && !game.newConfirmPending && !game.fireOut;
   }
-  if (row <= 15) return p == kPausePanel;
-  if (row == 16) return !game.firesPlaced && p == kFireStartPanel;
-  if (row <= 18) return !game.firesPlaced && game.fireCount > 0 && p == kFireStartPanel;
-  if (row == 19) return game.firesPlaced && p == kFireStartPanel;
-  if (row == 20) return !game.autoWind && p == kWindPanel;
-  if (row == 21) return game.autoWind && p == kWindPanel;
-  if (row <= 31) return p == kWindPanel && !game.autoWind;
-  if (row == 39) return !game.simulationStarted;
-  if (row == 40) return game.simulationStarted;
-  if (row <= 41) return true;
-  if (row <= 49) {
+  if (row <= R(Control::No)) return p == kPausePanel;
+  if (row == R(Control::FireCount)) return !game.firesPlaced && p == kFireStartPanel;
+  if (row <= R(Control::RandomStart)) {
+    return !game.firesPlaced && game.fireCount > 0 && p == kFireStartPanel;
+  }
+  if (row == R(Control::Go)) return game.firesPlaced && p == kFireStartPanel;
+  if (row == R(Control::AutoWind)) return !game.autoWind && p == kWindPanel;
+  if (row == R(Control::ManualWind)) return game.autoWind && p == kWindPanel;
+  if (row <= R(Control::CompassW)) return p == kWindPanel && !game.autoWind;
+  if (row == R(Control::Start)) return !game.simulationStarted;
+  if (row == R(Control::Stop)) return game.simulationStarted;
+  if (row <= R(Control::Option)) return true;
+  if (row <= R(Control::Return)) {
     if (!IsCrew(p) || game.unitLost[p]) return false;
     const bool idle = game.roadHeading[p] == 0 && !game.crewMoving[p];
-    switch (row) {
-      case 42:
+    switch (ControlOfRow(row)) {
+      case Control::RoadN:
         return game.roadOpen[p][4] && game.running;
-      case 43:
+      case Control::RoadS:
         return game.roadOpen[p][3] && game.running;
-      case 44:
+      case Control::RoadW:
         return game.roadOpen[p][2] && game.running;
-      case 45:
+      case Control::RoadE:
         return game.roadOpen[p][1] && game.running;
-      case 46:
+      case Control::CrewStop:
         return !idle;
-      case 47:
+      case Control::GoSector:
         return idle && game.running;
       default:
         return idle && !game.crewOnRoad && game.running;
@@ -127,28 +133,28 @@ void ShowStopButton() {
 }
 
 void RunRow(int row) {
-  if (row >= 2 && row <= 7) {
-    SelectOptionsSubPanel(static_cast<uint8_t>(row - 1));
+  if (row >= R(Control::Humidity) && row <= R(Control::ProMode)) {
+    SelectOptionsSubPanel(static_cast<uint8_t>(row - R(Control::Humidity) + 1));
     return;
   }
-  if (row >= 8 && row <= 10) {
-    ApplyOptionChoice(row - 8);
+  if (row >= R(Control::FirstChoice) && row <= R(Control::ThirdChoice)) {
+    ApplyOptionChoice(row - R(Control::FirstChoice));
     return;
   }
-  if (row >= 24 && row <= 31) {
-    SetWindDirection(kCompassDirections[row - 24]);
+  if (row >= R(Control::CompassN) && row <= R(Control::CompassW)) {
+    SetWindDirection(kCompassDirections[row - R(Control::CompassN)]);
     return;
   }
-  if (row >= 32 && row <= 37) {
-    SelectPanel(static_cast<uint8_t>(row - 31));
+  if (row >= R(Control::Crew1) && row <= R(Control::Air2)) {
+    SelectPanel(static_cast<uint8_t>(row - R(Control::Crew1) + 1));
     return;
   }
-  switch (row) {
-    case 1:
+  switch (ControlOfRow(row)) {
+    case Control::ProModeHelpOk:
       game.proModeHelp = false;
       SelectOptionsSubPanel(6);
       break;
-    case 11:
+    case Control::Resume:
       // The held ticks never count: the fire goes on from where STOP left it.
       ReleaseClock();
       game.running = true;
@@ -156,35 +162,35 @@ void RunRow(int row) {
       SetMouseRange(2, 84, 10, 330);
       SelectPanel(kWindPanel);
       break;
-    case 12:
+    case Control::Exit:
       game.exitConfirmPending = true;
       DrawPausePanel();
       break;
-    case 13:
+    case Control::New:
       game.newConfirmPending = true;
       DrawPausePanel();
       break;
-    case 14:
+    case Control::Yes:
       ClickSound();
       if (game.exitConfirmPending) game.exitRequested = true;
       if (game.newConfirmPending) NewSimulation();
       break;
-    case 15:
+    case Control::No:
       game.exitConfirmPending = false;
       game.newConfirmPending = false;
       DrawPausePanel();
       break;
-    case 16:
+    case Control::FireCount:
       ChooseNextFireCount();
       break;
-    case 17:
+    case Control::ManualStart:
       ShowManualStartPrompt();
       ClickSound();
       break;
-    case 18:
+    case Control::RandomStart:
       StartFiresRandomly();
       break;
-    case 19:
+    case Control::Go:
       game.running = true;
       game.simulationStarted = true;
       SelectPanel(kWindPanel);
@@ -195,64 +201,64 @@ void RunRow(int row) {
       }
       ShowStopButton();
       break;
-    case 20:
-    case 21:
-      game.autoWind = row == 20;
+    case Control::AutoWind:
+    case Control::ManualWind:
+      game.autoWind = row == R(Control::AutoWind);
       ForceWindDisplay();
       UpdateWindPanel();
       ClickSound();
       break;
-    case 22:
+    case Control::SpeedUp:
       if (game.windSpeed < 60) ++game.windSpeed;
       UpdateWindPanel();
       break;
-    case 23:
+    case Control::SpeedDown:
       if (game.windSpeed > 1) --game.windSpeed;
       UpdateWindPanel();
       break;
-    case 38:
+    case Control::Wind:
       SelectPanel(kWindPanel);
       break;
-    case 39:
+    case Control::Start:
       SelectPanel(kFireStartPanel);
       break;
-    case 40:
+    case Control::Stop:
       SelectPanel(kPausePanel);
       // Otherwise the world's clock runs on under the panel and RESUME finds every cell overdue.
       HoldClock();
       break;
-    case 41:
+    case Control::Option:
       SelectPanel(kOptionsPanel);
       break;
-    case 42:
+    case Control::RoadN:
       CommandRoadDirection(RoadN);
       break;
-    case 43:
+    case Control::RoadS:
       CommandRoadDirection(RoadS);
       break;
-    case 44:
+    case Control::RoadW:
       CommandRoadDirection(RoadW);
       break;
-    case 45:
+    case Control::RoadE:
       CommandRoadDirection(RoadE);
       break;
-    case 46:
+    case Control::CrewStop:
       CommandCrewStop();
       ClickSound();
       break;
-    case 47:
+    case Control::GoSector:
       CommandGoSector();
       ClickSound();
       break;
-    case 48:
+    case Control::FireLine:
       CommandFireLine();
       ClickSound();
       break;
-    case 49:
+    case Control::Return:
       CommandReturn();
       ClickSound();
       break;
-    case 50:
+    case Control::AirEnter:
       CommandEnterDrop();
       ClickSound();
       break;
