@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 seconds=${2:-10}
 shift $(($# > 2 ? 2 : $#))
+# WILDBLAZE_WINDOW=WxH gives the window's size (else the game's own choice).
+[ -n "${WILDBLAZE_WINDOW:-}" ] && game_args=(--window "$WILDBLAZE_WINDOW")
 source bench/real_window.sh
 click 40 199                           # START
 for _ in 1 2 3; do click 40 315; done  # # FIRES= three times

@@ -40,10 +40,14 @@ screen_colour() {
     grep -o '#[0-9A-F]\{6\}' | head -1
 }
 # A key ends the title, once it waits for one (keys before that are flushed), and its picture
-# fades out; then the set-up screen waits for the player, with START lit in light red.
+# fades out; then the set-up screen waits for the player, the map's grass green in the corner
+# where the title's sky is dark blue.
+# The key is a letter, which the set-up screen passes over: Space or Enter would press the
+# button where the pointer is, and a key that came as the title ended would open a panel.
+xdotool mousemove --window "$window" $((box_x + box_width * 5 / 8)) $((box_y + box_height / 4))
 for _ in $(seq 120); do
-  [ "$(screen_colour 16 194)" = "#FF5555" ] && break
-  xdotool windowfocus --sync "$window" key space
+  [[ "$(screen_colour 2 2)" == "#00"[89A-F]?"00" ]] && break
+  xdotool windowfocus --sync "$window" key x
   sleep 1
 done
 sleep 1
