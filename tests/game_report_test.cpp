@@ -551,6 +551,33 @@ TEST_F(GameReportTest, TheWindsSettingsARoadArrowAndCrewStopAreOrdersToo) {
   EXPECT_EQ(orders[3].y, home.y) << "a road order is placed where the crew stood";
 }
 
+// Each road arrow is its own order, told apart by the control the press reached.
+TEST_F(GameReportTest, EachRoadArrowIsNotedAsTheWayItSends) {
+  const GameReports& listener = Listen();
+  SeedRandom(1);
+  Game game_("");
+  Game::OneFireAt(kFireSpot);
+  game.selectedPanel = 1;
+  const struct {
+    Control arrow;
+    OrderKind kind;
+  } arrows[] = {{Control::RoadN, OrderKind::RoadNorth},
+                {Control::RoadS, OrderKind::RoadSouth},
+                {Control::RoadW, OrderKind::RoadWest},
+                {Control::RoadE, OrderKind::RoadEast}};
+  for (const auto& a : arrows) {
+    game.roadHeading[1] = 0;
+    const size_t before = listener.Record().Orders().size();
+    gameListener->ClickComing(ControlRow(a.arrow));
+    game.roadHeading[1] = 1;  // the crew took the way
+    gameListener->ClickTaken(ControlRow(a.arrow));
+    const auto& orders = listener.Record().Orders();
+    ASSERT_EQ(orders.size(), before + 1) << OrderName(a.kind);
+    EXPECT_EQ(OrderName(orders.back().kind), OrderName(a.kind));
+  }
+  game.roadHeading[1] = 0;
+}
+
 TEST_F(GameReportTest, AFirePlacedLongBeforeGoIsAsOldInTheWhatIfRuns) {
   const GameReports& listener = Listen();
   SeedRandom(1);
