@@ -52,8 +52,7 @@ TEST_F(RealWindowCrew, TheNorthArrowSendsCrewOneNorthAlongItsRoad) {
   ASSERT_TRUE(ClickAndWait(game, 40, 24, [](const Picture& s) {
     return ReadText(s, 2, 227, 4, 15) + ReadText(s, 50, 227, 4, 15) == "ROADDIR.";
   })) << "crew 1's panel, on its road";
-  game.Click(40, 233);  // the N arrow
-  game.MovePointer(40, 100);
+  game.Click(40, 233);  // the N arrow; the pointer stays there, far from the crew
 
   // Two pixels or so a second, one pixel a crew tick, straight up its road.
   std::vector<int> rows;

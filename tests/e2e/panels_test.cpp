@@ -61,10 +61,8 @@ class RealWindowPanels : public ::testing::Test {
     game->Click(40, 199);
     ASSERT_TRUE(
         WaitUntil([](const Picture& s) { return ReadText(s, 4, 312, 8, 8) == "# FIRES="; }));
-    game->Click(40, 315);
-    game->MovePointer(80, 100);  // off the text read back
-    ASSERT_TRUE(
-        WaitUntil([](const Picture& s) { return ReadText(s, 4, 312, 9, 8) == "# FIRES=1"; }));
+    ASSERT_TRUE(e2e::ClickAndWait(
+        *game, 40, 315, [](const Picture& s) { return ReadText(s, 4, 312, 9, 8) == "# FIRES=1"; }));
     game->Click(40, 291);
     ASSERT_TRUE(WaitUntil([](const Picture& s) { return ReadText(s, 4, 276, 6, 4) == "    GO"; }))
         << "GO was never offered";
@@ -121,11 +119,10 @@ TEST_F(RealWindowPanels, OptionHumidityLowBeforeGoIsListed) {
       WaitUntil([](const Picture& s) { return ReadText(s, 2, 274, 10, 14) == "HU> NORMAL"; }));
   game->Click(40, 217);  // HUMIDITY
   ASSERT_TRUE(WaitUntil([](const Picture& s) { return ReadText(s, 4, 312, 7, 8) == "   LOW "; }));
-  game->Click(70, 315);  // LOW
-  game->MovePointer(80, 100);
-  EXPECT_TRUE(WaitUntil([](const Picture& s) {
-    return ReadText(s, 2, 274, 10, 14) == "HU> LOW   ";
-  })) << ReadText(screen, 2, 274, 10, 14);
+  // LOW
+  const std::optional<Picture> low = e2e::ClickAndWait(
+      *game, 70, 315, [](const Picture& s) { return ReadText(s, 2, 274, 10, 14) == "HU> LOW   "; });
+  EXPECT_TRUE(low.has_value()) << ReadText(Picture{game->Screenshot()}, 2, 274, 10, 14);
   EXPECT_EQ(game->RepeatUntilExit([&] { game->Key("ctrl+q"); }), 0);
 }
 

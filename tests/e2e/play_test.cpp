@@ -55,8 +55,8 @@ TEST_F(RealWindowPlay, FiresStartedWithClicksBurnAndTheStatusBarCounts) {
   ASSERT_TRUE(ClickAndWait(game, 40, 291, [](const Picture& s) {
     return ReadText(s, 4, 276, 6, 4) == "    GO";
   })) << "GO was never offered";
-  game.Click(40, 279);  // GO
-  game.MovePointer(80, 100);
+  ASSERT_TRUE(ClickAndWait(game, 40, 279, [](const Picture& s) { return s(16, 194) == 4; }))
+      << "GO: the button reads STOP on red";
 
   std::string bar, clock;
   long acres = -1;

@@ -89,9 +89,9 @@ TEST_F(PointerWindow, TheArrowsMoveThePointerAndSpaceHoldsTheButton) {
 TEST_F(PointerWindow, AfterGoSectorPutsThePointerOnTheCrewASmallMoveGoesFromTheCrew) {
   game->Click(40, 199);  // START, one fire, RANDOM, GO
   ASSERT_TRUE(FireStartPanelShown());
-  game->Click(40, 315);
-  game->MovePointer(80, 100);  // off the text read back
-  ASSERT_TRUE(Shows(4, 312, 8, "# FIRES=1"));
+  ASSERT_TRUE(e2e::ClickAndWait(*game, 40, 315, [](const e2e::Picture& s) {
+    return ReadText(s, 4, 312, 9, 8) == "# FIRES=1";
+  }));
   game->Click(40, 291);
   ASSERT_TRUE(Shows(4, 276, 4, "    GO")) << "GO was never offered";
   game->Click(40, 279);

@@ -297,7 +297,29 @@ std::optional<Picture> WaitForPicture(GameProcess& game,
 std::optional<Picture> ClickAndWait(GameProcess& game, int x, int y,
                                     const std::function<bool(const Picture&)>& done,
                                     int timeoutSeconds) {
+  // The game reads where the pointer is when it sees the press, and takes every event that
+  // has come at once: a pointer moved on before it looked would take the press with it. So
+  // the pointer stays until the control column shows the click's answer somewhere the
+  // pointer, before and after, does not lie.
+  int fromX = -100, fromY = -100;
+  if (!game.PointerPixel(fromX, fromY)) fromX = fromY = -100;
+  const Picture before{game.Screenshot()};
+  const auto nearPointer = [&](int px, int py) {
+    return (std::abs(px - x) <= 16 && std::abs(py - y) <= 16) ||
+           (std::abs(px - fromX) <= 16 && std::abs(py - fromY) <= 16);
+  };
   game.Click(x, y);
+  WaitForPicture(
+      game,
+      [&](const Picture& screen) {
+        for (int py = 0; py < 350; ++py) {
+          for (int px = 0; px < 84; ++px) {
+            if (!nearPointer(px, py) && screen(px, py) != before(px, py)) return true;
+          }
+        }
+        return false;
+      },
+      timeoutSeconds);
   game.MovePointer(80, 100);
   return WaitForPicture(game, done, timeoutSeconds);
 }

@@ -48,8 +48,7 @@ TEST(TankerWindow, AfterGoAir1FliesToItsDropLaysRetardantAndLandsAgain) {
   game.Click(kDropStartX, kDropY);
   ASSERT_TRUE(
       WaitForPicture(game, [](const Picture& s) { return ReadText(s, 2, 270, 3, 0) == "END"; }));
-  game.Click(kDropEndX, kDropY);
-  game.MovePointer(40, 100);
+  game.Click(kDropEndX, kDropY);  // the pointer stays there, beyond what is read
 
   EXPECT_TRUE(WaitForPicture(game, [](const Picture& s) {
     return ReadText(s, 2, 225, 10, 8) == "PROCEEDING" && s(16, 107) == 3 && s(kHomeX, kHomeY) != 3;
