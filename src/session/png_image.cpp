@@ -1,5 +1,6 @@
-// Indexed PNG reading and writing through libpng's simplified interface, in memory, with the
-// files themselves read and written by the one reader and writer of files.
+// Indexed PNG files: written by our own encoder, as every host and the page write them, and read
+// through libpng's simplified interface; the files themselves go through the one reader and
+// writer of files.
 #include "session/png_image.h"
 
 #include <png.h>
@@ -8,45 +9,10 @@
 #include <string_view>
 
 #include "session/output_file.h"
-
-std::vector<uint8_t> IndexedPngBytes(const IndexedImage& image) {
-  if (image.width <= 0 || image.height <= 0 || image.colours.empty() ||
-      image.colours.size() > 256 ||
-      image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
-    return {};
-  }
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB_COLORMAP;
-  png.colormap_entries = static_cast<png_uint_32>(image.colours.size());
-  std::vector<uint8_t> colourMap;
-  for (uint32_t colour : image.colours) {
-    colourMap.push_back(static_cast<uint8_t>(colour >> 16));
-    colourMap.push_back(static_cast<uint8_t>(colour >> 8));
-    colourMap.push_back(static_cast<uint8_t>(colour));
-  }
-  // The first call only measures; the second writes into a buffer of that size.
-  png_alloc_size_t size = 0;
-  std::vector<uint8_t> bytes;
-  if (png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0,
-                                colourMap.data()) != 0) {
-    bytes.resize(size);
-    if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0,
-                                  colourMap.data()) == 0) {
-      bytes.clear();
-    } else {
-      bytes.resize(size);
-    }
-  }
-  png_image_free(&png);
-  return bytes;
-}
+#include "session/png_writer.h"
 
 bool WriteIndexedPng(const IndexedImage& image, const std::string& path, std::string& error) {
-  const std::vector<uint8_t> bytes = IndexedPngBytes(image);
+  const std::vector<uint8_t> bytes = EncodeIndexedPng(image);
   if (bytes.empty()) {
     error = "cannot write " + path + ": the picture has no pixels or more than 256 colours";
     return false;

@@ -21,9 +21,6 @@ constexpr size_t kMaxPngFileBytes = 24u << 20;
 // ("cannot write out.png: No space left on device").
 bool WriteIndexedPng(const IndexedImage& image, const std::string& path, std::string& error);
 bool WriteIndexedPng(const IndexedImage& image, const std::string& path);
-// The file in memory, or empty when the picture has no pixels, too many colours or pixels that
-// do not fill it.
-std::vector<uint8_t> IndexedPngBytes(const IndexedImage& image);
 // False (and image untouched) when the file is missing, is not a regular file, is longer than
 // any picture read, or is not an 8-bit-or-less palette PNG.
 bool ReadIndexedPng(const std::string& path, IndexedImage& image);

@@ -1,4 +1,4 @@
-// PNG files of true-colour and palette pictures, written without a library: the page has none.
+// PNG files of true-colour and palette pictures, written without a library, in every host alike.
 #pragma once
 
 #include <cstdint>
