@@ -19,9 +19,9 @@ extern char** environ;
 namespace {
 
 ChildSpec Command(std::vector<std::string> argv) {
-  ChildSpec spec;
-  spec.argv = std::move(argv);
-  return spec;
+  ChildSpec child;
+  child.argv = std::move(argv);
+  return child;
 }
 
 // The state letter of a process in /proc ('Z' a zombie), or 0 when it is gone.
@@ -59,9 +59,9 @@ TEST(ChildProcess, NoDescriptorOfOursReachesTheChildWhateverItsFlags) {
 TEST(ChildProcess, AChildIsReapedAsItEndsWithNoCallOfOurs) {
   std::atomic<int> heard{-2};
   std::string error;
-  ChildSpec spec = Command({"/bin/sh", "-c", "exit 3"});
-  spec.ended = [&heard](int status) { heard = status; };
-  const pid_t pid = StartChild(spec, error);
+  ChildSpec child = Command({"/bin/sh", "-c", "exit 3"});
+  child.ended = [&heard](int status) { heard = status; };
+  const pid_t pid = StartChild(child, error);
   ASSERT_GT(pid, 0) << error;
   // Nothing here calls into the module: the child must not stay a zombie all the same.
   ASSERT_TRUE(GoneWithin(pid, 3000)) << "state " << ProcessState(pid);
@@ -93,10 +93,10 @@ TEST(ChildProcess, AChildTheSystemReapsEndsUnseenAndIsNotWaitedForForEver) {
   struct sigaction was {};
   sigaction(SIGCHLD, &ignore, &was);
   std::atomic<int> heard{0};
-  ChildSpec spec = Command({"/bin/sh", "-c", "exit 5"});
-  spec.ended = [&heard](int status) { heard = status; };
+  ChildSpec child = Command({"/bin/sh", "-c", "exit 5"});
+  child.ended = [&heard](int status) { heard = status; };
   std::string error;
-  const pid_t pid = StartChild(spec, error);
+  const pid_t pid = StartChild(child, error);
   ASSERT_GT(pid, 0) << error;
   EXPECT_EQ(WaitForChild(pid), kStatusUnknown);
   sigaction(SIGCHLD, &was, nullptr);
@@ -106,12 +106,12 @@ TEST(ChildProcess, AChildTheSystemReapsEndsUnseenAndIsNotWaitedForForEver) {
 
 TEST(ChildProcess, AQuietChildSaysNothingOnOurOutput) {
   for (const bool quiet : {false, true}) {
-    ChildSpec spec = Command({"/bin/sh", "-c", "echo from-the-child; echo from-the-child >&2"});
-    spec.quiet = quiet;
+    ChildSpec child = Command({"/bin/sh", "-c", "echo from-the-child; echo from-the-child >&2"});
+    child.quiet = quiet;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     std::string error;
-    const pid_t pid = StartChild(spec, error);
+    const pid_t pid = StartChild(child, error);
     const int status = pid > 0 ? WaitForChild(pid) : -1;
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
@@ -144,16 +144,16 @@ TEST(ChildProcess, TheChildGetsOurEnvironmentWithTheChangesAndDefaultSignals) {
   sigaddset(&held, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &held, &before);
   std::string error;
-  ChildSpec spec = Command({"/bin/sh", "-c",
-                            "[ \"$WILDBLAZE_CHILD_TEST\" = after ] && "
-                            "[ $(tr '\\0' '\\n' </proc/$$/environ | grep -c "
-                            "'^WILDBLAZE_CHILD_TEST=') -eq 1 ] && "
-                            "b=$(sed -n 's/^SigBlk:\\s*//p' /proc/self/status) && "
-                            "i=$(sed -n 's/^SigIgn:\\s*//p' /proc/self/status) && "
-                            "[ $((0x$b & 0x1)) -eq 0 ] && [ $((0x$i & 0x4000)) -eq 0 ]"});
-  spec.quiet = true;
-  spec.environment = {"WILDBLAZE_CHILD_TEST=after"};
-  const pid_t pid = StartChild(spec, error);
+  ChildSpec child = Command({"/bin/sh", "-c",
+                             "[ \"$WILDBLAZE_CHILD_TEST\" = after ] && "
+                             "[ $(tr '\\0' '\\n' </proc/$$/environ | grep -c "
+                             "'^WILDBLAZE_CHILD_TEST=') -eq 1 ] && "
+                             "b=$(sed -n 's/^SigBlk:\\s*//p' /proc/self/status) && "
+                             "i=$(sed -n 's/^SigIgn:\\s*//p' /proc/self/status) && "
+                             "[ $((0x$b & 0x1)) -eq 0 ] && [ $((0x$i & 0x4000)) -eq 0 ]"});
+  child.quiet = true;
+  child.environment = {"WILDBLAZE_CHILD_TEST=after"};
+  const pid_t pid = StartChild(child, error);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   sigaction(SIGTERM, &was, nullptr);
   ::unsetenv("WILDBLAZE_CHILD_TEST");

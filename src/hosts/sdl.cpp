@@ -211,11 +211,11 @@ std::string FileUrl(const std::string& path) {
 bool RunBrowser(const std::string& url) {
   const std::string& command = sdl.settings.browserCommand;
   // Reaped as soon as it ends, and with nothing of ours open in it.
-  ChildSpec spec;
-  spec.argv = {command, url};
-  spec.searchPath = true;
+  ChildSpec child;
+  child.argv = {command, url};
+  child.searchPath = true;
   std::string error;
-  return StartChild(spec, error) >= 0;
+  return StartChild(child, error) >= 0;
 }
 
 // F3: the report of the last game, in the desktop's browser. The game never sees the key.

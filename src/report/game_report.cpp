@@ -479,20 +479,20 @@ bool GameReports::StartWhatIf(const GameReport& report, const std::string& html,
   if (report.end != GameEnd::FireOut) {
     args.insert(args.end(), {"--running-micros", std::to_string(report.runningMicros)});
   }
-  ChildSpec spec;
-  spec.argv = std::move(args);
-  spec.quiet = true;
+  ChildSpec child;
+  child.argv = std::move(args);
+  child.quiet = true;
   // The runs keep their masks for the moment in the report folder: the game writes nothing
   // outside the user's data folder.
-  spec.environment = {"TMPDIR=" + folder_};
+  child.environment = {"TMPDIR=" + folder_};
   // A runner that dies says nothing; the game says it for it, as soon as it has ended.
-  spec.ended = [html](int status) {
+  child.ended = [html](int status) {
     if (status != 0 && status != kStatusUnknown) {
       SayRunsFailed(html, "The runs without you failed: the fire runner ended with " +
                               ChildEndWords(status) + ".");
     }
   };
-  const pid_t pid = StartChild(spec, why);
+  const pid_t pid = StartChild(child, why);
   if (pid < 0) return false;
   whatIfRuns_.push_back(pid);
   return true;

@@ -170,8 +170,8 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& change
 
 }  // namespace
 
-pid_t StartChild(const ChildSpec& spec, std::string& error) {
-  if (spec.argv.empty()) {
+pid_t StartChild(const ChildSpec& child, std::string& error) {
+  if (child.argv.empty()) {
     error = "no program to start";
     return -1;
   }
@@ -181,7 +181,7 @@ pid_t StartChild(const ChildSpec& spec, std::string& error) {
     if (!reaper.started) {
       reaper.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
       if (reaper.wake < 0) {
-        error = "cannot start " + spec.argv[0] + ": " + std::strerror(errno);
+        error = "cannot start " + child.argv[0] + ": " + std::strerror(errno);
         return -1;
       }
       std::thread([&reaper] { reaper.Run(); }).detach();
@@ -189,18 +189,18 @@ pid_t StartChild(const ChildSpec& spec, std::string& error) {
     }
   }
 
-  std::vector<std::string> args = spec.argv;
+  std::vector<std::string> args = child.argv;
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  std::vector<std::string> environment = ChildEnvironment(spec.environment);
+  std::vector<std::string> environment = ChildEnvironment(child.environment);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
-  if (spec.quiet) {
+  if (child.quiet) {
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
@@ -223,18 +223,18 @@ pid_t StartChild(const ChildSpec& spec, std::string& error) {
 
   pid_t pid = -1;
   const int failed =
-      spec.searchPath
+      child.searchPath
           ? posix_spawnp(&pid, args[0].c_str(), &files, &attributes, argv.data(), envp.data())
           : posix_spawn(&pid, args[0].c_str(), &files, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attributes);
   if (failed != 0) {
-    error = "cannot start " + spec.argv[0] + ": " + std::strerror(failed);
+    error = "cannot start " + child.argv[0] + ": " + std::strerror(failed);
     return -1;
   }
   {
     std::lock_guard<std::mutex> hold(reaper.lock);
-    reaper.running[pid] = {OpenPidfd(pid), spec.ended};
+    reaper.running[pid] = {OpenPidfd(pid), child.ended};
   }
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t wrote = ::write(reaper.wake, &one, sizeof one);

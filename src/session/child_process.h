@@ -29,7 +29,7 @@ struct ChildSpec {
 
 // The pid of the started child, or -1 and why (one line) in error. A program that does not
 // exist or cannot be run is said here, not later.
-pid_t StartChild(const ChildSpec& spec, std::string& error);
+pid_t StartChild(const ChildSpec& child, std::string& error);
 
 // Blocks until the child has ended and its ended call has returned; its wait status
 // (kStatusUnknown for a pid that is not one of ours). For tests and tools: the game never waits.
