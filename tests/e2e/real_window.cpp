@@ -17,7 +17,9 @@
 #include "hosts/headless.h"
 #include "machine/video.h"
 #include "presentation/picture_geometry.h"
+#include "shell/controls.h"
 #include "tests/e2e/x_screen.h"
+#include "tests/picture_text.h"
 
 namespace e2e {
 namespace {
@@ -326,6 +328,34 @@ std::optional<Picture> ClickAndWait(GameProcess& game, int x, int y,
 
 bool MainScreenShown(const Picture& screen) {
   return screen(16, 194) == 12 && screen(16, 20) == 4 && screen(2, 210) == 1;
+}
+
+std::string StartOneRandomFireIntoItsSecondMinute(GameProcess& game) {
+  auto press = [&](Control control, const std::function<bool(const Picture&)>& done) {
+    const ControlPoint at = ControlCentre(control);
+    return ClickAndWait(game, at.x, at.y, done).has_value();
+  };
+  game.MovePointer(80, 100);
+  if (!press(Control::Start,
+             [](const Picture& s) { return ReadText(s, 4, 312, 8, 8) == "# FIRES="; })) {
+    return "START";
+  }
+  if (!press(Control::FireCount,
+             [](const Picture& s) { return ReadText(s, 4, 312, 9, 8) == "# FIRES=1"; })) {
+    return "# FIRES=";
+  }
+  if (!press(Control::RandomStart,
+             [](const Picture& s) { return ReadText(s, 4, 276, 6, 4) == "    GO"; })) {
+    return "RANDOM";
+  }
+  if (!press(Control::Go, [](const Picture& s) {
+        const std::string clock = ReadText(s, 502, 2, 17, 4);
+        return s(16, 194) == 4 && clock.rfind("DAY: 1 TIME ", 0) == 0 &&
+               clock != "DAY: 1 TIME 00:01";
+      })) {
+    return "GO";
+  }
+  return "";
 }
 
 bool WaitForMainScreen(GameProcess& game, int timeoutSeconds) {

@@ -120,6 +120,10 @@ bool MainScreenShown(const Picture& screen);
 // Gets past the title picture (a key ends it) to the main screen; false when it never showed.
 bool WaitForMainScreen(GameProcess& game, int timeoutSeconds = kPatientSeconds);
 
+// From the main screen: START, one fire, RANDOM, GO, until the fire burns into the clock's
+// second minute; an empty string, or the step that never showed what it should.
+std::string StartOneRandomFireIntoItsSecondMinute(GameProcess& game);
+
 // Runs a shell command with DISPLAY set; its standard output.
 std::string RunOnDisplay(const VirtualDisplay& display, const std::string& command);
 

@@ -61,19 +61,7 @@ TEST_F(ReplayWindow, AGameRecordedInTheWindowReplaysWindowlessAndInTheWindowAlik
     game.MovePointer(80, 100);
     ASSERT_TRUE(ClickChangesTheControls(game, 40, 320)) << "MANUAL wind";
     ASSERT_TRUE(ClickChangesTheControls(game, 8, 298)) << "a knot more";
-    ASSERT_TRUE(e2e::ClickAndWait(game, 40, 199, [](const Picture& s) {
-      return ReadText(s, 4, 312, 8, 8) == "# FIRES=";
-    })) << "START";
-    ASSERT_TRUE(e2e::ClickAndWait(
-        game, 40, 315, [](const Picture& s) { return ReadText(s, 4, 312, 9, 8) == "# FIRES=1"; }));
-    ASSERT_TRUE(e2e::ClickAndWait(game, 40, 291, [](const Picture& s) {
-      return ReadText(s, 4, 276, 6, 4) == "    GO";
-    })) << "RANDOM places the fire and offers GO";
-    // GO, and the fire burning into the clock's second minute.
-    ASSERT_TRUE(e2e::ClickAndWait(game, 40, 279, [](const Picture& s) {
-      const std::string clock = ReadText(s, 502, 2, 17, 4);
-      return s(16, 194) == 4 && clock.rfind("DAY: 1 TIME ", 0) == 0 && clock != "DAY: 1 TIME 00:01";
-    }));
+    ASSERT_EQ(e2e::StartOneRandomFireIntoItsSecondMinute(game), "") << "the step that failed";
     ASSERT_TRUE(e2e::ClickAndWait(game, 40, 24, [](const Picture& s) {
       return ReadText(s, 2, 227, 4, 15) == "ROAD";
     })) << "CREW 1's panel";

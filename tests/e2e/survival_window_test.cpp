@@ -61,20 +61,7 @@ TEST_P(SurvivalWindow, AGameEndedFromOutsideAfterGoLeavesAReplayThatPlays) {
     const std::string window = game.WaitForWindow();
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(e2e::WaitForMainScreen(game)) << "the main screen never showed";
-    game.MovePointer(80, 100);
-    ASSERT_TRUE(e2e::ClickAndWait(game, 40, 199, [](const Picture& s) {
-      return ReadText(s, 4, 312, 8, 8) == "# FIRES=";
-    })) << "START";
-    ASSERT_TRUE(e2e::ClickAndWait(
-        game, 40, 315, [](const Picture& s) { return ReadText(s, 4, 312, 9, 8) == "# FIRES=1"; }));
-    ASSERT_TRUE(e2e::ClickAndWait(game, 40, 291, [](const Picture& s) {
-      return ReadText(s, 4, 276, 6, 4) == "    GO";
-    })) << "RANDOM";
-    // GO, and the fire burning into the clock's second minute.
-    ASSERT_TRUE(e2e::ClickAndWait(game, 40, 279, [](const Picture& s) {
-      const std::string clock = ReadText(s, 502, 2, 17, 4);
-      return s(16, 194) == 4 && clock.rfind("DAY: 1 TIME ", 0) == 0 && clock != "DAY: 1 TIME 00:01";
-    }));
+    ASSERT_EQ(e2e::StartOneRandomFireIntoItsSecondMinute(game), "") << "the step that failed";
     // The recording has handed its file the minutes so far: what a kill now would leave.
     for (int look = 0; look < 20 * e2e::kPatientSeconds; ++look) {
       Replay sofar;
