@@ -494,13 +494,7 @@ std::string PicturePath(const std::string& png, long minute) {
 }
 
 void WritePicture(const std::string& path) {
-  const headless::Frame frame = headless::CaptureFrame();
-  IndexedImage image;
-  image.width = frame.width;
-  image.height = frame.height;
-  image.pixels = frame.pixels;
-  image.colours.assign(frame.colours, frame.colours + 16);
-  WriteOutput(path, AsText(EncodeIndexedPng(image)));
+  WriteOutput(path, AsText(EncodeIndexedPng(headless::CapturePicture())));
 }
 
 // A fresh machine with the map drawn on it, as the game shows it before the fires; the map as
@@ -524,13 +518,7 @@ IndexedImage LoadMapOn(const Settings& settings, uint64_t seed) {
     case MapLoad::Damaged:
       Fail("the map " + settings.mapPath + " is not a whole map");
   }
-  const headless::Frame frame = headless::CaptureFrame();
-  IndexedImage map;
-  map.width = frame.width;
-  map.height = frame.height;
-  map.pixels = frame.pixels;
-  map.colours.assign(frame.colours, frame.colours + 16);
-  return map;
+  return headless::CapturePicture();
 }
 
 // Everything up to the first pass of the main loop: the map, the fire's state, the starts.

@@ -196,17 +196,6 @@ bool WritePcx(const std::string& path, const Scene& scene, std::string& error) {
       path, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), error);
 }
 
-// The screen as a picture of its 16 colours.
-IndexedImage ScreenPicture() {
-  const headless::Frame frame = headless::CaptureFrame();
-  IndexedImage image;
-  image.width = frame.width;
-  image.height = frame.height;
-  image.pixels = frame.pixels;
-  image.colours.assign(frame.colours, frame.colours + 16);
-  return image;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,7 +224,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_title: %s: %s\n", argv[2], why.c_str());
       return 1;
     }
-    if (!WriteIndexedPng(ScreenPicture(), argv[3], error)) {
+    if (!WriteIndexedPng(headless::CapturePicture(), argv[3], error)) {
       std::fprintf(stderr, "make_title: %s\n", error.c_str());
       return 1;
     }

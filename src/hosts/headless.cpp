@@ -253,6 +253,16 @@ int FramesPresented() {
   return state.framesPresented;
 }
 
+IndexedImage CapturePicture() {
+  const Frame frame = CaptureFrame();
+  IndexedImage image;
+  image.width = frame.width;
+  image.height = frame.height;
+  image.pixels = frame.pixels;
+  image.colours.assign(frame.colours, frame.colours + 16);
+  return image;
+}
+
 bool WriteFramePng(const Frame& frame, const std::string& path) {
   IndexedImage image;
   image.width = frame.width;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "session/png_image.h"
 #include "session/replay.h"
 
 namespace headless {
@@ -78,5 +79,7 @@ Frame CaptureFrame();
 int FramesPresented();  // frames the host would have shown so far
 // An indexed PNG of the frame with its colours.
 bool WriteFramePng(const Frame& frame, const std::string& path);
+// The frame as a picture of the 16 colours the game's screen has.
+IndexedImage CapturePicture();
 
 }  // namespace headless
