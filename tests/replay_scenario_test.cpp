@@ -127,6 +127,10 @@ TEST_F(ReplayScenario, AGameThatGoesAnotherWayIsCaughtAtTheFirstMinuteThatDiffer
   std::string why;
   EXPECT_EQ(Played(replay), RecordedEnd(replay));
   EXPECT_FALSE(ReplayWentAnotherWay(why)) << why;
+  ReplayVerdict verdict;
+  ASSERT_TRUE(headless::ReplayVerdictSeen(verdict));
+  EXPECT_EQ(verdict,
+            (ReplayVerdict{ReplayVerdictKind::AsRecorded, "it ended as its recording did", 0}));
 
   struct Case {
     const char* what;
@@ -159,6 +163,9 @@ TEST_F(ReplayScenario, AGameThatGoesAnotherWayIsCaughtAtTheFirstMinuteThatDiffer
     Played(changed);
     ASSERT_TRUE(ReplayWentAnotherWay(why)) << c.what;
     EXPECT_EQ(why.substr(0, c.why.size()), c.why) << c.what;
+    // The host keeps the first minute that differed as the replay's end, as the window says it.
+    ASSERT_TRUE(headless::ReplayVerdictSeen(verdict)) << c.what;
+    EXPECT_EQ(verdict, (ReplayVerdict{ReplayVerdictKind::WentAnotherWay, why, 2})) << c.what;
   }
 }
 

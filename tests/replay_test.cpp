@@ -369,4 +369,59 @@ TEST_F(ReplayData, TheDataFilesMustBeTheRecordedOnesExactly) {
   }
 }
 
+// Every way a replay can end, and what every host says of it and exits with.
+TEST(ReplayVerdict, EachEndingHasItsOneLineAndItsExitCode) {
+  Replay recorded;
+  recorded.screenDigest = 0x0123456789abcdefull;
+  recorded.stateDigest = 0xfedcba9876543210ull;
+  const std::string minute =
+      "the replay went another way at 0:07 simulated: the game is not as it was recorded";
+  struct Case {
+    const char* what;
+    ReplayEndingSeen seen;
+    ReplayVerdict verdict;
+  } cases[] = {
+      {"ended as recorded",
+       {ReplayEnding::ProgramEnded, 0, true, ""},
+       {ReplayVerdictKind::AsRecorded, "it ended as its recording did", 0}},
+      {"ended as recorded with the game's own code",
+       {ReplayEnding::ProgramEnded, 1, true, ""},
+       {ReplayVerdictKind::AsRecorded, "it ended as its recording did", 1}},
+      {"ended by a signal as recorded",
+       {ReplayEnding::ProgramEnded, 128 + 15, true, ""},
+       {ReplayVerdictKind::AsRecorded, "it ended as its recording did", 143}},
+      {"ended unlike its recording",
+       {ReplayEnding::ProgramEnded, 0, false, ""},
+       {ReplayVerdictKind::WentAnotherWay,
+        "the replay went another way: it ended unlike its recording (screen 0123456789abcdef "
+        "state fedcba9876543210)",
+        2}},
+      {"ended by a signal unlike its recording",
+       {ReplayEnding::ProgramEnded, 129, false, ""},
+       {ReplayVerdictKind::WentAnotherWay,
+        "the replay went another way: it ended unlike its recording (screen 0123456789abcdef "
+        "state fedcba9876543210)",
+        2}},
+      {"a minute differed",
+       {ReplayEnding::MinuteDiffered, 0, false, minute},
+       {ReplayVerdictKind::WentAnotherWay, minute, 2}},
+      {"cut",
+       {ReplayEnding::CutReached, 0, false, ""},
+       {ReplayVerdictKind::Cut,
+        "the replay ends here, where its recording was cut: its game was killed, or the file "
+        "broken off",
+        3}},
+      {"past the recording's end",
+       {ReplayEnding::PastRecordedEnd, 0, false, ""},
+       {ReplayVerdictKind::WentAnotherWay,
+        "the replay went another way: the game did not end where its recording did", 2}},
+  };
+  for (const Case& c : cases) {
+    const ReplayVerdict verdict = ReplayVerdictOf(c.seen, recorded);
+    EXPECT_EQ(static_cast<int>(verdict.kind), static_cast<int>(c.verdict.kind)) << c.what;
+    EXPECT_EQ(verdict.message, c.verdict.message) << c.what;
+    EXPECT_EQ(verdict.exitCode, c.verdict.exitCode) << c.what;
+  }
+}
+
 }  // namespace

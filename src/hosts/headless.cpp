@@ -31,6 +31,8 @@ struct HeadlessState {
   size_t nextEvent = 0;
   std::vector<headless::SoundRequest> soundLog;
   std::string lastReport;
+  bool verdictSeen = false;
+  ReplayVerdict verdict;
 };
 
 HeadlessState state;
@@ -70,10 +72,16 @@ bool EventDue() {
          state.script[state.nextEvent].at <= MachineMicros();
 }
 
+// The first verdict of a replay is its end: the game may play on here, for a test to look at.
+void KeepReplayVerdict() {
+  if (!state.verdictSeen) state.verdictSeen = ReplayVerdictHere(state.verdict);
+}
+
 // The input of this point: a replay's, or the script's that is due.
 void TakeInput() {
   if (Replaying()) {
     DeliverReplayedInput();
+    KeepReplayVerdict();
     return;
   }
   while (EventDue()) Apply(state.script[state.nextEvent++]);
@@ -124,7 +132,10 @@ void WaitForInput(uint64_t deadlineMicros) {
   uint64_t until = deadlineMicros;
   if (Replaying()) {
     BeginInputPoint();
-    if (InputPoint() > CurrentReplay().endPoint) throw headless::ScriptExhausted{MachineMicros()};
+    if (InputPoint() > CurrentReplay().endPoint) {
+      KeepReplayVerdict();
+      throw headless::ScriptExhausted{MachineMicros()};
+    }
     uint64_t arrival = 0;
     if (ReplayInputDueHere(arrival)) until = std::min(until, arrival);
   } else {
@@ -164,6 +175,10 @@ void ReportWritten(const std::string& path) {
 
 void Exit(int exitCode, const std::string& output) {
   FinishRecording(exitCode);
+  if (Replaying() && !state.verdictSeen) {
+    state.verdict = ReplayVerdictAtExit(exitCode);
+    state.verdictSeen = true;
+  }
   throw headless::ProgramEnded{exitCode, output};
 }
 
@@ -216,6 +231,11 @@ void TypeKey(uint64_t at, uint8_t character) {
 void CloseWindow(uint64_t at) {
   Schedule(at, EventKind::Close);
 }
+bool ReplayVerdictSeen(ReplayVerdict& verdict) {
+  if (state.verdictSeen) verdict = state.verdict;
+  return state.verdictSeen;
+}
+
 void PlayReplay(const ::Replay& replay) {
   SetReplayEnvironment(replay);
   StartReplay(replay);

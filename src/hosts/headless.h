@@ -43,6 +43,9 @@ bool ScriptFinished();
 // From now on the input comes from replay instead of the script, on its machine: its speed,
 // its time of day and its sound card. Call right after Start.
 void PlayReplay(const ::Replay& replay);
+// The replay's verdict, as the window would say it, once it has one: the first minute that
+// differed, its cut, its going past its recording's end, or how the program ended.
+bool ReplayVerdictSeen(::ReplayVerdict& verdict);
 
 // Thrown out of the game when it waits for input and the script has nothing more to give,
 // or when virtual time passes the limit.

@@ -726,27 +726,17 @@ void StartRecordingAsAsked() {
   if (!StartRecordingNew(folder, ReplayStem(), error)) SayNotRecorded(error);
 }
 
-void ReportReplay(int exitCode);
+void ReportReplay(int exitCode, const ReplayVerdict& verdict);
 
 // A replay that goes on past the point where its recording ended, or whose game differs from
 // its recording at a simulated minute, has gone another way. A cut one ends where it was cut.
 void CheckReplayPoint() {
-  std::string why;
-  if (ReplayWentAnotherWay(why)) {
-    host::Stop();
-    std::fprintf(stderr, "wildblaze: %s\n", why.c_str());
-    std::exit(2);
-  }
-  if (ReplayCutHere()) {
-    host::Stop();
-    ReportReplay(kExitReplayCut);
-  }
-  if (InputPoint() <= CurrentReplay().endPoint) return;
+  ReplayVerdict verdict;
+  if (!ReplayVerdictHere(verdict)) return;
   host::Stop();
-  std::fprintf(stderr,
-               "wildblaze: the replay went another way: the game did not end where "
-               "its recording did\n");
-  std::exit(2);
+  if (verdict.kind == ReplayVerdictKind::Cut) ReportReplay(kExitReplayCut, verdict);
+  std::fprintf(stderr, "wildblaze: %s\n", verdict.message.c_str());
+  std::exit(verdict.exitCode);
 }
 
 // Shows the window's picture again as the replay's machine moves on: real time catches up.
@@ -771,10 +761,9 @@ bool AsReplayed(void (*replayedWait)(uint64_t), uint64_t deadline) {
 
 // The replay's end: what it ended with, its digest and, when asked, its last screen. A cut
 // replay ends here with kExitReplayCut, one that ended unlike its recording with 2.
-void ReportReplay(int exitCode) {
-  const Replay& replay = CurrentReplay();
+void ReportReplay(int exitCode, const ReplayVerdict& verdict) {
   const uint64_t screen = ScreenDigest(), state = StateDigest();
-  const bool cut = replay.cut && exitCode == kExitReplayCut;
+  const bool cut = verdict.kind == ReplayVerdictKind::Cut;
   if (cut) {
     std::printf("replay: the recording was cut after %.1f s of machine time\n",
                 static_cast<double>(MachineMicros()) / 1e6);
@@ -803,17 +792,9 @@ void ReportReplay(int exitCode) {
     }
   }
   std::fflush(stdout);
-  if (cut) {
-    std::fprintf(stderr,
-                 "wildblaze: the replay ends here, where its recording was cut: its game was "
-                 "killed, or the file broken off\n");
-    std::exit(kExitReplayCut);
-  }
-  if (!ReplayEndedAsRecorded(exitCode)) {
-    std::fprintf(stderr,
-                 "wildblaze: the replay went another way: it ended unlike its recording (%s)\n",
-                 DigestLine(replay.screenDigest, replay.stateDigest).substr(8).c_str());
-    std::exit(2);
+  if (verdict.kind != ReplayVerdictKind::AsRecorded) {
+    std::fprintf(stderr, "wildblaze: %s\n", verdict.message.c_str());
+    std::exit(verdict.exitCode);
   }
   if (pictureLost) std::exit(kExitFileLost);
 }
@@ -979,7 +960,7 @@ void Exit(int exitCode, const std::string& output) {
   Stop();
   std::fwrite(output.data(), 1, output.size(), stdout);
   std::fflush(stdout);
-  if (Replaying()) ReportReplay(exitCode);
+  if (Replaying()) ReportReplay(exitCode, ReplayVerdictAtExit(exitCode));
   // The game's own end, but not the file the player asked for: the code says so. A game is
   // never stopped for it, nor is the default folder's recording an answer of the program's.
   if (exitCode == 0 && !sdl.settings.recordPath.empty() && RecordingFailed()) {

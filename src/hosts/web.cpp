@@ -760,15 +760,8 @@ void Wait(uint64_t deadline, bool untilInput) {
 // A replay that goes on past the point where its recording ended, or whose game differs from
 // its recording at a simulated minute, has gone another way; a cut one ends where it was cut.
 void CheckReplayPoint() {
-  std::string why;
-  if (ReplayWentAnotherWay(why)) ReplayProblem(why);
-  if (ReplayCutHere()) {
-    ReplayProblem(
-        "the replay ends here, where its recording was cut: its game was killed, or the "
-        "file broken off");
-  }
-  if (InputPoint() <= CurrentReplay().endPoint) return;
-  ReplayProblem("the replay went another way: the game did not end where its recording did");
+  ReplayVerdict verdict;
+  if (ReplayVerdictHere(verdict)) ReplayProblem(verdict.message);
 }
 
 // An input point of a replayed game: the replay's own, then the page follows it. False in a
@@ -867,18 +860,12 @@ void ReportReplay(int exitCode) {
   // The recording's own, without the line's "digest: ".
   const std::string recorded = DigestLine(replay.screenDigest, replay.stateDigest).substr(8);
   std::printf("%s\n", digest.c_str());
-  const bool same = ReplayEndedAsRecorded(exitCode);
+  const ReplayVerdict verdict = ReplayVerdictAtExit(exitCode);
+  const bool same = verdict.kind == ReplayVerdictKind::AsRecorded;
   if (same) {
-    std::printf("replay: it ended as its recording did\n");
+    std::printf("replay: %s\n", verdict.message.c_str());
   } else {
-    std::fprintf(stderr,
-                 "wildblaze: the replay went another way: it ended unlike its recording (%s; "
-                 "exit code %d of %d, input point %llu of %llu, at %llu us of %llu)\n",
-                 recorded.c_str(), exitCode, static_cast<int>(replay.exitCode),
-                 static_cast<unsigned long long>(InputPoint()),
-                 static_cast<unsigned long long>(replay.endPoint),
-                 static_cast<unsigned long long>(MachineMicros()),
-                 static_cast<unsigned long long>(replay.endMicros));
+    std::fprintf(stderr, "wildblaze: %s\n", verdict.message.c_str());
   }
   std::fflush(stdout);
   JsReplayEnded(digest.c_str(), same ? 1 : 0, recorded.c_str());

@@ -700,6 +700,54 @@ bool ReplayCutHere() {
   return player.active && player.replay.cut && point >= player.replay.endPoint;
 }
 
+ReplayVerdict ReplayVerdictOf(const ReplayEndingSeen& seen, const Replay& recorded) {
+  switch (seen.ending) {
+    case ReplayEnding::ProgramEnded:
+      if (seen.asRecorded) {
+        return {ReplayVerdictKind::AsRecorded, "it ended as its recording did", seen.exitCode};
+      }
+      // The recording's own digests, without the line's "digest: ".
+      return {ReplayVerdictKind::WentAnotherWay,
+              "the replay went another way: it ended unlike its recording (" +
+                  DigestLine(recorded.screenDigest, recorded.stateDigest).substr(8) + ")",
+              2};
+    case ReplayEnding::MinuteDiffered:
+      return {ReplayVerdictKind::WentAnotherWay, seen.why, 2};
+    case ReplayEnding::CutReached:
+      return {ReplayVerdictKind::Cut,
+              "the replay ends here, where its recording was cut: its game was killed, or the "
+              "file broken off",
+              kExitReplayCut};
+    case ReplayEnding::PastRecordedEnd:
+      break;
+  }
+  return {ReplayVerdictKind::WentAnotherWay,
+          "the replay went another way: the game did not end where its recording did", 2};
+}
+
+bool ReplayVerdictHere(ReplayVerdict& verdict) {
+  if (!player.active) return false;
+  ReplayEndingSeen seen;
+  if (ReplayWentAnotherWay(seen.why)) {
+    seen.ending = ReplayEnding::MinuteDiffered;
+  } else if (ReplayCutHere()) {
+    seen.ending = ReplayEnding::CutReached;
+  } else if (point > player.replay.endPoint) {
+    seen.ending = ReplayEnding::PastRecordedEnd;
+  } else {
+    return false;
+  }
+  verdict = ReplayVerdictOf(seen, player.replay);
+  return true;
+}
+
+ReplayVerdict ReplayVerdictAtExit(int exitCode) {
+  ReplayEndingSeen seen;
+  seen.exitCode = exitCode;
+  seen.asRecorded = ReplayEndedAsRecorded(exitCode);
+  return ReplayVerdictOf(seen, player.replay);
+}
+
 std::string ClockText(const GameClock& clock) {
   char text[32];
   std::snprintf(text, sizeof text, "%d:%02d", clock.hour, clock.minute);

@@ -158,6 +158,34 @@ bool ReplayEndedAsRecorded(int exitCode);
 bool ReplayWentAnotherWay(std::string& why);
 // A cut replay has come to where its recording was cut: it plays no further.
 bool ReplayCutHere();
+// How a replay came to its end, as its host saw it.
+enum class ReplayEnding : uint8_t {
+  ProgramEnded,     // the program ends with exitCode; asRecorded: where, when and as recorded
+  MinuteDiffered,   // a simulated minute differed from its recording; why says at which
+  CutReached,       // a cut replay came to where its recording was cut
+  PastRecordedEnd,  // it went on past the point where its recording ended
+};
+struct ReplayEndingSeen {
+  ReplayEnding ending = ReplayEnding::ProgramEnded;
+  int exitCode = 0;
+  bool asRecorded = false;
+  std::string why;
+};
+enum class ReplayVerdictKind : uint8_t { AsRecorded, WentAnotherWay, Cut };
+// What a replay's end means: the one line every host says (the window on standard error, the
+// page in its notice) and the code the program ends with.
+struct ReplayVerdict {
+  ReplayVerdictKind kind = ReplayVerdictKind::AsRecorded;
+  std::string message;
+  int exitCode = 0;
+  bool operator==(const ReplayVerdict&) const = default;
+};
+ReplayVerdict ReplayVerdictOf(const ReplayEndingSeen& seen, const Replay& recorded);
+// At an input point of the current replay: true and its verdict when the replay ends here (a
+// minute differed, it was cut here, it went past its recording's end); false while it plays on.
+bool ReplayVerdictHere(ReplayVerdict& verdict);
+// The program ends now with exitCode in the current replay.
+ReplayVerdict ReplayVerdictAtExit(int exitCode);
 // "0:07", or "day 2 0:07" after the first day.
 std::string ClockText(const GameClock& clock);
 // "digest: screen ... state ...", the line every host prints at a replay's end.
