@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/controls.h"
 #include "tests/e2e/real_window.h"
 #include "tests/picture_text.h"
 
@@ -37,22 +38,22 @@ TEST_F(RealWindowCrew, TheNorthArrowSendsCrewOneNorthAlongItsRoad) {
   ASSERT_TRUE(e2e::WaitForMainScreen(game)) << "the main screen never showed";
   ASSERT_EQ(CrewRow({game.Screenshot()}), kHomeY) << "crew 1 at home";
 
-  ASSERT_TRUE(ClickAndWait(game, 40, 199, [](const Picture& s) {
+  ASSERT_TRUE(ClickAndWait(game, Control::Start, [](const Picture& s) {
     return ReadText(s, 4, 312, 8, 8) == "# FIRES=";
   })) << "START";
-  ASSERT_TRUE(ClickAndWait(game, 40, 315, [](const Picture& s) {
+  ASSERT_TRUE(ClickAndWait(game, Control::FireCount, [](const Picture& s) {
     return ReadText(s, 4, 312, 9, 8) == "# FIRES=1";
   })) << "one fire";
-  ASSERT_TRUE(ClickAndWait(game, 40, 291, [](const Picture& s) {
+  ASSERT_TRUE(ClickAndWait(game, Control::RandomStart, [](const Picture& s) {
     return ReadText(s, 4, 276, 6, 4) == "    GO";
   })) << "RANDOM places the fire and offers GO";
-  ASSERT_TRUE(ClickAndWait(game, 40, 279, [](const Picture& s) { return s(16, 194) == 4; }))
+  ASSERT_TRUE(ClickAndWait(game, Control::Go, [](const Picture& s) { return s(16, 194) == 4; }))
       << "GO: the button reads STOP on red";
   // The white N arrow stands between the two words.
-  ASSERT_TRUE(ClickAndWait(game, 40, 24, [](const Picture& s) {
+  ASSERT_TRUE(ClickAndWait(game, Control::Crew1, [](const Picture& s) {
     return ReadText(s, 2, 227, 4, 15) + ReadText(s, 50, 227, 4, 15) == "ROADDIR.";
   })) << "crew 1's panel, on its road";
-  game.Click(40, 233);  // the N arrow; the pointer stays there, far from the crew
+  game.Click(Control::RoadN);  // the N arrow; the pointer stays there, far from the crew
 
   // Two pixels or so a second, one pixel a crew tick, straight up its road.
   std::vector<int> rows;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/controls.h"
 #include "tests/e2e/real_window.h"
 #include "tests/picture_text.h"
 
@@ -58,15 +59,16 @@ class RealWindowPanels : public ::testing::Test {
 
   // START, one fire, RANDOM, then GO once it is offered.
   void StartOneFire() {
-    game->Click(40, 199);
+    game->Click(Control::Start);
     ASSERT_TRUE(
         WaitUntil([](const Picture& s) { return ReadText(s, 4, 312, 8, 8) == "# FIRES="; }));
-    ASSERT_TRUE(e2e::ClickAndWait(
-        *game, 40, 315, [](const Picture& s) { return ReadText(s, 4, 312, 9, 8) == "# FIRES=1"; }));
-    game->Click(40, 291);
+    ASSERT_TRUE(e2e::ClickAndWait(*game, Control::FireCount, [](const Picture& s) {
+      return ReadText(s, 4, 312, 9, 8) == "# FIRES=1";
+    }));
+    game->Click(Control::RandomStart);
     ASSERT_TRUE(WaitUntil([](const Picture& s) { return ReadText(s, 4, 276, 6, 4) == "    GO"; }))
         << "GO was never offered";
-    game->Click(40, 279);
+    game->Click(Control::Go);
     ASSERT_TRUE(WaitUntil([](const Picture& s) { return s(16, 194) == 4; })) << "no red STOP";
   }
 
@@ -76,17 +78,17 @@ class RealWindowPanels : public ::testing::Test {
       const std::string clock = ReadText(s, 502, 2, 17, 4);
       return clock.rfind("DAY: 1 TIME ", 0) == 0 && clock != "DAY: 1 TIME 00:01";
     })) << "the clock never moved";
-    game->Click(40, 199);
+    game->Click(Control::Stop);
     ASSERT_TRUE(WaitUntil([](const Picture& s) { return ReadText(s, 4, 238, 7, 8) == "   EXIT"; }))
         << "no pause panel";
   }
 
   // NEW on the pause panel, and YES once it asks.
   void NewYes() {
-    game->Click(40, 229);  // NEW
+    game->Click(Control::New);
     ASSERT_TRUE(
         WaitUntil([](const Picture& s) { return ReadText(s, 2, 272, 10, 8) == "SIMULATION"; }));
-    game->Click(20, 317);  // YES
+    game->Click(Control::Yes);
   }
 
   void TearDown() override {
@@ -114,14 +116,15 @@ class RealWindowPanels : public ::testing::Test {
 };
 
 TEST_F(RealWindowPanels, OptionHumidityLowBeforeGoIsListed) {
-  game->Click(40, 178);  // OPTION
+  game->Click(Control::Option);
   ASSERT_TRUE(
       WaitUntil([](const Picture& s) { return ReadText(s, 2, 274, 10, 14) == "HU> NORMAL"; }));
-  game->Click(40, 217);  // HUMIDITY
+  game->Click(Control::Humidity);
   ASSERT_TRUE(WaitUntil([](const Picture& s) { return ReadText(s, 4, 312, 7, 8) == "   LOW "; }));
   // LOW
   const std::optional<Picture> low = e2e::ClickAndWait(
-      *game, 70, 315, [](const Picture& s) { return ReadText(s, 2, 274, 10, 14) == "HU> LOW   "; });
+      *game, Control::ThirdChoice, e2e::kOptionChoicesReach,
+      [](const Picture& s) { return ReadText(s, 2, 274, 10, 14) == "HU> LOW   "; });
   EXPECT_TRUE(low.has_value()) << ReadText(Picture{game->Screenshot()}, 2, 274, 10, 14);
   EXPECT_EQ(game->RepeatUntilExit([&] { game->Key("ctrl+q"); }), 0);
 }
@@ -129,9 +132,9 @@ TEST_F(RealWindowPanels, OptionHumidityLowBeforeGoIsListed) {
 TEST_F(RealWindowPanels, AfterGoStopExitYesEndsTheProgramWithCodeZero) {
   ASSERT_NO_FATAL_FAILURE(StartOneFire());
   ASSERT_NO_FATAL_FAILURE(Stop());
-  game->Click(40, 241);  // EXIT
+  game->Click(Control::Exit);
   ASSERT_TRUE(WaitUntil([](const Picture& s) { return ReadText(s, 2, 302, 8, 8) == "   SURE?"; }));
-  game->Click(20, 317);  // YES
+  game->Click(Control::Yes);
   const std::optional<int> code = game->WaitForExit();
   ASSERT_TRUE(code.has_value()) << "still running after YES";
   EXPECT_EQ(*code, 0);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/controls.h"
 #include "tests/e2e/real_window.h"
 #include "tests/picture_text.h"
 
@@ -43,19 +44,19 @@ TEST_F(RealWindowPlay, FiresStartedWithClicksBurnAndTheStatusBarCounts) {
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(e2e::WaitForMainScreen(game)) << "the main screen never showed";
 
-  ASSERT_TRUE(ClickAndWait(game, 40, 199, [](const Picture& s) {
+  ASSERT_TRUE(ClickAndWait(game, Control::Start, [](const Picture& s) {
     return ReadText(s, 4, 312, 8, 8) == "# FIRES=";
   })) << "START: the fire start panel";
   for (const char* fires : {"# FIRES=1", "# FIRES=2", "# FIRES=3"}) {
-    ASSERT_TRUE(ClickAndWait(game, 40, 315, [&](const Picture& s) {
+    ASSERT_TRUE(ClickAndWait(game, Control::FireCount, [&](const Picture& s) {
       return ReadText(s, 4, 312, 9, 8) == fires;
     })) << fires;
   }
   // RANDOM: three fires about 1.1 s apart, then GO.
-  ASSERT_TRUE(ClickAndWait(game, 40, 291, [](const Picture& s) {
+  ASSERT_TRUE(ClickAndWait(game, Control::RandomStart, [](const Picture& s) {
     return ReadText(s, 4, 276, 6, 4) == "    GO";
   })) << "GO was never offered";
-  ASSERT_TRUE(ClickAndWait(game, 40, 279, [](const Picture& s) { return s(16, 194) == 4; }))
+  ASSERT_TRUE(ClickAndWait(game, Control::Go, [](const Picture& s) { return s(16, 194) == 4; }))
       << "GO: the button reads STOP on red";
 
   std::string bar, clock;

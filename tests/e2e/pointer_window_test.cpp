@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/controls.h"
 #include "tests/e2e/real_window.h"
 #include "tests/picture_text.h"
 
@@ -70,36 +71,43 @@ class PointerWindow : public ::testing::Test {
 };
 
 TEST_F(PointerWindow, PushedPastThePanelsEdgeThePointerComesBackAtTheFirstMoveBack) {
-  // The control column holds the pointer at x 84; START's button ends at 68.
-  game->MovePointer(40, 199);
-  game->MovePointer(400, 199);
-  ASSERT_TRUE(DesktopPointerComesTo(84, 199)) << "the game holds the desktop pointer at its edge";
+  // The control column holds the pointer at x 84, right of START's button: twenty pixels back
+  // from there is on it again.
+  const ControlPoint start = ControlCentre(Control::Start);
+  ASSERT_LT(ControlBox(Control::Start).x2, 84);
+  ASSERT_GE(ControlBox(Control::Start).x2, 84 - 20);
+  game->MovePointer(start.x, start.y);
+  game->MovePointer(400, start.y);
+  ASSERT_TRUE(DesktopPointerComesTo(84, start.y))
+      << "the game holds the desktop pointer at its edge";
   MoveByAndPress(-20);
   EXPECT_TRUE(FireStartPanelShown()) << "the press landed where the pointer came back to";
 }
 
 TEST_F(PointerWindow, TheArrowsMoveThePointerAndSpaceHoldsTheButton) {
-  game->MovePointer(40, 180);                      // between OPTION and START
-  for (int i = 0; i < 15; ++i) game->Key("Down");  // a pixel a tap: to y 195, on START
-  EXPECT_TRUE(DesktopPointerComesTo(40, 195)) << "the desktop pointer goes with the game's";
+  // From ten pixels above START's top edge, a pixel a tap, to five pixels into it.
+  const int x = ControlCentre(Control::Start).x, top = ControlBox(Control::Start).y1;
+  game->MovePointer(x, top - 10);
+  for (int i = 0; i < 15; ++i) game->Key("Down");
+  EXPECT_TRUE(DesktopPointerComesTo(x, top + 5)) << "the desktop pointer goes with the game's";
   game->Key("space");
   EXPECT_TRUE(FireStartPanelShown()) << "Space pressed START from the keyboard";
 }
 
 TEST_F(PointerWindow, AfterGoSectorPutsThePointerOnTheCrewASmallMoveGoesFromTheCrew) {
-  game->Click(40, 199);  // START, one fire, RANDOM, GO
+  game->Click(Control::Start);  // START, one fire, RANDOM, GO
   ASSERT_TRUE(FireStartPanelShown());
-  ASSERT_TRUE(e2e::ClickAndWait(*game, 40, 315, [](const e2e::Picture& s) {
+  ASSERT_TRUE(e2e::ClickAndWait(*game, Control::FireCount, [](const e2e::Picture& s) {
     return ReadText(s, 4, 312, 9, 8) == "# FIRES=1";
   }));
-  game->Click(40, 291);
+  game->Click(Control::RandomStart);
   ASSERT_TRUE(Shows(4, 276, 4, "    GO")) << "GO was never offered";
-  game->Click(40, 279);
+  game->Click(Control::Go);
   ASSERT_TRUE(e2e::WaitForPicture(*game, [](const e2e::Picture& s) { return s(16, 194) == 4; }))
       << "GO: the button reads STOP on red";
-  game->Click(40, 24);  // CREW 1, at home at 470,165
+  game->Click(Control::Crew1);  // CREW 1, at home at 470,165
   ASSERT_TRUE(Shows(2, 227, 15, "ROAD")) << "crew 1's panel";
-  game->Click(40, 294);  // GO SECTOR: the pointer goes onto the crew
+  game->Click(Control::GoSector);  // GO SECTOR: the pointer goes onto the crew
   ASSERT_TRUE(DesktopPointerComesTo(470, 165)) << "GO SECTOR puts the pointer on the crew";
   MoveByAndPress(10);  // ten screen pixels east, from wherever the pointer is
   EXPECT_TRUE(Shows(2, 245, 14, " 480-165")) << "the crew sent ten pixels east of itself";

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -234,6 +235,19 @@ void GameProcess::ReleaseButton() {
   Xdotool("mouseup 1");
 }
 
+ControlPoint AimAt(Control control, const ControlRect& reach) {
+  const ControlRect box = ControlBox(control);
+  const int x1 = std::max(box.x1, reach.x1), x2 = std::min(box.x2, reach.x2);
+  const int y1 = std::max(box.y1, reach.y1), y2 = std::min(box.y2, reach.y2);
+  const ControlPoint middle = ControlCentre(control);
+  return {x1 <= x2 ? (x1 + x2) / 2 : middle.x, y1 <= y2 ? (y1 + y2) / 2 : middle.y};
+}
+
+void GameProcess::Click(Control control, const ControlRect& reach) {
+  const ControlPoint at = AimAt(control, reach);
+  Click(at.x, at.y);
+}
+
 void GameProcess::Click(int x, int y) {
   MovePointer(x, y);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -326,14 +340,26 @@ std::optional<Picture> ClickAndWait(GameProcess& game, int x, int y,
   return WaitForPicture(game, done, timeoutSeconds);
 }
 
+std::optional<Picture> ClickAndWait(GameProcess& game, Control control,
+                                    const std::function<bool(const Picture&)>& done,
+                                    int timeoutSeconds) {
+  return ClickAndWait(game, control, kWholeScreen, done, timeoutSeconds);
+}
+
+std::optional<Picture> ClickAndWait(GameProcess& game, Control control, const ControlRect& reach,
+                                    const std::function<bool(const Picture&)>& done,
+                                    int timeoutSeconds) {
+  const ControlPoint at = AimAt(control, reach);
+  return ClickAndWait(game, at.x, at.y, done, timeoutSeconds);
+}
+
 bool MainScreenShown(const Picture& screen) {
   return screen(16, 194) == 12 && screen(16, 20) == 4 && screen(2, 210) == 1;
 }
 
 std::string StartOneRandomFireIntoItsSecondMinute(GameProcess& game) {
   auto press = [&](Control control, const std::function<bool(const Picture&)>& done) {
-    const ControlPoint at = ControlCentre(control);
-    return ClickAndWait(game, at.x, at.y, done).has_value();
+    return ClickAndWait(game, control, done).has_value();
   };
   game.MovePointer(80, 100);
   if (!press(Control::Start,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/controls.h"
 #include "tests/e2e/required_tool.h"
 
 // Ends the test when the display could not be started: skipped, or failed under CI.
@@ -21,6 +22,15 @@ namespace e2e {
 // every core busy the game, its display and the test share what is left, and all of them run
 // many times slower; a limit only ends a test that would otherwise wait for ever.
 constexpr int kPatientSeconds = 120;
+
+// Where the pointer can go: anywhere on the screen, unless a panel holds it in a box.
+constexpr ControlRect kWholeScreen{0, 639, 0, 349};
+// An open options row holds the pointer over the right-hand part of its three choices.
+constexpr ControlRect kOptionChoicesReach{62, 84, 290, 324};
+
+// Where a press on the control is aimed: the middle of the part of its box the pointer can
+// reach, or of the whole box when none of it is in reach.
+ControlPoint AimAt(Control control, const ControlRect& reach = kWholeScreen);
 
 // The game's screen as read back from the window: colour indices, 255 off the screen or for a
 // colour of none of the 16.
@@ -78,6 +88,7 @@ class GameProcess {
   void PressButton();
   void ReleaseButton();
   void Click(int x, int y);
+  void Click(Control control, const ControlRect& reach = kWholeScreen);
   void Key(const std::string& keys);  // xdotool key names, e.g. "ctrl+q"
   void PressCloseButton();            // WM_DELETE_WINDOW, as a window manager sends it
 
@@ -111,6 +122,13 @@ std::optional<Picture> WaitForPicture(GameProcess& game,
 // A click, then the pointer taken off to (80, 100), where it hides nothing a test reads; the
 // picture once done holds for one, or nothing.
 std::optional<Picture> ClickAndWait(GameProcess& game, int x, int y,
+                                    const std::function<bool(const Picture&)>& done,
+                                    int timeoutSeconds = kPatientSeconds);
+// The same, aimed at the control where the pointer can reach it.
+std::optional<Picture> ClickAndWait(GameProcess& game, Control control,
+                                    const std::function<bool(const Picture&)>& done,
+                                    int timeoutSeconds = kPatientSeconds);
+std::optional<Picture> ClickAndWait(GameProcess& game, Control control, const ControlRect& reach,
                                     const std::function<bool(const Picture&)>& done,
                                     int timeoutSeconds = kPatientSeconds);
 

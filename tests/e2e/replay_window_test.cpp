@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/controls.h"
 #include "tests/e2e/real_window.h"
 #include "tests/picture_text.h"
 
@@ -26,9 +27,10 @@ bool ControlsDiffer(const Picture& one, const Picture& other) {
 }
 
 // A click on the controls, and the picture once they show something else.
-bool ClickChangesTheControls(e2e::GameProcess& game, int x, int y) {
+bool ClickChangesTheControls(e2e::GameProcess& game, Control control) {
   const Picture before{game.Screenshot()};
-  return e2e::ClickAndWait(game, x, y, [&](const Picture& s) { return ControlsDiffer(s, before); })
+  return e2e::ClickAndWait(game, control,
+                           [&](const Picture& s) { return ControlsDiffer(s, before); })
       .has_value();
 }
 
@@ -59,10 +61,10 @@ TEST_F(ReplayWindow, AGameRecordedInTheWindowReplaysWindowlessAndInTheWindowAlik
     ASSERT_FALSE(game.WaitForWindow().empty());
     ASSERT_TRUE(e2e::WaitForMainScreen(game)) << "the main screen never showed";
     game.MovePointer(80, 100);
-    ASSERT_TRUE(ClickChangesTheControls(game, 40, 320)) << "MANUAL wind";
-    ASSERT_TRUE(ClickChangesTheControls(game, 8, 298)) << "a knot more";
+    ASSERT_TRUE(ClickChangesTheControls(game, Control::ManualWind)) << "MANUAL wind";
+    ASSERT_TRUE(ClickChangesTheControls(game, Control::SpeedUp)) << "a knot more";
     ASSERT_EQ(e2e::StartOneRandomFireIntoItsSecondMinute(game), "") << "the step that failed";
-    ASSERT_TRUE(e2e::ClickAndWait(game, 40, 24, [](const Picture& s) {
+    ASSERT_TRUE(e2e::ClickAndWait(game, Control::Crew1, [](const Picture& s) {
       return ReadText(s, 2, 227, 4, 15) == "ROAD";
     })) << "CREW 1's panel";
     ASSERT_EQ(game.RepeatUntilExit([&] { game.Key("ctrl+q"); }), 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crews/crew_movement.h"
+#include "shell/controls.h"
 #include "tests/e2e/real_window.h"
 #include "tests/picture_text.h"
 
@@ -28,20 +29,21 @@ TEST(TankerWindow, AfterGoAir1FliesToItsDropLaysRetardantAndLandsAgain) {
 
   ASSERT_TRUE(e2e::WaitForMainScreen(game)) << "the main screen never showed";
 
-  ASSERT_TRUE(ClickAndWait(game, 40, 199, [](const Picture& s) { return s(80, 316) == 13; }))
+  ASSERT_TRUE(ClickAndWait(game, Control::Start, [](const Picture& s) { return s(80, 316) == 13; }))
       << "START: the fire start panel with its # FIRES= box";
-  ASSERT_TRUE(ClickAndWait(
-      game, 40, 315, [](const Picture& s) { return ReadText(s, 4, 312, 9, 8) == "# FIRES=1"; }));
-  ASSERT_TRUE(ClickAndWait(game, 40, 291, [](const Picture& s) {
+  ASSERT_TRUE(ClickAndWait(game, Control::FireCount, [](const Picture& s) {
+    return ReadText(s, 4, 312, 9, 8) == "# FIRES=1";
+  }));
+  ASSERT_TRUE(ClickAndWait(game, Control::RandomStart, [](const Picture& s) {
     return ReadText(s, 4, 276, 6, 4) == "    GO";
   })) << "RANDOM places the fire and offers GO";
-  ASSERT_TRUE(ClickAndWait(game, 40, 279, [](const Picture& s) { return s(16, 194) == 4; }))
+  ASSERT_TRUE(ClickAndWait(game, Control::Go, [](const Picture& s) { return s(16, 194) == 4; }))
       << "GO: the button reads STOP on red";
 
-  ASSERT_TRUE(ClickAndWait(game, 40, 112, [](const Picture& s) {
+  ASSERT_TRUE(ClickAndWait(game, Control::Air1, [](const Picture& s) {
     return ReadText(s, 4, 227, 7, 4) == "  ENTER" && s(16, 107) == 11;
   })) << "AIR 1 ready, offering a drop";
-  game.Click(40, 230);
+  game.Click(Control::AirEnter);
   const std::optional<Picture> before =
       WaitForPicture(game, [](const Picture& s) { return ReadText(s, 2, 270, 5, 0) == "START"; });
   ASSERT_TRUE(before.has_value()) << "the drop start is asked for";

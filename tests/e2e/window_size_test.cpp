@@ -10,6 +10,7 @@
 
 #include "machine/video.h"
 #include "presentation/picture_geometry.h"
+#include "shell/controls.h"
 #include "tests/e2e/real_window.h"
 #include "tests/picture_text.h"
 
@@ -93,7 +94,7 @@ TEST(WindowSize, ThePictureFillsTheLargestFourByThreeBoxAndAPressLandsWhereItIsA
 
   // A press aimed at START's pixels in a window of no whole multiple takes START.
   Resize(display, game, window, 1000, 700);
-  game.Click(40, 199);
+  game.Click(Control::Start);
   Resize(display, game, window, 1280, 960);
   EXPECT_TRUE(e2e::WaitForPicture(game, [](const e2e::Picture& s) {
     return ReadText(s, 4, 312, 8, 8) == "# FIRES=";
