@@ -15,13 +15,11 @@
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "shell/services.h"
-#include "tests/run_in_folder.h"
 
 namespace test_machine {
 
 void StartWithGraphics() {
-  headless::Start();
-  ResetGameState();
+  harness::PowerOn();
   int16_t driver = EGA, mode = EGAHi;
   InitGraph(driver, mode, "");
 }
@@ -146,9 +144,8 @@ std::vector<std::string> SoundsSince(size_t& seen) {
 }
 
 void StartProgram(const headless::Options& options) {
-  headless::Start(options);
-  ResetGameState();
-  testing_support::PassTheTitle();
+  harness::PowerOn(options);
+  harness::PassTheTitle();
 }
 
 void StartGame() {

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "hosts/headless.h"
+#include "tests/harness/harness.h"
 
 namespace test_machine {
 
-constexpr uint64_t kSecond = 1000000;
-constexpr uint64_t kMilli = 1000;
+using harness::kMilli;
+using harness::kSecond;
 
 // A fresh machine and game state with the screen open in the game's mode.
 void StartWithGraphics();

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "../tests/harness/harness.h"
 #include "crews/targeting.h"
 #include "hosts/headless.h"
 #include "machine/graphics.h"
@@ -21,9 +22,9 @@
 
 namespace scripted {
 
-constexpr uint64_t kMilli = 1000;
-constexpr uint64_t kSecond = 1000 * kMilli;
-constexpr uint8_t kCtrlQ = 17;
+using harness::kCtrlQ;
+using harness::kMilli;
+using harness::kSecond;
 
 struct Point {
   int x, y;
@@ -84,8 +85,7 @@ class Game {
     headless::Options options;
     options.timeOfDayMicros = machine.timeOfDayMicros;
     options.microsPerClockRead = machine.microsPerClockRead;
-    headless::Start(options);
-    ResetGameState();
+    harness::PowerOn(options);
     SetStateDigest(&GameStateDigest);
     std::string error;
     if (!recordPath.empty() && !StartRecording(recordPath, error)) {
@@ -93,7 +93,7 @@ class Game {
     }
     // The title ends at a key once its picture is up; a wait for input needs something ahead
     // in the script, or the host takes the game for hung.
-    headless::TypeKey(500 * kMilli, ' ');
+    harness::PassTheTitle();
     headless::MoveMouse(kKeepAlive, 320, 175);
     StartUp();
   }
@@ -250,8 +250,7 @@ inline End RecordedEnd(const Replay& replay) {
 inline End PlayBack(const Replay& replay) {
   // The replay brings its own speed: the machine powers on without one, as the window's
   // windowless replay does.
-  headless::Start();
-  ResetGameState();
+  harness::PowerOn();
   SetStateDigest(&GameStateDigest);
   headless::PlayReplay(replay);
   try {

@@ -26,12 +26,13 @@
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "shell/units.h"
+#include "tests/harness/harness.h"
 
 namespace {
 
-constexpr uint64_t kMilli = 1000;
-constexpr uint64_t kSecond = 1000 * kMilli;
-constexpr uint8_t kCtrlQ = 17;
+using harness::kCtrlQ;
+using harness::kMilli;
+using harness::kSecond;
 
 struct Box {
   int x1, x2, y1, y2;
@@ -685,8 +686,7 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
     const int paces[] = {50, 200, 1000};
     options.microsPerClockRead = paces[monkey.Uniform(0, 2)];
     options.virtualTimeLimitMicros = UINT64_MAX / 2;
-    headless::Start(options);
-    ResetGameState();
+    harness::PowerOn(options);
     LaunchSettings reportSettings;
     reportSettings.reportFolder = ReportFolder(seed);
     GameReports reports(reportSettings);
@@ -699,8 +699,8 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
     monkey.times.clear();
     monkey.gameFirstEvent = monkey.events;
     std::memset(monkey.heldUntil, 0, sizeof monkey.heldUntil);
-    headless::TypeKey(500 * kMilli, ' ');
-    monkey.lastAt = 500 * kMilli;
+    harness::PassTheTitle();
+    monkey.lastAt = harness::kTitleKeyAt;
     const uint64_t gameEvents = monkey.events;
     bool quitSent = false;
     try {
