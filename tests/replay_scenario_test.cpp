@@ -100,6 +100,28 @@ TEST_F(ReplayScenario, AWholeGamePlayedBackFromItsFileEndsAsItsRecordingDid) {
   EXPECT_EQ(Played(replay), recorded);
 }
 
+// A game that plays the same way to its end and ends unlike its end record is said to have gone
+// another way, however little differs.
+TEST_F(ReplayScenario, AnEndUnlikeItsRecordingGoesAnotherWay) {
+  const std::function<void(Replay&)> changes[] = {
+      [](Replay& r) { r.stateDigest ^= 1; },
+      [](Replay& r) { r.screenDigest ^= 1; },
+      [](Replay& r) { r.exitCode = 1; },
+  };
+  const std::string said = "the replay went another way: it ended unlike its recording (screen ";
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    Replay changed = replay;
+    changes[i](changed);
+    Played(changed);
+    ReplayVerdict verdict;
+    ASSERT_TRUE(headless::ReplayVerdictSeen(verdict)) << i;
+    EXPECT_EQ(static_cast<int>(verdict.kind), static_cast<int>(ReplayVerdictKind::WentAnotherWay))
+        << i;
+    EXPECT_EQ(verdict.exitCode, 2) << i;
+    EXPECT_EQ(verdict.message.substr(0, said.size()), said) << i;
+  }
+}
+
 TEST_F(ReplayScenario, OneInputChangedEndsTheGameAnotherWay) {
   // The press that placed the fire lands a little further east.
   Replay changed = replay;
@@ -115,6 +137,36 @@ TEST_F(ReplayScenario, OneInputChangedEndsTheGameAnotherWay) {
   const End recorded = RecordedEnd(replay), played = Played(changed);
   EXPECT_NE(played.screen, recorded.screen);
   EXPECT_NE(played.state, recorded.state);
+}
+
+// A replay whose recording ends early: a cut one stops there, a whole one has gone another way
+// once the game plays on past its end.
+TEST_F(ReplayScenario, AGameThatPlaysOnPastItsRecordingsEndIsCutOrGoesAnotherWay) {
+  ASSERT_GT(replay.minutes.size(), 4u);
+  struct Case {
+    bool cut;
+    ReplayVerdict verdict;
+  } cases[] = {
+      {true,
+       {ReplayVerdictKind::Cut,
+        "the replay ends here, where its recording was cut: its game was killed, or the file "
+        "broken off",
+        3}},
+      {false,
+       {ReplayVerdictKind::WentAnotherWay,
+        "the replay went another way: the game did not end where its recording did", 2}},
+  };
+  for (const Case& c : cases) {
+    Replay early = replay;
+    early.cut = c.cut;
+    early.endPoint = replay.minutes[3].point;
+    Played(early);
+    ReplayVerdict verdict;
+    ASSERT_TRUE(headless::ReplayVerdictSeen(verdict)) << c.cut;
+    EXPECT_EQ(static_cast<int>(verdict.kind), static_cast<int>(c.verdict.kind)) << c.cut;
+    EXPECT_EQ(verdict.message, c.verdict.message) << c.cut;
+    EXPECT_EQ(verdict.exitCode, c.verdict.exitCode) << c.cut;
+  }
 }
 
 // The replay keeps the game's state at every minute the status bar counts; played back, a game

@@ -424,4 +424,31 @@ TEST(ReplayVerdict, EachEndingHasItsOneLineAndItsExitCode) {
   }
 }
 
+// A cut replay stops at the point it was cut at; a whole one has gone another way at the first
+// point past its end, and not one point before.
+TEST(ReplayVerdict, AReplayEndsAtTheFirstPointItHasNoRecordOf) {
+  struct Case {
+    bool cut;
+    uint64_t quietPoints;
+    ReplayVerdictKind kind;
+  } cases[] = {{true, 4, ReplayVerdictKind::Cut}, {false, 5, ReplayVerdictKind::WentAnotherWay}};
+  for (const Case& c : cases) {
+    Replay replay;
+    replay.gameVersion = kGameVersion;
+    replay.clockReadsPerSecond = 20000;
+    replay.cut = c.cut;
+    replay.endPoint = 5;
+    headless::Start();
+    headless::PlayReplay(replay);
+    ReplayVerdict verdict;
+    for (uint64_t i = 1; i <= c.quietPoints; ++i) {
+      BeginInputPoint();
+      ASSERT_FALSE(ReplayVerdictHere(verdict)) << c.cut << " at point " << i;
+    }
+    BeginInputPoint();
+    ASSERT_TRUE(ReplayVerdictHere(verdict)) << c.cut;
+    EXPECT_EQ(static_cast<int>(verdict.kind), static_cast<int>(c.kind)) << c.cut;
+  }
+}
+
 }  // namespace
