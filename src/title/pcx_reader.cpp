@@ -30,21 +30,12 @@ std::span<const uint8_t> pictureData;
 size_t pictureDataPos = 0;
 std::string_view pictureDataName;
 
-// A refusal on its way out of the decoder, with the message the program ends with.
-struct Refusal {
-  std::string message;
-};
-
 std::string_view Truncated(std::string_view text) {
   return text.substr(0, 80);
 }
 
-[[noreturn]] void FormatError(std::string_view message) {
-  throw Refusal{std::string(message)};
-}
-
-[[noreturn]] void ReadError() {
-  throw Refusal{"Error reading file - " + std::string(pictureDataName)};
+std::string ReadError() {
+  return "Error reading file - " + std::string(pictureDataName);
 }
 
 // Up to count bytes from where the file stands; how many came.
@@ -55,8 +46,8 @@ size_t ReadUpTo(uint8_t* target, size_t count) {
   return got;
 }
 
-void ReadExactly(uint8_t* target, size_t count) {
-  if (ReadUpTo(target, count) != count) ReadError();
+bool ReadExactly(uint8_t* target, size_t count) {
+  return ReadUpTo(target, count) == count;
 }
 
 uint32_t PictureWidth() {
@@ -67,24 +58,28 @@ uint32_t LineLength() {
   return uint32_t{pictureHeader.Planes()} * pictureHeader.BytesPerLine();
 }
 
-// The window and the line length must be able to hold a picture before any of it is read.
-void CheckPictureGeometry() {
+// The window and the line length must be able to hold a picture before any of it is read:
+// "", or the refusal.
+std::string CheckPictureGeometry() {
   if (pictureHeader.XMax() < pictureHeader.XMin() || pictureHeader.YMax() < pictureHeader.YMin()) {
-    FormatError("PCX file has a bad picture window - It ends before it starts");
+    return "PCX file has a bad picture window - It ends before it starts";
   }
   const uint32_t bytesNeeded = (PictureWidth() * pictureHeader.BitsPerPixel() + 7) / 8;
   if (pictureHeader.BytesPerLine() < bytesNeeded) {
-    FormatError("PCX file has a bad line length - Too few bytes for the picture width");
+    return "PCX file has a bad line length - Too few bytes for the picture width";
   }
   if (LineLength() + kPictureRunOverflow > kPictureLineSize) {
-    FormatError("PCX file is too large - A line must fit in 4034 bytes");
+    return "PCX file is too large - A line must fit in 4034 bytes";
   }
+  return "";
 }
 
-void ReadPictureHeader() {
-  ReadExactly(pictureHeader.bytes, sizeof pictureHeader.bytes);
+// The header, its checks and the 256-colour palette behind the picture: "", or the refusal
+// the program ends with.
+std::string ReadPictureHeader() {
+  if (!ReadExactly(pictureHeader.bytes, sizeof pictureHeader.bytes)) return ReadError();
   if (pictureHeader.Manufacturer() != 10 || pictureHeader.Encoding() != 1) {
-    FormatError("This is not a valid PCX image file.");
+    return "This is not a valid PCX image file.";
   }
   struct Kind {
     uint8_t planes, bitsPerPixel;
@@ -103,7 +98,7 @@ void ReadPictureHeader() {
     }
   }
   if (kind == nullptr) {
-    FormatError("PCX file is in wrong format - It must be a CGA, EGA, VGA, or MCGA image");
+    return "PCX file is in wrong format - It must be a CGA, EGA, VGA, or MCGA image";
   }
   pictureVideoMode = kind->mode;
   pictureLastRow = kind->lastRow;
@@ -111,15 +106,17 @@ void ReadPictureHeader() {
     pictureVideoMode = VideoModeVga16;
     pictureLastRow = 479;
   }
-  CheckPictureGeometry();
+  if (std::string refusal = CheckPictureGeometry(); !refusal.empty()) return refusal;
 
   if (pictureVideoMode == VideoModeVga256 && pictureHeader.Version() == 5) {
     // A file too short to end in a palette has no marker: the palette stays as it was.
     if (pictureData.size() >= kPaletteTrailer) {
       pictureDataPos = pictureData.size() - kPaletteTrailer;
       uint8_t marker = 0;
-      ReadExactly(&marker, 1);
-      if (marker == kPaletteMarker) ReadExactly(picturePalette256, sizeof picturePalette256);
+      if (!ReadExactly(&marker, 1)) return ReadError();
+      if (marker == kPaletteMarker && !ReadExactly(picturePalette256, sizeof picturePalette256)) {
+        return ReadError();
+      }
     }
     pictureDataPos = 128;
   }
@@ -128,6 +125,7 @@ void ReadPictureHeader() {
   pictureFileRunOut = false;
   pictureDataStalled = false;
   emptyRunsInARow = 0;
+  return "";
 }
 
 void LevelsOfPalette256(Rgb6* levels) {
@@ -335,11 +333,9 @@ std::string DecodePicture(std::span<const uint8_t> file, std::string_view fileNa
   picture.setsPaletteRegisters = false;
   picture.rows = 0;
   picture.shown.clear();
-  try {
-    ReadPictureHeader();
-  } catch (const Refusal& refusal) {
+  if (std::string refusal = ReadPictureHeader(); !refusal.empty()) {
     pictureData = {};
-    return refusal.message;
+    return refusal;
   }
   picture.videoMode = pictureVideoMode;
   if (pictureHeader.Version() == 5) SetPicturePalette(picture);
