@@ -11,12 +11,12 @@
 #include "crews/targeting.h"
 #include "crews_world.h"
 #include "machine/graphics.h"
-#include "press_control.h"
-#include "screen_text.h"
 #include "shell/game_state.h"
 #include "test_machine.h"
 
 namespace {
+
+using harness::ReadText;
 
 using test_machine::PointAt;
 using test_machine::Press;

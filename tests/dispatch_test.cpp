@@ -13,7 +13,6 @@
 #include "hosts/headless.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
-#include "press_control.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
 #include "test_machine.h"

@@ -11,8 +11,6 @@
 #include "machine/clock.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
-#include "press_control.h"
-#include "screen_text.h"
 #include "shell/dispatch.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
@@ -20,6 +18,8 @@
 #include "test_machine.h"
 
 namespace {
+
+using harness::ReadText;
 
 // The map right of the control column, above the status box in the corner.
 std::vector<uint8_t> MapArea() {

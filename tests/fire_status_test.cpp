@@ -10,7 +10,6 @@
 #include "hosts/headless.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
-#include "screen_text.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "shell/services.h"
@@ -18,6 +17,8 @@
 #include "test_machine.h"
 
 namespace {
+
+using harness::ReadText;
 
 class FireStatusTest : public ::testing::Test {
  protected:

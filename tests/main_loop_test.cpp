@@ -14,9 +14,10 @@
 #include "sound_card.h"
 #include "test_machine.h"
 #include "tests/run_in_folder.h"
-#include "tests/screen_text.h"
 
 namespace {
+
+using harness::ReadText;
 
 using test_machine::ClickAt;
 using test_machine::kMilli;

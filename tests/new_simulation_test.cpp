@@ -15,7 +15,6 @@
 #include "hosts/headless.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
-#include "screen_text.h"
 #include "shell/game_state.h"
 #include "shell/random.h"
 #include "shell/services.h"
@@ -23,6 +22,8 @@
 #include "test_machine.h"
 
 namespace {
+
+using harness::ReadText;
 
 namespace fs = std::filesystem;
 using golden::ExpectGolden;

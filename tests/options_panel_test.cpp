@@ -14,8 +14,6 @@
 #include "hosts/headless.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
-#include "press_control.h"
-#include "screen_text.h"
 #include "shell/dispatch.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
@@ -23,6 +21,8 @@
 #include "test_machine.h"
 
 namespace {
+
+using harness::ReadText;
 
 constexpr uint8_t kBackground = 3;  // no part of the panel is cyan, so every stray pixel shows
 const golden::Region kPanelArea{0, 208, 92, 142};

@@ -9,7 +9,6 @@
 #include "fire/spread.h"
 #include "hosts/headless.h"
 #include "machine/clock.h"
-#include "press_control.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "test_machine.h"

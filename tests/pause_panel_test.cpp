@@ -16,8 +16,6 @@
 #include "hosts/headless.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
-#include "press_control.h"
-#include "screen_text.h"
 #include "shell/dispatch.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
@@ -27,6 +25,8 @@
 #include "tests/run_in_folder.h"
 
 namespace {
+
+using harness::ReadText;
 
 constexpr uint8_t kBackground = 3;  // no part of the panel is cyan, so every stray pixel shows
 // The STOP button above the panel, and the panel down to a few rows below its bottom.

@@ -14,11 +14,12 @@
 #include "crews_world.h"
 #include "machine/graphics.h"
 #include "map/load_map.h"
-#include "screen_text.h"
 #include "shell/game_state.h"
 #include "test_machine.h"
 
 namespace {
+
+using harness::ReadText;
 
 using crews_world::ArrowColours;
 using crews_world::ButtonCaptionShown;

@@ -12,8 +12,6 @@
 #include "crews/sprites.h"
 #include "hosts/headless.h"
 #include "machine/graphics.h"
-#include "press_control.h"
-#include "screen_text.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "sound_card.h"
@@ -21,6 +19,8 @@
 #include "tests/run_in_folder.h"
 
 namespace {
+
+using harness::ReadText;
 
 using test_machine::ClickAt;
 using test_machine::SoundsFrom;

@@ -15,8 +15,6 @@
 #include "hosts/headless.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
-#include "press_control.h"
-#include "screen_text.h"
 #include "shell/dispatch.h"
 #include "shell/game_state.h"
 #include "shell/services.h"
@@ -26,6 +24,8 @@
 #include "test_machine.h"
 
 namespace {
+
+using harness::ReadText;
 
 using test_machine::Fill;
 using test_machine::PointAt;

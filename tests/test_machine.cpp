@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "crews/targeting.h"
 #include "fire/fresh_fire.h"
 #include "machine/graphics.h"
 #include "machine/mouse.h"
 #include "machine/video.h"
-#include "shell/dispatch.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "shell/services.h"
@@ -20,8 +18,7 @@ namespace test_machine {
 
 void StartWithGraphics() {
   harness::PowerOn();
-  int16_t driver = EGA, mode = EGAHi;
-  InitGraph(driver, mode, "");
+  OpenGameScreen();
 }
 
 void StartOnGround(uint8_t colour) {
@@ -46,12 +43,7 @@ void Paint(int x1, int y1, int x2, int y2, uint8_t colour) {
 }
 
 unsigned AllocateSprites() {
-  const unsigned bytes = ImageSize(0, 0, 10, 8);
-  for (int unit = 1; unit <= kUnitCount; ++unit) {
-    game.spriteImage[unit] = std::make_unique<uint8_t[]>(bytes);
-    game.spriteUnder[unit] = std::make_unique<uint8_t[]>(bytes);
-  }
-  return bytes;
+  return AllocateSpriteBuffers();
 }
 
 void SetOptionDefaults() {
@@ -95,31 +87,6 @@ Reach PushedPointerReach() {
   return {low.x, high.x, low.y, high.y};
 }
 
-std::vector<uint8_t> Screen() {
-  std::vector<uint8_t> pixels;
-  pixels.reserve(static_cast<size_t>(kScreenWidth) * kScreenHeight);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    pixels.insert(pixels.end(), videoMemory[y], videoMemory[y] + kScreenWidth);
-  }
-  return pixels;
-}
-
-std::vector<std::string> Picture(int x, int y, int width, int height) {
-  std::vector<std::string> rows;
-  for (int r = 0; r < height; ++r) {
-    std::string row;
-    for (int c = 0; c < width; ++c) row += "0123456789abcdef"[GetPixel(x + c, y + r)];
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-void Press(int x, int y) {
-  game.clickX = static_cast<int16_t>(x);
-  game.clickY = static_cast<int16_t>(y);
-  DispatchClick();
-}
-
 void PointAt(int x, int y) {
   game.pointerX = static_cast<int16_t>(x);
   game.pointerY = static_cast<int16_t>(y);
@@ -149,25 +116,21 @@ void StartProgram(const headless::Options& options) {
 }
 
 void StartGame() {
-  StartProgram(headless::Options{.microsPerClockRead = 20});
-  headless::MoveMouse(10 * 3600 * kSecond, 40, 100);
-  StartUp();
+  harness::PowerOn(headless::Options{.microsPerClockRead = 20});
+  harness::StartToTheSetUpScreen({40, 100}, 10 * 3600 * kSecond);
+}
+
+::testing::AssertionResult Reached(const harness::Ran& ran) {
+  if (ran) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << ran.why;
 }
 
 void ClickAt(int x, int y) {
-  // A click is taken within about a hundred passes; a game that never takes it must fail the
-  // test, not spin on until the script's far end hours of virtual time later.
-  constexpr int kMostPasses = 100000;
-  game.clickX = game.clickY = -1;
-  headless::Click(headless::Now() + 20 * kMilli, x, y);
-  for (int pass = 0; game.clickX != x || game.clickY != y; ++pass) {
-    if (pass == kMostPasses) {
-      ADD_FAILURE() << "the click at " << x << "," << y << " was not taken in " << kMostPasses
-                    << " main-loop passes";
-      return;
-    }
-    MainLoopPass();
-  }
+  EXPECT_TRUE(Reached(harness::ClickAt(x, y)));
+}
+
+void ClickAt(Control c) {
+  EXPECT_TRUE(Reached(harness::ClickAt(c)));
 }
 
 }  // namespace test_machine

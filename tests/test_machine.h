@@ -1,6 +1,8 @@
 // The headless machine as the tests set it up, and the small readings they take of it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -14,8 +16,11 @@ namespace test_machine {
 
 using harness::kMilli;
 using harness::kSecond;
+using harness::Picture;
+using harness::Press;
+using harness::Screen;
 
-// A fresh machine and game state with the screen open in the game's mode.
+// A fresh machine and game state with the game's screen open as the program opens it.
 void StartWithGraphics();
 
 // StartWithGraphics on a screen of one colour, the mouse driver reset.
@@ -52,13 +57,6 @@ Reach PointerReach();
 // As the player's hand would push it.
 Reach PushedPointerReach();
 
-// The whole screen's colour indices, row by row.
-std::vector<uint8_t> Screen();
-// The pixels of a block as rows of hex digits, one digit a pixel.
-std::vector<std::string> Picture(int x, int y, int width, int height);
-
-// A press at (x, y) as the main loop hands it over to the dispatch.
-void Press(int x, int y);
 // The pointer moved to (x, y) and seen by the main loop's band tracking.
 void PointAt(int x, int y);
 
@@ -74,7 +72,18 @@ void StartProgram(const headless::Options& options = {});
 // The program started up to the set-up screen, every clock read costing a little virtual time
 // so that a running fire moves the clock; the script is kept open for hours.
 void StartGame();
-// A press and release at (x, y), and the main-loop passes up to the end of the one that takes it.
+
+// The harness's run as a test's verdict: a failure says what stopped it.
+::testing::AssertionResult Reached(const harness::Ran& ran);
+// Main-loop passes until done, within micros of machine time.
+template <class Done>
+::testing::AssertionResult RunUntil(Done done, uint64_t micros) {
+  return Reached(harness::RunUntil(done, micros));
+}
+
+// A click at (x, y), or on the control where the pointer can reach it, and the main-loop
+// passes up to the one that takes it; a click never taken fails the test.
 void ClickAt(int x, int y);
+void ClickAt(Control c);
 
 }  // namespace test_machine

@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "../tests/harness/harness.h"
 #include "crews/targeting.h"
 #include "hosts/headless.h"
 #include "machine/graphics.h"
@@ -19,6 +18,7 @@
 #include "shell/controls.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
+#include "tests/harness/harness.h"
 
 namespace scripted {
 
@@ -91,54 +91,26 @@ class Game {
     if (!recordPath.empty() && !StartRecording(recordPath, error)) {
       throw ScriptBroken("cannot record " + recordPath + ": " + error);
     }
-    // The title ends at a key once its picture is up; a wait for input needs something ahead
-    // in the script, or the host takes the game for hung.
-    harness::PassTheTitle();
-    headless::MoveMouse(kKeepAlive, 320, 175);
-    StartUp();
+    harness::StartToTheSetUpScreen({320, 175}, kKeepAlive);
   }
 
   // One pass of the main loop, and the program's end where RunProgram would end it.
-  static void Pass() {
-    MainLoopPass();
-    if (game.exitRequested || game.mapMissing) ShutDown();
-  }
+  static void Pass() { harness::TakePass(kProgram); }
 
   // Passes until machine time has moved on by micros.
-  static void Wait(uint64_t micros) {
-    const uint64_t until = headless::Now() + micros;
-    for (long pass = 0; headless::Now() < until; ++pass) {
-      if (pass == kMostPasses) throw ScriptBroken("machine time stands still");
-      Pass();
-    }
-  }
+  static void Wait(uint64_t micros) { Carry(harness::RunFor(micros, kProgram)); }
 
   // Passes until done, within micros of machine time; false when it never came.
   template <class Done>
   static bool WaitFor(Done done, uint64_t micros) {
-    const uint64_t until = headless::Now() + micros;
-    for (long pass = 0; !done(); ++pass) {
-      if (headless::Now() >= until || pass == kMostPasses) return false;
-      Pass();
-    }
-    return true;
+    return harness::RunUntil(done, micros, kProgram).reached;
   }
 
   // A press and release at p, and passes until the pass after the release: the click is
   // taken, or refused, by then.
-  static void Click(Point p) {
-    const uint64_t at = headless::Now() + 20 * kMilli;
-    headless::Click(at, p.x, p.y);
-    Wait(at + 60 * kMilli - headless::Now());
-    Pass();
-  }
+  static void Click(Point p) { Carry(harness::ClickThrough(p.x, p.y, kProgram)); }
 
-  static void Key(uint8_t character) {
-    const uint64_t at = headless::Now() + 20 * kMilli;
-    headless::TypeKey(at, character);
-    Wait(at + 10 * kMilli - headless::Now());
-    Pass();
-  }
+  static void Key(uint8_t character) { Carry(harness::TypeKey(character, kProgram)); }
 
   // Ctrl-Q, and passes until the program has ended; what it ended with.
   static headless::ProgramEnded Quit() {
@@ -229,9 +201,15 @@ class Game {
     return true;
   }
 
+  // A script's passes end where the program ends, as in RunProgram.
+  static constexpr harness::Passes kProgram = harness::Passes::Program;
   // Far beyond any scripted game: it only keeps the script open.
   static constexpr uint64_t kKeepAlive = 20ull * 3600 * kSecond;
-  static constexpr long kMostPasses = 200'000'000;
+
+  // A run of passes the script needed and the game never came to is the script's failure.
+  static void Carry(const harness::Ran& ran) {
+    if (!ran) throw ScriptBroken(ran.why);
+  }
 };
 
 // The recording's end and the end a replay of it came to: equal when it went the same way.

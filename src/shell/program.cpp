@@ -50,21 +50,27 @@ void StartUp() {
   // Without a mouse the message appears over the faded title; graphics never start.
   if (!ResetMouse()) EndProgram(0, "Program terminated - No mouse detected\n");
 
+  OpenGameScreen();
+  NewSimulation();
+}
+
+void OpenGameScreen() {
   game.graphDriver = EGA;
   game.graphMode = EGAHi;
   InitGraph(game.graphDriver, game.graphMode, "");
+  AllocateSpriteBuffers();
+  game.cellWidth = 4;
+  game.cellHeight = 3;
+  game.mapOrigin = 0;
+}
 
+unsigned AllocateSpriteBuffers() {
   const unsigned spriteBytes = ImageSize(0, 0, 10, 8);
   for (int unit = 1; unit <= kUnitCount; ++unit) {
     game.spriteImage[unit] = std::make_unique<uint8_t[]>(spriteBytes);
     game.spriteUnder[unit] = std::make_unique<uint8_t[]>(spriteBytes);
   }
-
-  game.cellWidth = 4;
-  game.cellHeight = 3;
-  game.mapOrigin = 0;
-
-  NewSimulation();
+  return spriteBytes;
 }
 
 void MainLoopPass() {

@@ -7,6 +7,12 @@
 
 // The start-up steps before the main loop.
 void StartUp();
+// The game's screen as the start-up opens it: EGA's high-resolution mode, the units' sprite
+// buffers and the map's cell geometry. Everything that draws or runs the game outside the
+// program (the tools, the tests) opens its screen here, so it draws as the game does.
+void OpenGameScreen();
+// A buffer for each unit's symbol and one for what lies under it; the bytes each one holds.
+unsigned AllocateSpriteBuffers();
 // One pass of the main loop.
 void MainLoopPass();
 // Shut-down after the loop; ends the program.

@@ -34,22 +34,15 @@ using harness::kCtrlQ;
 using harness::kMilli;
 using harness::kSecond;
 
-struct Box {
-  int x1, x2, y1, y2;
-};
 // The boxes of the control column, as the dispatch tests them, so that presses land on them.
-constexpr Box BoxOf(Control c) {
-  const ControlRect r = ControlBox(c);
-  return {r.x1, r.x2, r.y1, r.y2};
-}
-constexpr Box BoxOfRow(int row) {
-  return BoxOf(ControlOfRow(row));
+constexpr ControlRect BoxOfRow(int row) {
+  return ControlBox(ControlOfRow(row));
 }
 constexpr int Row(Control c) {
   return ControlRow(c);
 }
-constexpr Box kStart = BoxOf(Control::Start), kFires = BoxOf(Control::FireCount),
-              kRandom = BoxOf(Control::RandomStart), kGo = BoxOf(Control::Go);
+constexpr ControlRect kStart = ControlBox(Control::Start), kFires = ControlBox(Control::FireCount),
+                      kRandom = ControlBox(Control::RandomStart), kGo = ControlBox(Control::Go);
 
 struct Settings {
   uint64_t seeds = 4;
@@ -271,7 +264,7 @@ struct Monkey {
     Trace("release", button, 0);
     ++events;
   }
-  void ClickInside(const Box& box, int button = 0) {
+  void ClickInside(const ControlRect& box, int button = 0) {
     Move(Uniform(5, 120) * kMilli, Uniform(box.x1, box.x2), Uniform(box.y1, box.y2));
     Press(Uniform(1, 40) * kMilli, button, Uniform(1, 150) * kMilli);
   }
@@ -296,7 +289,7 @@ struct Monkey {
   // is pressed often): a STOP and a RESUME first set it running, if it can run.
   void CutAFireLine() {
     ClickInside(kStart);
-    ClickInside(BoxOf(Control::Resume));
+    ClickInside(ControlBox(Control::Resume));
     int u = Uniform(1, kCrewCount);
     for (int tries = 0;
          tries < 4 && (game.unitLost[u] || game.crewMoving[u] || game.roadHeading[u]); ++tries) {
@@ -306,7 +299,7 @@ struct Monkey {
     int x = game.unitX[u], y = game.unitY[u];
     const bool* open = game.roadOpen[u];
     if (open[1] || open[2] || open[3] || open[4]) {
-      ClickInside(BoxOf(Control::GoSector));
+      ClickInside(ControlBox(Control::GoSector));
       const int steps = ClickGroundNear(x, y, 12);
       x = pointerX;
       y = pointerY;
@@ -316,7 +309,7 @@ struct Monkey {
       Move(walk + Uniform(2, 6) * kSecond, pointerX, pointerY);
     }
     // Now and then RETURN instead: the crew stops on the first road its route meets.
-    ClickInside(BoxOf(Chance(80) ? Control::FireLine : Control::Return));
+    ClickInside(ControlBox(Chance(80) ? Control::FireLine : Control::Return));
     ClickGroundNear(x, y, 100);
     // Hands off for a while, so that the line gets somewhere before the next STOP.
     Move(Uniform(1, 40) * kSecond, pointerX, pointerY);
@@ -459,7 +452,7 @@ std::string ReportFolder(uint64_t seed) {
                 game.spriteHidden[u], game.unitLost[u]);
   }
   const std::string png = startFolder + "/monkey_fail_" + std::to_string(monkey.seed) + ".png";
-  headless::WriteFramePng(headless::CaptureFrame(), png);
+  harness::SaveFrame(png);
   std::printf("screen: %s\n", png.c_str());
   if (Recording()) {
     FinishRecording(1);
@@ -722,7 +715,7 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
         const int now = SimulatedMinute();
         if (now > minute) totals.simulatedMinutes += static_cast<uint64_t>(now - minute);
         minute = now;
-        if (game.exitRequested || game.mapMissing) ShutDown();
+        harness::EndWhereTheProgramEnds();
         if (monkey.events - gameEvents > 4000 + seed % 3000 ||
             monkey.events >= settings.eventsPerSeed) {
           if (!quitSent) {
