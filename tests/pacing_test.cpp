@@ -1,5 +1,5 @@
 // The machine's own time, its cost per clock read, and keeping it in step with real time.
-#include "hosts/pacing.h"
+#include "session/pacing.h"
 
 #include <gtest/gtest.h>
 

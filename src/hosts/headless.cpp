@@ -10,6 +10,7 @@
 #include "machine/machine_time.h"
 #include "machine/mouse.h"
 #include "machine/video.h"
+#include "session/host_session.h"
 #include "session/png_image.h"
 #include "session/replay.h"
 
@@ -31,8 +32,6 @@ struct HeadlessState {
   size_t nextEvent = 0;
   std::vector<headless::SoundRequest> soundLog;
   std::string lastReport;
-  bool verdictSeen = false;
-  ReplayVerdict verdict;
 };
 
 HeadlessState state;
@@ -50,19 +49,19 @@ void Apply(const ScriptEvent& event) {
   const auto a = static_cast<int16_t>(event.a), b = static_cast<int16_t>(event.b);
   switch (event.kind) {
     case EventKind::Move:
-      DeliverInput({InputKind::Move, a, b});
+      DeliverHostInput({InputKind::Move, a, b});
       break;
     case EventKind::Press:
-      DeliverInput({InputKind::Button, a, 1});
+      DeliverHostInput({InputKind::Button, a, 1});
       break;
     case EventKind::Release:
-      DeliverInput({InputKind::Button, a, 0});
+      DeliverHostInput({InputKind::Button, a, 0});
       break;
     case EventKind::Key:
-      DeliverInput({InputKind::Key, a, 0});
+      DeliverHostInput({InputKind::Key, a, 0});
       break;
     case EventKind::Close:
-      DeliverInput({InputKind::SwitchOff, 0, 0});
+      DeliverHostInput({InputKind::SwitchOff, 0, 0});
       break;
   }
 }
@@ -72,123 +71,65 @@ bool EventDue() {
          state.script[state.nextEvent].at <= MachineMicros();
 }
 
-// The first verdict of a replay is its end: the game may play on here, for a test to look at.
-void KeepReplayVerdict() {
-  if (!state.verdictSeen) state.verdictSeen = ReplayVerdictHere(state.verdict);
-}
-
-// The input of this point: a replay's, or the script's that is due.
-void TakeInput() {
-  if (Replaying()) {
-    DeliverReplayedInput();
-    KeepReplayVerdict();
-    return;
+// Virtual time: the session jumps each wait to its end, or to the script's next event.
+class HeadlessBackend final : public HostBackend {
+ public:
+  HostTime Time() const override { return HostTime::Virtual; }
+  uint64_t Now() override { return MachineMicros(); }
+  uint64_t TimeOfDayMicros() override { return state.options.timeOfDayMicros + MachineMicros(); }
+  void Open(const LaunchSettings&) override { headless::Start(); }
+  void Close() override {}
+  void PollInput() override {
+    while (EventDue()) Apply(state.script[state.nextEvent++]);
   }
-  while (EventDue()) Apply(state.script[state.nextEvent++]);
-}
-
-void CountFrame() {
-  if (videoChanged && MachineMicros() - state.lastFrameAt >= kRetraceMicros) {
+  // There is no desktop pointer to move.
+  void MovePointer(int, int) override {}
+  bool PresentDue(uint64_t now) override {
+    return videoChanged && now - state.lastFrameAt >= kRetraceMicros;
+  }
+  void Present(uint64_t now) override {
     videoChanged = false;
-    state.lastFrameAt = MachineMicros();
+    state.lastFrameAt = now;
     ++state.framesPresented;
   }
-}
-
-void CheckLimit(uint64_t time) {
-  if (time > state.options.virtualTimeLimitMicros) throw headless::ScriptExhausted{MachineMicros()};
-}
+  void Doze(uint64_t, bool) override {}
+  bool StartSound(const std::string& fileName, const uint8_t*, size_t,
+                  uint64_t lengthMicros) override {
+    if (!state.options.audioDevicePresent) return false;
+    state.soundLog.push_back({fileName, lengthMicros, MachineMicros()});
+    return true;
+  }
+  void StopSound() override {}
+  void ReportWritten(const std::string& path) override { state.lastReport = path; }
+  bool NextInputAt(uint64_t& machineMicros) override {
+    if (state.nextEvent >= state.script.size()) return false;
+    machineMicros = state.script[state.nextEvent].at;
+    return true;
+  }
+  void WillPassTo(uint64_t machineMicros) override {
+    if (machineMicros > state.options.virtualTimeLimitMicros) {
+      throw headless::ScriptExhausted{MachineMicros()};
+    }
+  }
+  [[noreturn]] void InputRanOut() override { throw headless::ScriptExhausted{MachineMicros()}; }
+  [[noreturn]] void End(int exitCode, const std::string& output) override {
+    throw headless::ProgramEnded{exitCode, output};
+  }
+};
 
 }  // namespace
 
-namespace host {
-
-void Start(const LaunchSettings&) {
-  headless::Start();
+HostBackend& TheHostBackend() {
+  static HeadlessBackend backend;
+  return backend;
 }
-void Stop() {}
-
-uint64_t TimeOfDayMicros() {
-  return state.options.timeOfDayMicros + MachineMicros();
-}
-
-void Pump() {
-  BeginInputPoint();
-  TakeInput();
-  int warpX, warpY;
-  MouseHostTakeWarp(warpX, warpY);  // there is no desktop pointer to move
-  CountFrame();
-}
-
-void WaitUntil(uint64_t deadlineMicros) {
-  CheckLimit(deadlineMicros);
-  BeginInputPoint();
-  PassMachineTimeTo(deadlineMicros);
-  TakeInput();
-  CountFrame();
-}
-
-void WaitForInput(uint64_t deadlineMicros) {
-  uint64_t until = deadlineMicros;
-  if (Replaying()) {
-    BeginInputPoint();
-    if (InputPoint() > CurrentReplay().endPoint) {
-      KeepReplayVerdict();
-      throw headless::ScriptExhausted{MachineMicros()};
-    }
-    uint64_t arrival = 0;
-    if (ReplayInputDueHere(arrival)) until = std::min(until, arrival);
-  } else {
-    if (state.nextEvent >= state.script.size()) throw headless::ScriptExhausted{MachineMicros()};
-    until = std::min(deadlineMicros, state.script[state.nextEvent].at);
-    BeginInputPoint();
-  }
-  CheckLimit(until);
-  PassMachineTimeTo(until);
-  TakeInput();
-  CountFrame();
-}
-
-void WaitForFrame() {
-  const uint64_t next = (MachineMicros() / kRetraceMicros + 1) * kRetraceMicros;
-  CheckLimit(next);
-  BeginInputPoint();
-  PassMachineTimeTo(next);
-  TakeInput();
-  // The retrace starts a frame whether or not anything changed.
-  videoChanged = false;
-  ++state.framesPresented;
-  state.lastFrameAt = MachineMicros();
-}
-
-bool StartSound(const std::string& fileName, const uint8_t*, size_t, uint64_t lengthMicros) {
-  if (!state.options.audioDevicePresent) return false;
-  state.soundLog.push_back({fileName, lengthMicros, MachineMicros()});
-  return true;
-}
-
-void StopSound() {}
-
-void ReportWritten(const std::string& path) {
-  state.lastReport = path;
-}
-
-void Exit(int exitCode, const std::string& output) {
-  FinishRecording(exitCode);
-  if (Replaying() && !state.verdictSeen) {
-    state.verdict = ReplayVerdictAtExit(exitCode);
-    state.verdictSeen = true;
-  }
-  throw headless::ProgramEnded{exitCode, output};
-}
-
-}  // namespace host
 
 namespace headless {
 
 void Start(const Options& options) {
   state = HeadlessState{};
   state.options = options;
+  StartVirtualSession();
   SetMicrosPerClockRead(options.microsPerClockRead);
   MouseHostSetPresent(options.mousePresent);
   PowerOnMachine();
@@ -232,8 +173,7 @@ void CloseWindow(uint64_t at) {
   Schedule(at, EventKind::Close);
 }
 bool ReplayVerdictSeen(ReplayVerdict& verdict) {
-  if (state.verdictSeen) verdict = state.verdict;
-  return state.verdictSeen;
+  return VirtualReplayVerdict(verdict);
 }
 
 void PlayReplay(const ::Replay& replay) {

@@ -1,5 +1,5 @@
 // Keeping the machine's time in step with real time.
-#include "hosts/pacing.h"
+#include "session/pacing.h"
 
 namespace {
 

@@ -1,0 +1,489 @@
+// One run of the program above its host: every host call, made once over the linked backend.
+#include "session/host_session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "machine/machine.h"
+#include "machine/machine_time.h"
+#include "machine/mouse.h"
+#include "machine/system.h"
+#include "machine/video.h"
+#include "session/output_file.h"
+#include "session/pacing.h"
+#include "session/png_image.h"
+#include "session/report_written.h"
+
+namespace {
+
+// Asking the window system for events costs a round trip to it: twice a frame is enough, and a
+// wait for input wakes at the event itself.
+constexpr uint64_t kPollMicros = 8000;
+// The machine may run this far ahead of real time before the host sleeps: a sleep costs a
+// system call and a wake-up, and half a frame ahead is more than the player can see.
+constexpr uint64_t kAheadMicros = 8000;
+
+struct Session {
+  HostBackend* backend = nullptr;
+  SessionMode mode = SessionMode::Live;
+  LaunchSettings settings;
+  bool started = false;
+  bool inputArrived = false;
+  uint64_t lastPollAt = 0;
+  Pacer pacer;
+  PaletteId palette = PaletteId::Ega;
+  // A virtual host's replay plays on past its first verdict, which is kept here.
+  bool verdictSeen = false;
+  ReplayVerdict verdict;
+};
+
+Session session;
+
+HostBackend& Backend() {
+  if (session.backend == nullptr) session.backend = &TheHostBackend();
+  return *session.backend;
+}
+
+bool Virtual() {
+  return Backend().Time() == HostTime::Virtual;
+}
+
+// The program ends here, whatever the backend's End does: one that came back would leave a
+// game running past its end.
+[[noreturn]] void EndHere(int exitCode, const std::string& output) {
+  Backend().End(exitCode, output);
+  std::exit(exitCode);
+}
+
+// What may go wrong before a replay can start: said in one line, the program ends with 2.
+[[noreturn]] void CannotReplay(const std::string& why) {
+  std::fprintf(stderr, "wildblaze: %s\n", why.c_str());
+  std::fflush(stderr);
+  EndHere(2, "");
+}
+
+Replay LoadReplay(const std::string& path) {
+  Replay replay;
+  std::string error;
+  if (!ReadReplayFile(path, replay, error)) CannotReplay(error);
+  if (!CheckReplayData(replay, error)) CannotReplay(error);
+  return replay;
+}
+
+void StartRecordingAsAsked() {
+  std::string error;
+  if (!session.settings.recordPath.empty()) {
+    if (!StartRecording(session.settings.recordPath, error)) SayNotRecorded(error);
+    return;
+  }
+  const std::string& folder = session.settings.replayFolder;
+  if (folder.empty()) return;
+  if (!MakeFolder(folder, error)) {
+    SayNotRecorded(error);
+    return;
+  }
+  // Room for this game among the last ones kept, the oldest going first.
+  KeepNewest(folder, ".wbreplay", kKeptReplays - 1);
+  if (!StartRecordingNew(folder, ReplayStem(), error)) SayNotRecorded(error);
+}
+
+// The replay's end: what it ended with, its digest and, when asked, its last screen. A replay
+// that did not end as recorded ends the program here with its verdict's code; a last screen
+// that cannot be written, with kExitFileLost.
+void ReportReplay(int exitCode, const ReplayVerdict& verdict) {
+  const uint64_t screen = ScreenDigest(), state = StateDigest();
+  if (verdict.kind == ReplayVerdictKind::Cut) {
+    std::printf("replay: the recording was cut after %.1f s of machine time\n",
+                static_cast<double>(MachineMicros()) / 1e6);
+  } else {
+    std::printf("replay: the game ended with exit code %d after %.1f s of machine time\n", exitCode,
+                static_cast<double>(MachineMicros()) / 1e6);
+  }
+  std::printf("%s\n", DigestLine(screen, state).c_str());
+  bool pictureLost = false;
+  if (!session.settings.screenshot.empty()) {
+    // A composed frame is 300 kB: kept off the stack.
+    const auto frame = std::make_unique<ComposedFrame>();
+    ComposeLastPicture(*frame);
+    IndexedImage image;
+    image.width = frame->width;
+    image.height = frame->height;
+    for (int y = 0; y < frame->height; ++y) {
+      image.pixels.insert(image.pixels.end(), frame->pixels[y], frame->pixels[y] + frame->width);
+    }
+    image.colours.assign(frame->colours, frame->colours + 256);
+    std::string error;
+    if (WriteIndexedPng(image, session.settings.screenshot, error)) {
+      std::printf("the last screen: %s\n", session.settings.screenshot.c_str());
+    } else {
+      std::fprintf(stderr, "wildblaze: no picture of the last screen: %s\n", error.c_str());
+      pictureLost = true;
+    }
+  }
+  std::fflush(stdout);
+  if (verdict.kind != ReplayVerdictKind::AsRecorded) {
+    std::fprintf(stderr, "wildblaze: %s\n", verdict.message.c_str());
+    std::fflush(stderr);
+    EndHere(verdict.exitCode, "");
+  }
+  if (pictureLost) EndHere(kExitFileLost, "");
+}
+
+// A replay that goes on past the point where its recording ended, or whose game differs from
+// its recording at a simulated minute, has gone another way; a cut one ends where it was cut.
+// On a real host the program ends there; a virtual one keeps the first verdict and plays on.
+void CheckReplayPoint() {
+  if (session.verdictSeen) return;
+  ReplayVerdict verdict;
+  if (!ReplayVerdictHere(verdict)) return;
+  if (Virtual()) {
+    session.verdict = verdict;
+    session.verdictSeen = true;
+    return;
+  }
+  host::Stop();
+  if (verdict.kind == ReplayVerdictKind::Cut) ReportReplay(kExitReplayCut, verdict);
+  std::fprintf(stderr, "wildblaze: %s\n", verdict.message.c_str());
+  std::fflush(stderr);
+  EndHere(verdict.exitCode, "");
+}
+
+// A signal noted since the last input point ends a live game there as its EXIT would (and is
+// recorded, so that its replay ends there too); a replay watched just stops.
+void TakeEndingSignal() {
+  const int signal = EndingSignal();
+  if (signal == 0) return;
+  if (session.mode != SessionMode::Live) StopWatching();
+  DeliverInput({InputKind::Signal, static_cast<int16_t>(signal), 0});
+}
+
+void Poll() {
+  TakeEndingSignal();
+  Backend().PollInput();
+  int x = 0, y = 0;
+  if (MouseHostTakeWarp(x, y)) Backend().MovePointer(x, y);
+  session.lastPollAt = Backend().Now();
+}
+
+void PresentIfDue(uint64_t now) {
+  if (Backend().PresentDue(now)) Backend().Present(now);
+}
+
+// The machine has run ahead of real time: sleep until real time has caught up.
+void KeepInStep(uint64_t now) {
+  const uint64_t due = PacerRealAt(session.pacer, MachineMicros());
+  if (due <= now + kAheadMicros) {
+    PacerKeepUp(session.pacer, now, MachineMicros());
+    return;
+  }
+  while (now < due) {
+    Backend().Doze(due, false);
+    Poll();
+    now = Backend().Now();
+    PresentIfDue(now);
+  }
+}
+
+// Lets the machine's time pass to deadline as real time goes by, or only until an input event
+// (when wanted), keeping the host alive meanwhile.
+void Wait(uint64_t deadline, bool untilInput) {
+  session.inputArrived = false;
+  for (;;) {
+    const uint64_t now = Backend().Now();
+    // The machine's time goes on with real time here, so that input reaches the machine at
+    // the moment of its time at which it came.
+    PassMachineTimeTo(std::min(deadline, PacerMachineAt(session.pacer, now)));
+    Poll();
+    PresentIfDue(now);
+    if (untilInput && session.inputArrived) return;
+    if (MachineMicros() >= deadline) {
+      PacerKeepUp(session.pacer, now, deadline);
+      return;
+    }
+    Backend().Doze(PacerRealAt(session.pacer, deadline), untilInput);
+  }
+}
+
+// Shows the replay's game again as its machine moves on: real time catches up.
+void FollowReplay() {
+  if (session.mode != SessionMode::Replay) return;
+  const uint64_t now = Backend().Now();
+  Poll();
+  PresentIfDue(now);
+  KeepInStep(now);
+}
+
+// An input point of a replayed game on a real host: the replay's own, then the host follows
+// it. False in a live game, where the host's own devices bring the input.
+bool AsReplayed(void (*replayedWait)(uint64_t), uint64_t deadline) {
+  if (session.mode == SessionMode::Live) return false;
+  TakeEndingSignal();
+  replayedWait(deadline);
+  CheckReplayPoint();
+  FollowReplay();
+  return true;
+}
+
+// --- A virtual host: time jumps to each wait's end ---
+
+// The input of this point: a replay's, or the script's that is due.
+void TakeVirtualInput() {
+  if (Replaying()) {
+    DeliverReplayedInput();
+    CheckReplayPoint();
+    return;
+  }
+  Backend().PollInput();
+}
+
+void VirtualPump() {
+  BeginInputPoint();
+  TakeVirtualInput();
+  int x = 0, y = 0;
+  if (MouseHostTakeWarp(x, y)) Backend().MovePointer(x, y);
+  PresentIfDue(MachineMicros());
+}
+
+void VirtualWaitUntil(uint64_t deadline) {
+  Backend().WillPassTo(deadline);
+  BeginInputPoint();
+  PassMachineTimeTo(deadline);
+  TakeVirtualInput();
+  PresentIfDue(MachineMicros());
+}
+
+void VirtualWaitForInput(uint64_t deadline) {
+  uint64_t until = deadline;
+  if (Replaying()) {
+    BeginInputPoint();
+    if (InputPoint() > CurrentReplay().endPoint) {
+      CheckReplayPoint();
+      Backend().InputRanOut();
+    }
+    uint64_t arrival = 0;
+    if (ReplayInputDueHere(arrival)) until = std::min(until, arrival);
+  } else {
+    uint64_t next = 0;
+    if (!Backend().NextInputAt(next)) Backend().InputRanOut();
+    until = std::min(deadline, next);
+    BeginInputPoint();
+  }
+  Backend().WillPassTo(until);
+  PassMachineTimeTo(until);
+  TakeVirtualInput();
+  PresentIfDue(MachineMicros());
+}
+
+void VirtualWaitForFrame() {
+  const uint64_t next = (MachineMicros() / kRetraceMicros + 1) * kRetraceMicros;
+  Backend().WillPassTo(next);
+  BeginInputPoint();
+  PassMachineTimeTo(next);
+  TakeVirtualInput();
+  // The retrace starts a frame whether or not anything changed.
+  Backend().Present(MachineMicros());
+}
+
+}  // namespace
+
+void HostBackend::InputRanOut() {
+  std::fprintf(stderr, "wildblaze: the host has no more input\n");
+  std::exit(1);
+}
+
+void HostBackend::End(int exitCode, const std::string&) {
+  std::exit(exitCode);
+}
+
+SessionMode HostSessionMode() {
+  return session.mode;
+}
+
+const LaunchSettings& SessionSettings() {
+  return session.settings;
+}
+
+void DeliverHostInput(const InputEvent& event) {
+  if (session.mode == SessionMode::Live) DeliverInput(event);
+  session.inputArrived = true;
+}
+
+void SetSpeedUp(unsigned speedUp) {
+  PacerSetSpeedUp(session.pacer, speedUp, Backend().Now(), MachineMicros());
+  Backend().ShowTitle();
+}
+
+unsigned SpeedUp() {
+  return session.pacer.speedUp;
+}
+
+PaletteId ShownPalette() {
+  return session.palette;
+}
+
+void ShowNextPalette() {
+  session.palette = static_cast<PaletteId>((static_cast<int>(session.palette) + 1) % kPaletteCount);
+  Backend().ShowTitle();
+}
+
+std::string SessionTitle() {
+  std::string title = "WILDBLAZE 2.0";
+  if (session.mode != SessionMode::Live) title += " - replay";
+  if (session.pacer.speedUp != 1) title += " - " + std::to_string(session.pacer.speedUp) + "x";
+  if (session.palette != PaletteId::Ega) {
+    title += " - " + std::string(PaletteName(session.palette));
+  }
+  return title;
+}
+
+void StopWatching() {
+  host::Stop();
+  RaiseEndingSignal();
+  EndHere(0, "");
+}
+
+void StartVirtualSession() {
+  HostBackend* const backend = &Backend();
+  session = Session{};
+  session.backend = backend;
+  session.started = true;
+}
+
+bool VirtualReplayVerdict(ReplayVerdict& verdict) {
+  if (session.verdictSeen) verdict = session.verdict;
+  return session.verdictSeen;
+}
+
+namespace host {
+
+void Start(const LaunchSettings& settings) {
+  HostBackend& backend = Backend();
+  // A virtual host starts a fresh machine each time: every test starts its own.
+  if (backend.Time() == HostTime::Virtual) {
+    backend.Open(settings);
+    return;
+  }
+  if (session.started) return;
+  session.settings = settings;
+  session.palette = settings.palette;
+  Replay replay;
+  if (!settings.replayPath.empty()) {
+    replay = LoadReplay(settings.replayPath);
+    SetReplayEnvironment(replay);
+    session.mode = settings.windowless ? SessionMode::Windowless : SessionMode::Replay;
+    if (session.mode == SessionMode::Windowless) {
+      session.started = true;
+      MouseHostSetPresent(true);
+      PowerOnMachine();
+      PowerOnInput();
+      StartReplay(std::move(replay));
+      return;
+    }
+  }
+  backend.Open(settings);
+  session.started = true;
+  MouseHostSetPresent(true);
+  SetClockReadsPerSecond(settings.clockReadsPerSecond != 0 ? settings.clockReadsPerSecond
+                                                           : kDefaultClockReadsPerSecond);
+  // The emulated machine's environment; a replay brings the one it was recorded in.
+  if (session.mode == SessionMode::Live) setenv("BLASTER", settings.blaster.c_str(), 1);
+  PowerOnMachine();
+  PowerOnInput();
+  PacerAnchor(session.pacer, backend.Now(), MachineMicros());
+  if (session.mode == SessionMode::Replay) {
+    StartReplay(std::move(replay));
+  } else {
+    StartRecordingAsAsked();
+  }
+  backend.ShowTitle();
+}
+
+void Stop() {
+  if (!session.started) return;
+  session.started = false;
+  if (session.mode == SessionMode::Windowless || Virtual()) return;
+  Backend().Close();
+}
+
+uint64_t TimeOfDayMicros() {
+  return Backend().TimeOfDayMicros();
+}
+
+// A virtual host's machine runs from power-on, whether or not the host was started.
+void Pump() {
+  if (Virtual()) return VirtualPump();
+  if (!session.started) return;
+  if (AsReplayed([](uint64_t) { ReplayPump(); }, 0)) return;
+  BeginInputPoint();
+  const uint64_t now = Backend().Now();
+  if (now - session.lastPollAt >= kPollMicros) Poll();
+  PresentIfDue(now);
+  KeepInStep(now);
+}
+
+void WaitUntil(uint64_t deadlineMicros) {
+  if (Virtual()) return VirtualWaitUntil(deadlineMicros);
+  if (!session.started) return;
+  if (AsReplayed(ReplayWaitUntil, deadlineMicros)) return;
+  BeginInputPoint();
+  Wait(deadlineMicros, false);
+}
+
+void WaitForInput(uint64_t deadlineMicros) {
+  if (Virtual()) return VirtualWaitForInput(deadlineMicros);
+  if (!session.started) return;
+  if (AsReplayed(ReplayWaitForInput, deadlineMicros)) return;
+  BeginInputPoint();
+  Wait(deadlineMicros, true);
+}
+
+void WaitForFrame() {
+  if (Virtual()) return VirtualWaitForFrame();
+  if (!session.started) return;
+  const uint64_t retrace = (MachineMicros() / kRetraceMicros + 1) * kRetraceMicros;
+  if (!AsReplayed(ReplayWaitUntil, retrace)) {
+    BeginInputPoint();
+    Wait(retrace, false);
+  }
+  if (session.mode != SessionMode::Windowless) Backend().Present(Backend().Now());
+}
+
+bool StartSound(const std::string& fileName, const uint8_t* wav, size_t size,
+                uint64_t lengthMicros) {
+  if (!Virtual() && (!session.started || session.mode == SessionMode::Windowless)) return false;
+  return Backend().StartSound(fileName, wav, size, lengthMicros);
+}
+
+void StopSound() {
+  Backend().StopSound();
+}
+
+void ReportWritten(const std::string& path) {
+  Backend().ReportWritten(path);
+}
+
+void Exit(int exitCode, const std::string& output) {
+  FinishRecording(exitCode);
+  if (Virtual()) {
+    if (Replaying() && !session.verdictSeen) {
+      session.verdict = ReplayVerdictAtExit(exitCode);
+      session.verdictSeen = true;
+    }
+    EndHere(exitCode, output);
+  }
+  Stop();
+  std::fwrite(output.data(), 1, output.size(), stdout);
+  std::fflush(stdout);
+  if (Replaying()) ReportReplay(exitCode, ReplayVerdictAtExit(exitCode));
+  // The game's own end, but not the file the player asked for: the code says so. A game is
+  // never stopped for it, nor is the default folder's recording an answer of the program's.
+  if (exitCode == 0 && !session.settings.recordPath.empty() && RecordingFailed()) {
+    exitCode = kExitFileLost;
+  }
+  RaiseEndingSignal();
+  EndHere(exitCode, output);
+}
+
+}  // namespace host

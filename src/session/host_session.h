@@ -1,0 +1,154 @@
+// One run of the program above its host: the machine's host calls, made once over a backend.
+//
+// The session implements every call of machine/backend.h and hosts/host.h (Start, Stop,
+// ReportWritten) for whichever host is linked in: live, replayed in a window, replayed
+// windowless, or on a test's virtual time. It loads and refuses replays, starts the recording as
+// the settings ask, makes every input point, keeps machine time in step with real time (the
+// pacer, and the speed-ups), judges a replay at each point and at its end, and ends the
+// program with the right code. A host only feeds input and presents pictures: it is a
+// HostBackend, and it defines TheHostBackend().
+//
+// Why a function the host defines, and not a registration from a static initializer: each host
+// is a static library, and the linker leaves out an object nothing refers to, so a registrar
+// alone in it would never run; nor is the order of static initializers across files fixed.
+// Exactly one host is linked into a program, so the linker itself finds its backend, and a
+// program with none, or two, does not link.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "machine/backend.h"
+#include "presentation/palettes.h"
+#include "session/command_line.h"
+#include "session/replay.h"
+
+// How the host's time goes against the machine's.
+enum class HostTime : uint8_t {
+  // The window and the page: the machine is held in step with real time (sped up at will),
+  // sleeping through Doze while it is ahead. A replay's verdict ends the program there, and the
+  // program ends through End.
+  Real,
+  // The headless host of tests and tools: a wait jumps straight to its deadline or to the next
+  // scripted input. A replay plays on past its verdict (the first is kept, for a test to read),
+  // and End is handed what the program would have written.
+  Virtual,
+};
+
+// What a host provides. Calls with a body are optional; the session makes every other decision.
+class HostBackend {
+ public:
+  virtual ~HostBackend() = default;
+
+  virtual HostTime Time() const { return HostTime::Real; }
+
+  // Real microseconds since any fixed moment, never going back. (Virtual: the machine's time.)
+  virtual uint64_t Now() = 0;
+
+  // The local time of day in microseconds since midnight (machine/backend.h).
+  virtual uint64_t TimeOfDayMicros() = 0;
+
+  // Opens what shows the game (the window), before the machine powers on; never called for a
+  // windowless replay. A host that cannot open says why in one line and ends with 1. A virtual
+  // host starts its fresh machine here.
+  virtual void Open(const LaunchSettings& settings) = 0;
+
+  // Closes what Open opened: the picture disappears, the sound stops. Called once.
+  virtual void Close() = 0;
+
+  // Takes in the devices' events since the last poll: each that is the game's goes to
+  // DeliverHostInput, and the port's own keys to the session's calls below. The session has
+  // already ended the program here for a signal.
+  virtual void PollInput() = 0;
+
+  // The game has put its pointer at x, y (screen pixels of the mode): in a live game the
+  // player's own pointer is moved there, where the host can move it.
+  virtual void MovePointer(int /*x*/, int /*y*/) {}
+
+  // A new frame is due at real time now: the picture changed (or the window needs one) and
+  // a refresh has passed since the last.
+  virtual bool PresentDue(uint64_t now) = 0;
+
+  // Presents the frame at once, in ShownPalette(), where it differs from what is shown.
+  virtual void Present(uint64_t now) = 0;
+
+  // Sleeps until real time wakeAt, the next due frame or an input event, whichever comes first
+  // (untilInput: the game waits for the player, so the event must wake it at once).
+  virtual void Doze(uint64_t wakeAt, bool untilInput) = 0;
+
+  // Sound, as machine/backend.h says; the session refuses every sound in a windowless replay.
+  virtual bool StartSound(const std::string& fileName, const uint8_t* wav, size_t size,
+                          uint64_t lengthMicros) = 0;
+  virtual void StopSound() = 0;
+
+  // What the title of the window says has changed (SessionTitle()).
+  virtual void ShowTitle() {}
+
+  // A report of a game was written to path (session/report_written.h).
+  virtual void ReportWritten(const std::string& /*path*/) {}
+
+  // A virtual host's next scripted input: its machine time; false when the script has no more.
+  virtual bool NextInputAt(uint64_t& /*machineMicros*/) { return false; }
+  // A virtual wait is about to pass machine time to machineMicros (a test's limit is checked).
+  virtual void WillPassTo(uint64_t /*machineMicros*/) {}
+  // A virtual host has no more input where the game waits for some.
+  [[noreturn]] virtual void InputRanOut();
+
+  // The program ends with exitCode; output is what it would write to standard output, which
+  // the session has already written for a real host. By default the process exits.
+  [[noreturn]] virtual void End(int exitCode, const std::string& output);
+};
+
+// Defined by the one host linked into the program.
+HostBackend& TheHostBackend();
+
+namespace host {
+
+// Opens the host before anything is shown (the window, unless a replay is played windowless),
+// powers the machine on and starts its recording or its replay, as the settings say. A replay
+// that cannot start is said in one line, and the program ends with 2 before any window opens.
+// Called once by main.
+void Start(const LaunchSettings& settings = {});
+
+// Closes the host; the picture disappears. Safe to call more than once.
+void Stop();
+
+}  // namespace host
+
+// --- What a backend may call ---
+
+enum class SessionMode : uint8_t {
+  Live,        // the player's input drives the game, and is recorded
+  Replay,      // a recording drives it, shown at the pace of real time times the speed-up
+  Windowless,  // a recording drives it, shown nowhere, as fast as the machine can go
+};
+SessionMode HostSessionMode();
+const LaunchSettings& SessionSettings();
+
+// An event from the host's devices: the machine takes it in a live game (and the recording
+// keeps it); in a replay it only wakes a wait for input, the replay bringing its own.
+void DeliverHostInput(const InputEvent& event);
+
+// The speed-up from now on (one of kSpeedUps); the title says it.
+void SetSpeedUp(unsigned speedUp);
+unsigned SpeedUp();
+
+// The palette the picture is shown in, from --palette on; the next one, which the title says.
+PaletteId ShownPalette();
+void ShowNextPalette();
+
+// "WILDBLAZE 2.0", with what the host adds: a replay, a speed-up, a palette not the game's.
+std::string SessionTitle();
+
+// The viewer of a replay stops watching it (its close button, Ctrl-Q): the program ends with 0,
+// or by the signal that ended it.
+[[noreturn]] void StopWatching();
+
+// --- A virtual host's session ---
+
+// A fresh session on a virtual host's fresh machine: live until a replay is started. Call before
+// powering the machine on.
+void StartVirtualSession();
+// The first verdict of the replay playing on a virtual host; false while it has none.
+bool VirtualReplayVerdict(ReplayVerdict& verdict);
