@@ -38,6 +38,7 @@
 #include "session/replay.h"
 #include "shell/dispatch.h"
 #include "shell/game_state.h"
+#include "shell/program.h"
 #include "shell/random.h"
 
 namespace {
@@ -501,15 +502,10 @@ void WritePicture(const std::string& path) {
 // drawn, for a picture under the figures.
 IndexedImage LoadMapOn(const Settings& settings, uint64_t seed) {
   headless::Start({.mousePresent = false});
-  int16_t driver = EGA;
-  int16_t mode = EGAHi;
-  InitGraph(driver, mode, "");
   // The game record's reset starts the random generator afresh too, so the seed comes after it.
   ResetGameState();
+  OpenGameScreen();
   SeedRandom(seed);
-  game.cellWidth = 4;
-  game.cellHeight = 3;
-  game.mapOrigin = 0;
   switch (LoadMapFile(settings.mapPath.c_str())) {
     case MapLoad::Drawn:
       break;

@@ -14,6 +14,7 @@
 #include "session/output_file.h"
 #include "session/png_image.h"
 #include "shell/game_state.h"
+#include "shell/program.h"
 #include "shell/random.h"
 #include "shell/services.h"
 
@@ -75,11 +76,7 @@ bool LoadBytes(const std::string& path, std::vector<uint8_t>& map) {
 bool DrawMap(const std::string& path, const std::vector<uint8_t>& map, uint64_t seed) {
   headless::Start();
   ResetGameState();
-  int16_t driver = EGA, mode = EGAHi;
-  InitGraph(driver, mode, "");
-  game.cellWidth = 4;
-  game.cellHeight = 3;
-  game.mapOrigin = 0;
+  OpenGameScreen();
   SeedRandom(seed);
   if (EndsWith(path, ".txt")) {
     HideMouse();

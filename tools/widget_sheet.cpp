@@ -6,6 +6,7 @@
 #include "hosts/headless.h"
 #include "machine/graphics.h"
 #include "shell/game_state.h"
+#include "shell/program.h"
 #include "shell/services.h"
 
 namespace {
@@ -36,8 +37,7 @@ int main(int argc, char** argv) {
   }
   headless::Start();
   ResetGameState();
-  int16_t driver = EGA, mode = EGAHi;
-  InitGraph(driver, mode, "");
+  OpenGameScreen();
   SetFillStyle(SolidFill, 3);
   Bar(0, 0, 86, 349);
 

@@ -53,7 +53,7 @@ struct Ran {
 
 // So many passes in a row with machine time standing still is a game that no longer waits for
 // anything: no state of a running game takes that long to come.
-constexpr uint64_t kStillPasses = 1'000'000;
+constexpr uint64_t kStillPasses = 100'000;
 
 // Passes until done() holds, looked at before every pass; stops without it once machine time
 // has moved on by withinMicros, or has stood still for kStillPasses passes.

@@ -1,0 +1,134 @@
+// The harness the tests and tools drive the game with: runs stop where they say, presses land.
+#include "tests/harness/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "machine/mouse.h"
+#include "shell/controls.h"
+#include "shell/game_state.h"
+#include "sound_card.h"
+#include "test_machine.h"
+#include "tests/run_in_folder.h"
+
+namespace {
+
+using harness::kMilli;
+using harness::kSecond;
+
+// The whole program at its set-up screen, where every pass waits for input or the next tick.
+class HarnessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.Ok());
+    test_machine::StartGame();
+    ASSERT_FALSE(game.mapMissing) << "no fmap.dat in data/";
+  }
+
+  testing_support::RunInFolder folder{testing_support::DataFolder()};
+  SoundCardAnnounced soundCard{false};
+};
+
+TEST_F(HarnessTest, ARunStopsAtThePassThatBringsTheStateAndNotAPassLater) {
+  // Two moves in the control column, where the set-up screen holds the pointer. The second
+  // comes a millisecond after the first: the pass that reads the first never sees it, but any
+  // pass after that one does.
+  const uint64_t at = headless::Now() + 200 * kMilli;
+  headless::MoveMouse(at, 30, 100);
+  headless::MoveMouse(at + kMilli, 60, 100);
+  const harness::Ran ran = harness::RunUntil([] { return game.pointerX == 30; }, 10 * kSecond);
+  EXPECT_TRUE(ran.reached) << ran.why;
+  EXPECT_EQ(game.pointerX, 30);
+
+  // A state that holds already takes no pass at all.
+  const uint64_t before = headless::Now();
+  EXPECT_TRUE(harness::RunUntil([] { return true; }, 10 * kSecond).reached);
+  EXPECT_EQ(headless::Now(), before);
+  EXPECT_EQ(game.pointerX, 30);
+}
+
+TEST_F(HarnessTest, ARunThatNeverGetsThereStopsAtItsLimitOfMachineTimeAndSaysSo) {
+  const uint64_t start = headless::Now();
+  const harness::Ran ran = harness::RunUntil([] { return false; }, 5 * kSecond);
+  EXPECT_FALSE(ran.reached);
+  EXPECT_NE(ran.why.find("not within 5.0 s of machine time"), std::string::npos) << ran.why;
+  // A pass here lasts a clock tick, 55 ms: the run ends with the first pass past the limit.
+  EXPECT_GE(headless::Now(), start + 5 * kSecond);
+  EXPECT_LT(headless::Now(), start + 5 * kSecond + 100 * kMilli);
+
+  // A run for a while is one that gets there.
+  const uint64_t from = headless::Now();
+  EXPECT_TRUE(harness::RunFor(2 * kSecond).reached);
+  EXPECT_GE(headless::Now(), from + 2 * kSecond);
+  EXPECT_LT(headless::Now(), from + 2 * kSecond + 100 * kMilli);
+}
+
+TEST_F(HarnessTest, ARunWhereMachineTimeStandsStillStopsAndSaysSo) {
+  // A machine whose clock reads cost nothing, and a game that no longer waits between passes:
+  // no pass moves machine time on, so no limit of machine time would ever be reached.
+  harness::PowerOn();
+  harness::StartToTheSetUpScreen({40, 100}, 10 * 3600 * kSecond);
+  game.exitRequested = true;
+  const harness::Ran ran = harness::RunUntil([] { return false; }, 60 * kSecond);
+  EXPECT_FALSE(ran.reached);
+  EXPECT_NE(ran.why.find("machine time stood still"), std::string::npos) << ran.why;
+}
+
+TEST_F(HarnessTest, AClickOnANamedControlLandsInsideItsBox) {
+  // The control column: every button's press, through the pointer and straight to the dispatch.
+  for (int row = ControlRow(Control::Crew1); row <= ControlRow(Control::Option); ++row) {
+    const Control c = ControlOfRow(row);
+    const ControlRect box = ControlBox(c);
+    test_machine::ClickAt(c);
+    EXPECT_TRUE(game.clickX >= box.x1 && game.clickX <= box.x2 && game.clickY >= box.y1 &&
+                game.clickY <= box.y2)
+        << "row " << row << " pressed at " << game.clickX << "," << game.clickY;
+  }
+  for (int row = kFirstControl; row <= kLastControl; ++row) {
+    const Control c = ControlOfRow(row);
+    const ControlRect box = ControlBox(c);
+    harness::Press(c);
+    EXPECT_TRUE(game.clickX >= box.x1 && game.clickX <= box.x2 && game.clickY >= box.y1 &&
+                game.clickY <= box.y2)
+        << "row " << row << " pressed at " << game.clickX << "," << game.clickY;
+  }
+}
+
+TEST_F(HarnessTest, AClickOnAChoiceLandsWhereTheOpenRowHoldsThePointer) {
+  test_machine::ClickAt(Control::Option);
+  test_machine::ClickAt(Control::Humidity);
+  ASSERT_EQ(game.optionsSubPanel, 1) << "the humidity row is open";
+  const MouseRangeBox reach = MouseRange();
+  ASSERT_GT(reach.xMin, ControlCentre(Control::FirstChoice).x)
+      << "the open row holds the pointer off the middle of its choices";
+  test_machine::ClickAt(Control::FirstChoice);
+  EXPECT_EQ(game.optionsSubPanel, 0) << "the choice was taken";
+  EXPECT_EQ(game.humidity, 8) << "HIGH";
+}
+
+TEST_F(HarnessTest, AClickTheGameNeverTakesFailsWithinAMinuteOfMachineTimeAndSaysWhere) {
+  // Off the screen: the pointer stops at its edge, so no press is ever seen there.
+  const uint64_t start = headless::Now();
+  const harness::Ran ran = harness::ClickAt(700, 400);
+  EXPECT_FALSE(ran.reached);
+  EXPECT_NE(ran.why.find("the click at 700,400 was not taken"), std::string::npos) << ran.why;
+  EXPECT_GE(headless::Now(), start + 60 * kSecond);
+  EXPECT_LT(headless::Now(), start + 61 * kSecond);
+}
+
+TEST_F(HarnessTest, AMainLoopRunLeavesTheEndToTheTestAndAProgramRunEndsWhereTheProgramDoes) {
+  headless::TypeKey(headless::Now() + 20 * kMilli, harness::kCtrlQ);
+  const harness::Ran ran = harness::RunUntil([] { return game.exitRequested; }, 10 * kSecond);
+  EXPECT_TRUE(ran.reached) << ran.why;
+  harness::TakePass();
+  EXPECT_TRUE(game.exitRequested) << "the game stays at its end for the test to look at";
+  try {
+    harness::TakePass(harness::Passes::Program);
+    ADD_FAILURE() << "the program went on past its end";
+  } catch (const headless::ProgramEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 0);
+  }
+}
+
+}  // namespace
