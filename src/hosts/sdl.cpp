@@ -121,6 +121,13 @@ class SdlBackend final : public HostBackend {
   bool PresentDue(uint64_t now) override { return sdl_host::PresentDue(now); }
   void Present(uint64_t now) override { sdl_host::Present(now); }
 
+  // Asking the window system for events costs a round trip to it: twice a frame is enough, and
+  // a wait for input wakes at the event itself.
+  uint64_t PollMicros() const override { return 8000; }
+  // A sleep costs a system call and a wake-up, and half a frame ahead is more than the player
+  // can see.
+  uint64_t AheadMicros() const override { return 8000; }
+
   // An event wakes the window system's wait, whether or not the game waits for one.
   void Doze(uint64_t wakeAt, bool) override {
     const uint64_t now = sdl_host::Now();

@@ -18,13 +18,6 @@
 
 namespace {
 
-// Asking the window system for events costs a round trip to it: twice a frame is enough, and a
-// wait for input wakes at the event itself.
-constexpr uint64_t kPollMicros = 8000;
-// The machine may run this far ahead of real time before the host sleeps: a sleep costs a
-// system call and a wake-up, and half a frame ahead is more than the player can see.
-constexpr uint64_t kAheadMicros = 8000;
-
 struct Session {
   HostBackend* backend = nullptr;
   SessionMode mode = SessionMode::Live;
@@ -57,18 +50,18 @@ bool Virtual() {
   std::exit(exitCode);
 }
 
-// What may go wrong before a replay can start: said in one line, the program ends with 2.
-[[noreturn]] void CannotReplay(const std::string& why) {
-  std::fprintf(stderr, "wildblaze: %s\n", why.c_str());
+// One line about a replay, on standard error and wherever the host shows such lines.
+void SayReplayLine(const std::string& line) {
+  std::fprintf(stderr, "wildblaze: %s\n", line.c_str());
   std::fflush(stderr);
-  EndHere(2, "");
+  Backend().SayReplayProblem(line);
 }
 
 Replay LoadReplay(const std::string& path) {
   Replay replay;
   std::string error;
-  if (!ReadReplayFile(path, replay, error)) CannotReplay(error);
-  if (!CheckReplayData(replay, error)) CannotReplay(error);
+  if (!ReadReplayFile(path, replay, error)) RefuseReplay(error);
+  if (!CheckReplayData(replay, error)) RefuseReplay(error);
   return replay;
 }
 
@@ -101,7 +94,8 @@ void ReportReplay(int exitCode, const ReplayVerdict& verdict) {
     std::printf("replay: the game ended with exit code %d after %.1f s of machine time\n", exitCode,
                 static_cast<double>(MachineMicros()) / 1e6);
   }
-  std::printf("%s\n", DigestLine(screen, state).c_str());
+  const std::string digestLine = DigestLine(screen, state);
+  std::printf("%s\n", digestLine.c_str());
   bool pictureLost = false;
   if (!session.settings.screenshot.empty()) {
     // A composed frame is 300 kB: kept off the stack.
@@ -123,11 +117,9 @@ void ReportReplay(int exitCode, const ReplayVerdict& verdict) {
     }
   }
   std::fflush(stdout);
-  if (verdict.kind != ReplayVerdictKind::AsRecorded) {
-    std::fprintf(stderr, "wildblaze: %s\n", verdict.message.c_str());
-    std::fflush(stderr);
-    EndHere(verdict.exitCode, "");
-  }
+  if (verdict.kind != ReplayVerdictKind::AsRecorded) SayReplayLine(verdict.message);
+  Backend().ReplayReported(digestLine, verdict);
+  if (verdict.kind != ReplayVerdictKind::AsRecorded) EndHere(verdict.exitCode, "");
   if (pictureLost) EndHere(kExitFileLost, "");
 }
 
@@ -145,8 +137,7 @@ void CheckReplayPoint() {
   }
   host::Stop();
   if (verdict.kind == ReplayVerdictKind::Cut) ReportReplay(kExitReplayCut, verdict);
-  std::fprintf(stderr, "wildblaze: %s\n", verdict.message.c_str());
-  std::fflush(stderr);
+  SayReplayLine(verdict.message);
   EndHere(verdict.exitCode, "");
 }
 
@@ -174,12 +165,15 @@ void PresentIfDue(uint64_t now) {
 // The machine has run ahead of real time: sleep until real time has caught up.
 void KeepInStep(uint64_t now) {
   const uint64_t due = PacerRealAt(session.pacer, MachineMicros());
-  if (due <= now + kAheadMicros) {
+  if (due <= now + Backend().AheadMicros()) {
     PacerKeepUp(session.pacer, now, MachineMicros());
+    Backend().InStep(now, true);
     return;
   }
-  while (now < due) {
-    Backend().Doze(due, false);
+  Backend().InStep(now, false);
+  // Asked again each time round: a speed key pressed meanwhile brings the moment nearer.
+  for (uint64_t until = due; now < until; until = PacerRealAt(session.pacer, MachineMicros())) {
+    Backend().Doze(until, true);
     Poll();
     now = Backend().Now();
     PresentIfDue(now);
@@ -197,6 +191,7 @@ void Wait(uint64_t deadline, bool untilInput) {
     PassMachineTimeTo(std::min(deadline, PacerMachineAt(session.pacer, now)));
     Poll();
     PresentIfDue(now);
+    Backend().InStep(now, false);
     if (untilInput && session.inputArrived) return;
     if (MachineMicros() >= deadline) {
       PacerKeepUp(session.pacer, now, deadline);
@@ -288,6 +283,10 @@ void VirtualWaitForFrame() {
 
 }  // namespace
 
+void HostBackend::StartRecording(const LaunchSettings&) {
+  StartRecordingAsAsked();
+}
+
 void HostBackend::InputRanOut() {
   std::fprintf(stderr, "wildblaze: the host has no more input\n");
   std::exit(1);
@@ -338,6 +337,11 @@ std::string SessionTitle() {
   return title;
 }
 
+void RefuseReplay(const std::string& why) {
+  SayReplayLine(why);
+  EndHere(2, "");
+}
+
 void StopWatching() {
   host::Stop();
   RaiseEndingSignal();
@@ -369,8 +373,9 @@ void Start(const LaunchSettings& settings) {
   session.settings = settings;
   session.palette = settings.palette;
   Replay replay;
-  if (!settings.replayPath.empty()) {
-    replay = LoadReplay(settings.replayPath);
+  const bool given = settings.replayPath.empty() && backend.TakeGivenReplay(replay);
+  if (!settings.replayPath.empty() || given) {
+    if (!given) replay = LoadReplay(settings.replayPath);
     SetReplayEnvironment(replay);
     session.mode = settings.windowless ? SessionMode::Windowless : SessionMode::Replay;
     if (session.mode == SessionMode::Windowless) {
@@ -395,7 +400,7 @@ void Start(const LaunchSettings& settings) {
   if (session.mode == SessionMode::Replay) {
     StartReplay(std::move(replay));
   } else {
-    StartRecordingAsAsked();
+    backend.StartRecording(settings);
   }
   backend.ShowTitle();
 }
@@ -417,8 +422,9 @@ void Pump() {
   if (!session.started) return;
   if (AsReplayed([](uint64_t) { ReplayPump(); }, 0)) return;
   BeginInputPoint();
+  if (!Backend().PumpLooks()) return;
   const uint64_t now = Backend().Now();
-  if (now - session.lastPollAt >= kPollMicros) Poll();
+  if (now - session.lastPollAt >= Backend().PollMicros()) Poll();
   PresentIfDue(now);
   KeepInStep(now);
 }
@@ -465,7 +471,9 @@ void ReportWritten(const std::string& path) {
 }
 
 void Exit(int exitCode, const std::string& output) {
+  const bool recorded = Recording();
   FinishRecording(exitCode);
+  if (recorded) Backend().RecordingFinished();
   if (Virtual()) {
     if (Replaying() && !session.verdictSeen) {
       session.verdict = ReplayVerdictAtExit(exitCode);

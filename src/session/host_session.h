@@ -73,9 +73,22 @@ class HostBackend {
   // Presents the frame at once, in ShownPalette(), where it differs from what is shown.
   virtual void Present(uint64_t now) = 0;
 
-  // Sleeps until real time wakeAt, the next due frame or an input event, whichever comes first
-  // (untilInput: the game waits for the player, so the event must wake it at once).
-  virtual void Doze(uint64_t wakeAt, bool untilInput) = 0;
+  // Sleeps until real time wakeAt or the next due frame, whichever comes first; with
+  // wakeOnInput, an input event ends the sleep at once too (the game waits for the player, or a
+  // speed key may bring the moment nearer).
+  virtual void Doze(uint64_t wakeAt, bool wakeOnInput) = 0;
+
+  // How often the devices are asked for events at the most (real microseconds), and how far the
+  // machine may run ahead of real time before the host sleeps.
+  virtual uint64_t PollMicros() const { return 8000; }
+  virtual uint64_t AheadMicros() const { return 8000; }
+  // False when this Pump should go on without looking at real time at all: a host where asking
+  // for the time costs more than a pass of the game's main loop looks only now and then.
+  virtual bool PumpLooks() { return true; }
+  // At each look at real time, after the events and the frame: the host's own work that goes
+  // with time (keeping a recording safe, yielding to a page that has waited long enough).
+  // behind: the machine is not ahead of real time, so no sleep gives the host its turn.
+  virtual void InStep(uint64_t /*now*/, bool /*behind*/) {}
 
   // Sound, as machine/backend.h says; the session refuses every sound in a windowless replay.
   virtual bool StartSound(const std::string& fileName, const uint8_t* wav, size_t size,
@@ -84,6 +97,21 @@ class HostBackend {
 
   // What the title of the window says has changed (SessionTitle()).
   virtual void ShowTitle() {}
+
+  // A replay the host was handed by other means than --replay FILE (a page's dropped file):
+  // true with it read; false for none. One that cannot be played is refused with RefuseReplay.
+  virtual bool TakeGivenReplay(Replay& /*replay*/) { return false; }
+  // Starts the recording of a live game, after power-on. By default as the settings ask:
+  // --record FILE, else a new name in the folder of the last games kept.
+  virtual void StartRecording(const LaunchSettings& settings);
+  // A recording was made and its file is now finished, as the program ends.
+  virtual void RecordingFinished() {}
+  // A line about a replay that the session has just written to standard error: a refusal, a
+  // replay that went another way or was cut. A host with a picture of its own shows it there.
+  virtual void SayReplayProblem(const std::string& /*line*/) {}
+  // The replay's end has been reported (digestLine, and the verdict), just before it ends.
+  virtual void ReplayReported(const std::string& /*digestLine*/, const ReplayVerdict& /*verdict*/) {
+  }
 
   // A report of a game was written to path (session/report_written.h).
   virtual void ReportWritten(const std::string& /*path*/) {}
@@ -140,6 +168,9 @@ void ShowNextPalette();
 
 // "WILDBLAZE 2.0", with what the host adds: a replay, a speed-up, a palette not the game's.
 std::string SessionTitle();
+
+// A replay that cannot be played: why, in one line on standard error; the program ends with 2.
+[[noreturn]] void RefuseReplay(const std::string& why);
 
 // The viewer of a replay stops watching it (its close button, Ctrl-Q): the program ends with 0,
 // or by the signal that ended it.
