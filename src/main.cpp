@@ -1,4 +1,6 @@
 // The entry: reads the command line, opens the host and hands over to the game.
+#include <cstdio>
+
 #include "hosts/host.h"
 #include "machine/clock.h"
 #include "machine/data_files.h"
@@ -13,7 +15,13 @@
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
-  const LaunchSettings settings = ReadCommandLine(argc, argv);
+  const CommandLineAnswer answer = ReadCommandLine(argc, argv);
+  if (!answer.start) {
+    std::fputs(answer.out.c_str(), stdout);
+    std::fputs(answer.err.c_str(), stderr);
+    return answer.exitCode;
+  }
+  const LaunchSettings& settings = answer.settings;
   // A logout or Ctrl-C ends the game as EXIT does; until the host is open it ends at once.
   CatchEndingSignals();
   // The machine's disk and clock are settled before it powers on: a recording keeps both.

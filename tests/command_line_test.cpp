@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -142,63 +141,34 @@ TEST(CommandLineTest, OptionsBecomeSettingsAndABadOneSaysWhich) {
   }
 }
 
-// What the program does with a command line, run in a child of its own: its exit code (100
-// when it went on to start the game) and what it wrote.
-struct Outcome {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::stringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
+CommandLineAnswer Read(const std::vector<std::string>& args) {
+  Arguments arguments(args);
+  return ReadCommandLine(arguments.argc(), arguments.argv());
 }
 
-Outcome RunCommandLine(const std::vector<std::string>& args) {
-  const fs::path out = fs::temp_directory_path() / ("wildblaze-cl-out-" + std::to_string(getpid()));
-  const fs::path err = fs::temp_directory_path() / ("wildblaze-cl-err-" + std::to_string(getpid()));
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (std::freopen(out.c_str(), "w", stdout) == nullptr ||
-        std::freopen(err.c_str(), "w", stderr) == nullptr) {
-      _exit(101);
-    }
-    Arguments arguments(args);
-    ReadCommandLine(arguments.argc(), arguments.argv());
-    std::fflush(stdout);
-    _exit(100);
-  }
-  Outcome outcome;
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    outcome.exitCode = WEXITSTATUS(status);
-  }
-  outcome.out = Slurp(out);
-  outcome.err = Slurp(err);
-  fs::remove(out);
-  fs::remove(err);
-  return outcome;
-}
-
+// The answer is handed back, never acted on: the test process lives on to read each one.
 TEST(CommandLineTest, HelpAndVersionEndWithZeroAndABadLineWithTwoAndTheUsage) {
-  const Outcome help = RunCommandLine({"--help"});
+  const CommandLineAnswer help = Read({"--help"});
+  EXPECT_FALSE(help.start);
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out, kUsage);
   EXPECT_EQ(help.err, "");
 
-  const Outcome version = RunCommandLine({"--version"});
+  const CommandLineAnswer version = Read({"--version", "--bogus"});
+  EXPECT_FALSE(version.start);
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, VersionText());
   EXPECT_EQ(version.out.rfind("wildblaze ", 0), 0u) << version.out;
   EXPECT_NE(version.out.find("(revision "), std::string::npos) << version.out;
   EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
+  EXPECT_EQ(version.err, "");
 
-  for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--bogus"}, {"--window", "10x10"}, {"--seed", "x"}}) {
-    const Outcome refused = RunCommandLine(bad);
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--bogus"},
+                                              {"--window", "10x10"},
+                                              {"--seed", "x"},
+                                              {"--help=1"}}) {
+    const CommandLineAnswer refused = Read(bad);
+    EXPECT_FALSE(refused.start) << bad[0];
     EXPECT_EQ(refused.exitCode, 2) << bad[0];
     EXPECT_EQ(refused.out, "");
     const size_t lineEnd = refused.err.find('\n');
@@ -207,7 +177,13 @@ TEST(CommandLineTest, HelpAndVersionEndWithZeroAndABadLineWithTwoAndTheUsage) {
     EXPECT_NE(refused.err.substr(0, lineEnd).find(bad[0]), std::string::npos) << "says which";
     EXPECT_EQ(refused.err.substr(lineEnd + 1), kUsage) << "one line, then the usage";
   }
-  EXPECT_EQ(RunCommandLine({"--seed", "7"}).exitCode, 100) << "a good line starts the game";
+
+  const CommandLineAnswer good = Read({"--seed", "7"});
+  EXPECT_TRUE(good.start) << "a good line starts the game";
+  EXPECT_EQ(good.exitCode, 0);
+  EXPECT_EQ(good.out + good.err, "") << "and says nothing";
+  EXPECT_TRUE(good.settings.seeded);
+  EXPECT_EQ(good.settings.seed, 7u);
 }
 
 TEST(CommandLineTest, TheUsageHasARowForEveryOptionAndTheHostsKeys) {

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -342,19 +341,19 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
   return true;
 }
 
-LaunchSettings ReadCommandLine(int argc, char** argv) {
-  LaunchSettings settings;
+CommandLineAnswer ReadCommandLine(int argc, char** argv) {
+  CommandLineAnswer answer;
   std::string error;
   bool help = false;
-  if (!ParseCommandLine(argc, argv, settings, error, help)) {
-    std::fprintf(stderr, "wildblaze: %s\n%s", error.c_str(), kUsage);
-    std::exit(2);
+  if (!ParseCommandLine(argc, argv, answer.settings, error, help)) {
+    answer.exitCode = 2;
+    answer.err = "wildblaze: " + error + "\n" + kUsage;
+  } else if (help || answer.settings.version) {
+    answer.out = help ? kUsage : VersionText();
+  } else {
+    answer.start = true;
   }
-  if (help || settings.version) {
-    std::fputs(help ? kUsage : VersionText().c_str(), stdout);
-    std::exit(0);
-  }
-  return settings;
+  return answer;
 }
 
 std::string ReplayStem() {

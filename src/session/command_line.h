@@ -64,9 +64,19 @@ extern const char* const kDefaultBlaster;
 // The usage text, as --help prints it.
 extern const char* const kUsage;
 
-// Reads the options; --help prints the usage and ends with 0, a bad option prints one line
-// saying which and the usage, and ends with 2.
-LaunchSettings ReadCommandLine(int argc, char** argv);
+// What the command line asks of the program: start the game with settings, or say what
+// is given for standard output and standard error and end with exitCode.
+struct CommandLineAnswer {
+  bool start = false;
+  LaunchSettings settings;
+  int exitCode = 0;
+  std::string out;
+  std::string err;
+};
+
+// Reads the options: --help is the usage and 0, --version the version and 0, a bad option one
+// line saying which, then the usage, and 2. Only the program says them and ends.
+CommandLineAnswer ReadCommandLine(int argc, char** argv);
 
 // The same without ending the program: false and the line saying what is wrong.
 bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::string& error,

@@ -40,7 +40,9 @@ const std::string kGolden =
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  const LaunchSettings settings = ReadCommandLine(static_cast<int>(args.size()), argv.data());
+  const CommandLineAnswer answer = ReadCommandLine(static_cast<int>(args.size()), argv.data());
+  if (!answer.start) std::exit(answer.exitCode);
+  const LaunchSettings& settings = answer.settings;
   SetDataFolder(settings.dataFolder);
   SetDataFileInPlace(kMapFileName, settings.mapPath);
   ResetGameState();
