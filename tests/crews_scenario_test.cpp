@@ -14,6 +14,7 @@
 
 namespace {
 
+using harness::kSecond;
 using harness::ReadText;
 
 using test_machine::ClickAt;
@@ -28,10 +29,6 @@ class CrewsScenario : public ::testing::Test {
     ASSERT_TRUE(folder.Ok());
     test_machine::StartGame();
     ASSERT_FALSE(game.mapMissing) << "no fmap.dat in data/";
-  }
-
-  static void Passes(long limit, bool (*done)()) {
-    for (long pass = 0; pass < limit && !done(); ++pass) MainLoopPass();
   }
 
   // The map painted over, and every unit placed again on what now lies under it.
@@ -80,7 +77,8 @@ TEST_F(CrewsScenario, AFireLineAcrossTheWindDrivenFireStopsIt) {
   ASSERT_TRUE(game.crewMoving[2]);
   EXPECT_EQ(ReadText(2, 225, 10, 14), "PROCEEDING");
   // The panel says so at the crew tick after the arrival.
-  Passes(20'000'000, [] { return !game.crewMoving[2] && !game.panelRefresh[2]; });
+  ASSERT_TRUE(test_machine::RunUntil([] { return !game.crewMoving[2] && !game.panelRefresh[2]; },
+                                     600 * kSecond));
   ASSERT_EQ(game.unitX[2], kLineX);
   ASSERT_EQ(game.unitY[2], kFieldBottom + 15);
   EXPECT_EQ(ReadText(2, 225, 8, 14), " STOPPED");
@@ -90,13 +88,12 @@ TEST_F(CrewsScenario, AFireLineAcrossTheWindDrivenFireStopsIt) {
   ClickAt(kLineX, kFieldTop - 15);
   ASSERT_TRUE(game.cuttingLine[2]);
   EXPECT_EQ(ReadText(2, 255, 8, 14), " CUTTING");
-  Passes(40'000'000, [] { return !game.crewMoving[2]; });
+  ASSERT_TRUE(test_machine::RunUntil([] { return !game.crewMoving[2]; }, 1200 * kSecond));
   ASSERT_EQ(game.unitY[2], kFieldTop - 15);
   EXPECT_EQ(BurntIn(kLineX + 2, kFieldRight), 0) << "the line was ready in time";
   EXPECT_GT(game.acresOnFire, 0);
 
-  Passes(100'000'000, [] { return game.fireOut; });
-  ASSERT_TRUE(game.fireOut);
+  ASSERT_TRUE(test_machine::RunUntil([] { return game.fireOut; }, 3600 * kSecond));
   EXPECT_FALSE(game.unitLost[2]);
   for (int y = kFieldTop; y <= kFieldBottom; ++y) {
     ASSERT_EQ(GetPixel(kLineX, y), 7) << y;

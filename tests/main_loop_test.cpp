@@ -21,6 +21,7 @@ using harness::ReadText;
 
 using test_machine::ClickAt;
 using test_machine::kMilli;
+using test_machine::kSecond;
 
 struct Point {
   int x, y;
@@ -69,11 +70,9 @@ class MainLoopTest : public ::testing::Test {
   // Moves the pointer and runs passes until the main loop has seen it there.
   static void MovePointerTo(Point at) {
     headless::MoveMouse(headless::Now() + 20 * kMilli, at.x, at.y);
-    for (int pass = 0; pass < 100'000; ++pass) {
-      MainLoopPass();
-      if (game.pointerX == at.x && game.pointerY == at.y) return;
-    }
-    FAIL() << "the pointer never reached " << at.x << "," << at.y;
+    ASSERT_TRUE(test_machine::RunUntil(
+        [at] { return game.pointerX == at.x && game.pointerY == at.y; }, 60 * kSecond))
+        << "the pointer never reached " << at.x << "," << at.y;
   }
 
   // A pixel of grass with grass all round, searched from near (x, y) to the right and down.

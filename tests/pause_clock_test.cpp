@@ -127,14 +127,7 @@ class PauseClockScenario : public ::testing::Test {
   // Main-loop passes for a span of the machine's time; the acres burned meanwhile.
   static int32_t PlayFor(uint64_t micros) {
     const int32_t before = game.acresBurned;
-    const uint64_t until = headless::Now() + micros;
-    for (long pass = 0; headless::Now() < until; ++pass) {
-      if (pass == 5'000'000) {
-        ADD_FAILURE() << "the machine's time stood still";
-        break;
-      }
-      MainLoopPass();
-    }
+    EXPECT_TRUE(test_machine::Reached(harness::RunFor(micros)));
     return game.acresBurned - before;
   }
 
@@ -147,14 +140,13 @@ class PauseClockScenario : public ::testing::Test {
     }
     const int16_t pointerX = game.pointerX;
     bool pointerSeenMoving = false;
-    for (long pass = 0; headless::Now() < from + micros; ++pass) {
-      if (pass == 100'000) {
-        ADD_FAILURE() << "the pause never ended";
-        break;
-      }
-      MainLoopPass();
-      pointerSeenMoving = pointerSeenMoving || game.pointerX != pointerX;
-    }
+    EXPECT_TRUE(test_machine::RunUntil(
+        [&] {
+          pointerSeenMoving = pointerSeenMoving || game.pointerX != pointerX;
+          return headless::Now() >= from + micros;
+        },
+        micros))
+        << "the pause never ended";
     EXPECT_TRUE(pointerSeenMoving) << "the pointer goes on during the pause";
   }
 

@@ -20,6 +20,7 @@
 
 namespace {
 
+using harness::kSecond;
 using harness::ReadText;
 
 using test_machine::ClickAt;
@@ -57,13 +58,10 @@ class GameScenario : public ::testing::Test {
     EXPECT_EQ(SoundsFrom(sounds), expected);
   }
 
-  // Passes until the status bar's clock reads text; false if it never does within the passes.
-  static bool RunUntilClockReads(const std::string& text, long passes) {
-    for (long i = 0; i < passes; ++i) {
-      MainLoopPass();
-      if (ReadText(502, 2, 17, 4) == text) return true;
-    }
-    return false;
+  // Passes until the status bar's clock reads text, within micros of machine time.
+  static ::testing::AssertionResult RunUntilClockReads(const std::string& text, uint64_t micros) {
+    return test_machine::RunUntil([&text] { return ReadText(502, 2, 17, 4) == text; }, micros)
+           << " the clock reads " << ReadText(502, 2, 17, 4);
   }
 
   testing_support::RunInFolder folder{testing_support::DataFolder()};
@@ -115,18 +113,21 @@ TEST_F(GameScenario, ThreeRandomFiresBlinkUntilGoTakesTheirMarkersAndTheStatusBa
   }
   EXPECT_GT(markerPixels, 0);
 
-  ASSERT_TRUE(RunUntilClockReads("DAY: 1 TIME 00:01", 2000000)) << ReadText(502, 2, 17, 4);
+  ASSERT_TRUE(RunUntilClockReads("DAY: 1 TIME 00:01", 120 * kSecond));
   EXPECT_GE(NumberAfter(ReadText(2, 2, 62, 4), "ACRES ON FIRE:"), 1) << ReadText(2, 2, 62, 4);
   // One simulated minute for every new clock value the spread sees.
   uint16_t lastClock = game.spreadClock;
   int minutes = game.simMinute, values = 0;
-  for (int pass = 0; pass < 200000 && !game.fireOut; ++pass) {
-    MainLoopPass();
-    if (game.spreadClock != lastClock) {
-      lastClock = game.spreadClock;
-      ++values;
-    }
-  }
+  // Half a minute of the fire, or up to its end.
+  harness::RunUntil(
+      [&] {
+        if (game.spreadClock != lastClock) {
+          lastClock = game.spreadClock;
+          ++values;
+        }
+        return game.fireOut;
+      },
+      30 * kSecond);
   EXPECT_GT(values, 1);
   EXPECT_EQ(game.simMinute, (minutes + values) % 60);
   EXPECT_GT(game.acresBurned, 3);
@@ -147,8 +148,7 @@ TEST_F(GameScenario, AFireOnAnIslandBurnsOutAndTheRunStopsThenNewStartsAfresh) {
   EXPECT_EQ(SoundsFrom(sounds), (std::vector<std::string>{"ding.wav", "clik.wav", "ding.wav"}));
   ClickAt(Control::Go);  // GO
   ASSERT_TRUE(game.simulationStarted);
-  for (long pass = 0; pass < 5000000 && game.running; ++pass) MainLoopPass();
-  EXPECT_FALSE(game.running);
+  ASSERT_TRUE(test_machine::RunUntil([] { return !game.running; }, 600 * kSecond));
   EXPECT_TRUE(game.fireOut);
   EXPECT_EQ(game.selectedPanel, 8);
   EXPECT_EQ(ReadText(2, 2, 12, 8), "    FIRE OUT");
@@ -266,8 +266,8 @@ TEST_F(GameScenario, NewWhileCrewsWalkAndTankersFlyBringsEveryUnitHomeReadyForTh
   const auto refuelling = [] {
     return !game.tankerFlying[kFirstTanker] && game.refuelMinutes[kFirstTanker] > 0;
   };
-  for (long pass = 0; pass < 20'000'000 && !refuelling(); ++pass) MainLoopPass();
-  ASSERT_TRUE(refuelling()) << "AIR 1 is back and waits for fuel";
+  ASSERT_TRUE(test_machine::RunUntil(refuelling, 300 * kSecond))
+      << "AIR 1 is back and waits for fuel";
   ASSERT_TRUE(game.crewMoving[1] && game.crewMoving[3]) << "the crews are still on their way";
   ASSERT_TRUE(game.tankerFlying[kUnitCount]) << "AIR 2 is still in the air";
   for (int unit : {1, 3, kUnitCount}) {
