@@ -1,5 +1,6 @@
 // The entry: reads the command line, opens the host and hands over to the game.
 #include <cstdio>
+#include <string>
 
 #include "hosts/host.h"
 #include "machine/clock.h"
@@ -29,7 +30,10 @@ int main(int argc, char** argv) {
   SetDataFileInPlace(kMapFileName, settings.mapPath);
   if (settings.seeded) HoldDosTime(settings.seed);
   SetStateDigest(&GameStateDigest);
-  StartGameReports(settings);
+  // A report that fails is said on standard error, and the game plays on.
+  StartGameReports(settings, [](const std::string& line) {
+    std::fprintf(stderr, "wildblaze: %s\n", line.c_str());
+  });
   ListenForReplayMinutes();
   // The close button and a signal end the program as EXIT does: the report of a game after GO,
   // and its figures.

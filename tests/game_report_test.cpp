@@ -12,9 +12,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crews/road_following.h"
@@ -121,6 +124,7 @@ class GameReportTest : public ::testing::Test {
   void TearDown() override {
     gameListener = nullptr;
     fs::remove_all(reportFolder);
+    EXPECT_EQ(Said(), std::vector<std::string>{}) << "a failure said where none was";
   }
 
   // The listener of the program, as the window starts it, reporting into the test's folder.
@@ -128,7 +132,11 @@ class GameReportTest : public ::testing::Test {
     LaunchSettings settings;
     settings.reportFolder = folderName.empty() ? reportFolder.string() : folderName;
     settings.whatIfProgram = whatIfProgram;
-    reports = std::make_unique<GameReports>(settings);
+    // Kept apart from the fixture: a run that ends after the test may still say something.
+    reports = std::make_unique<GameReports>(settings, [said = said](const std::string& line) {
+      const std::lock_guard<std::mutex> hold(said->lock);
+      said->lines.push_back(line);
+    });
     spy = std::make_unique<Spy>(*reports);
     gameListener = spy.get();
     return *reports;
@@ -159,6 +167,17 @@ class GameReportTest : public ::testing::Test {
     return Game::Quit();
   }
 
+  // The failures the reports said, and taken so far.
+  std::vector<std::string> Said() {
+    const std::lock_guard<std::mutex> hold(said->lock);
+    return std::exchange(said->lines, {});
+  }
+
+  struct Lines {
+    std::mutex lock;
+    std::vector<std::string> lines;
+  };
+  std::shared_ptr<Lines> said = std::make_shared<Lines>();
   testing_support::RunInFolder folder{testing_support::DataFolder()};
   fs::path reportFolder;
   std::unique_ptr<GameReports> reports;
@@ -380,6 +399,31 @@ TEST_F(GameReportTest, RunsThatFailSayItInTheReportAtOnce) {
   EXPECT_NE(html.find("The runs without you failed: the fire runner ended with exit code 1."),
             std::string::npos)
       << html.substr(html.find("<section id=\"what-if\""), 300);
+}
+
+// The runner's end is heard on the reaping thread, with no caller to hand a failure back to:
+// the line still reaches the program, and the report keeps what it said.
+TEST_F(GameReportTest, AReportThatCannotBeRewrittenWhenItsRunsFailIsSaidWithTheCause) {
+  // A runner that fails once it has moved the report under a name too long for the temporary
+  // file beside it, with the report's name a link to it.
+  const std::string longName = std::string(250, 'r');
+  const fs::path wrapper = reportFolder / "runner.sh";
+  std::ofstream(wrapper) << "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = --what-if ] && html=$2; "
+                            "shift; done\nmv \"$html\" \"$(dirname \"$html\")/"
+                         << longName << "\" && ln -s " << longName << " \"$html\"\nexit 1\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  GameReports& listener = Listen(wrapper.string());
+  SeedRandom(1);
+  Game game_("");
+  Game::OneFireAt(kFireSpot);
+  Game::Wait(5 * kSecond);
+  Game::Quit();
+  listener.WaitForWhatIfRuns();
+  ASSERT_TRUE(fs::is_symlink(listener.LastPath())) << "the runner did not run";
+  EXPECT_EQ(Said(), std::vector<std::string>{"cannot write " + (reportFolder / longName).string() +
+                                             ": File name too long"});
+  EXPECT_NE(ReadAll(reportFolder / longName).find("still being computed"), std::string::npos)
+      << "the report is as it was";
 }
 
 // A game to its NEW within a few seconds of machine time; the report it wrote.
@@ -692,7 +736,6 @@ TEST_F(GameReportTest, AFolderThatCannotBeWrittenIsSaidOnceAndTheGamePlaysOn) {
   const fs::path blocker = reportFolder / "a-file";
   std::ofstream(blocker) << "not a folder";
   const GameReports& listener = Listen("", (blocker / "reports").string());
-  testing::internal::CaptureStderr();
   SeedRandom(1);
   Game game_("");
   for (int round = 0; round < 2; ++round) {
@@ -703,13 +746,9 @@ TEST_F(GameReportTest, AFolderThatCannotBeWrittenIsSaidOnceAndTheGamePlaysOn) {
     Game::Click(kYes);
     ASSERT_FALSE(game.simulationStarted) << "NEW was taken";
   }
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said.find("no report of this game"), said.rfind("no report of this game")) << said;
-  // One line, with what the system said.
-  EXPECT_NE(said.find("no report of this game: cannot make the folder " +
-                      (blocker / "reports").string() + ": Not a directory\n"),
-            std::string::npos)
-      << said;
+  // Once, in one line, with what the system said; the program chooses where it goes.
+  EXPECT_EQ(Said(), std::vector<std::string>{"no report of this game: cannot make the folder " +
+                                             (blocker / "reports").string() + ": Not a directory"});
   EXPECT_EQ(listener.LastPath(), "");
   EXPECT_NE(Game::Quit().output.find("acres burned"), std::string::npos)
       << "the figures are still told";

@@ -4,32 +4,24 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "report/game_record.h"
+#include "report/report_page.h"
 #include "session/command_line.h"
 #include "shell/game_events.h"
 
-// Everything one report shows, gathered when the game ends.
-struct GameReport {
-  GameRecord record;
-  IndexedImage endScreen;
-  GameEnd end = GameEnd::FireOut;
-  MinuteRow final;
-  uint64_t runningMicros = 0;  // machine time the simulation ran from GO to the end
-  std::string when;            // the local date and time the report was written, as people read it
-};
-
-// The whole HTML page, its what-if part as given.
-std::string ReportHtml(const GameReport& report, const std::string& whatIfSection);
-// The same figures in a few lines, for standard output at the program's end.
-std::string ReportText(const GameReport& report, const std::string& path);
+// Where the reports say what failed, one line with its cause and no program name ("no report
+// of this game: cannot make the folder F: Not a directory"); the game plays on. The program
+// chooses where the line goes. It may be called on the thread that reaps the what-if runs.
+using SayFailure = std::function<void(const std::string& line)>;
 
 // The listener that keeps the record and writes the reports.
 class GameReports : public GameListener {
  public:
-  explicit GameReports(const LaunchSettings& settings);
+  GameReports(const LaunchSettings& settings, SayFailure sayFailure);
 
   void ClickComing(int row) override;
   void ClickTaken(int row) override;
@@ -61,6 +53,7 @@ class GameReports : public GameListener {
   std::string folder_;
   std::string whatIfProgram_;
   PaletteId palette_ = PaletteId::Ega;  // the colours the game was started in
+  SayFailure sayFailure_;
   GameRecord record_;
   bool reported_ = true;
   bool folderFailed_ = false;
@@ -71,4 +64,4 @@ class GameReports : public GameListener {
 };
 
 // Starts the reports for this program's games: the game's listener from now on.
-void StartGameReports(const LaunchSettings& settings);
+void StartGameReports(const LaunchSettings& settings, SayFailure sayFailure);

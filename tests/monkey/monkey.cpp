@@ -682,7 +682,9 @@ void RunSeed(uint64_t seed, const Settings& settings, Totals& totals) {
     harness::PowerOn(options);
     LaunchSettings reportSettings;
     reportSettings.reportFolder = ReportFolder(seed);
-    GameReports reports(reportSettings);
+    GameReports reports(reportSettings, [](const std::string& line) {
+      std::fprintf(stderr, "wildblaze: %s\n", line.c_str());
+    });
     gameListener = &reports;
     if (std::string error; !StartRecording(ReplayPath(seed), error)) {
       std::fprintf(stderr, "monkey: cannot record %s: %s\n", ReplayPath(seed).c_str(),

@@ -47,7 +47,9 @@ const std::string kGolden =
   SetDataFileInPlace(kMapFileName, settings.mapPath);
   ResetGameState();
   SetStateDigest(&GameStateDigest);
-  StartGameReports(settings);
+  StartGameReports(settings, [](const std::string& line) {
+    std::fprintf(stderr, "wildblaze: %s\n", line.c_str());
+  });
   ListenForReplayMinutes();
   SetProgramEnding([] { return gameListener != nullptr ? gameListener->ProgramEnding() : ""; });
   host::Start(settings);

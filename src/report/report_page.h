@@ -1,0 +1,26 @@
+// What a game's report says: everything gathered when the game ended, as the HTML page and as
+// the few lines the program prints at its end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "report/game_record.h"
+
+// Everything one report shows, gathered when the game ends.
+struct GameReport {
+  GameRecord record;
+  IndexedImage endScreen;
+  GameEnd end = GameEnd::FireOut;
+  MinuteRow final;
+  uint64_t runningMicros = 0;  // machine time the simulation ran from GO to the end
+  std::string when;            // the local date and time the report was written, as people read it
+};
+
+// The whole HTML page, its what-if part as given.
+std::string ReportHtml(const GameReport& report, const std::string& whatIfSection);
+// The same figures in a few lines, for standard output at the program's end.
+std::string ReportText(const GameReport& report, const std::string& path);
+
+// HIGH, NORMAL or LOW: the humidity as the options panel names it.
+const char* HumidityName(uint8_t humidity);
