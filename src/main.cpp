@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   SetDataFileInPlace(kMapFileName, settings.mapPath);
   if (settings.seeded) HoldDosTime(settings.seed);
   SetStateDigest(&GameStateDigest);
+  SetRecordStateDigest(&GameStateRecordDigest);
   // A report that fails is said on standard error, and the game plays on.
   StartGameReports(settings, [](const std::string& line) {
     std::fprintf(stderr, "wildblaze: %s\n", line.c_str());

@@ -1,10 +1,18 @@
-// The reset of the whole game record to its program-start state.
+// The game record: its reset to the program-start state, and its digest by value.
 #include "shell/game_state.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <type_traits>
 #include <vector>
+
+#include "machine/digest.h"
+#include "machine/graphics.h"
 
 namespace {
 
@@ -29,6 +37,124 @@ TEST(GameStateTest, ResetZeroesEveryByteAndReleasesTheSpriteBuffers) {
     EXPECT_EQ(game.spriteImage[unit], nullptr);
     EXPECT_EQ(game.spriteUnder[unit], nullptr);
   }
+}
+
+// Every member of the record in the order it declares them, whatever they are called: the
+// binding stops compiling when the record gains or loses one.
+template <class Visit>
+void ForEachMember(GameState& state, Visit&& visit) {
+  auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19,
+         m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
+         m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55,
+         m56, m57, m58, m59, m60, m61, m62, m63, m64, m65, m66, m67, m68, m69, m70, m71, m72, m73,
+         m74, m75, m76, m77, m78, m79, m80, m81, m82, m83, m84, m85, m86, m87, m88, m89, m90, m91,
+         m92, m93, m94, m95, m96, m97, m98, m99, m100, m101, m102] = state;
+  [&](auto&... members) { (visit(members), ...); }(
+      m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20,
+      m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38, m39,
+      m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57, m58,
+      m59, m60, m61, m62, m63, m64, m65, m66, m67, m68, m69, m70, m71, m72, m73, m74, m75, m76, m77,
+      m78, m79, m80, m81, m82, m83, m84, m85, m86, m87, m88, m89, m90, m91, m92, m93, m94, m95, m96,
+      m97, m98, m99, m100, m101, m102);
+}
+
+using SpriteBuffer = std::unique_ptr<uint8_t[]>;
+
+// Any value a variable of its kind may hold: a bool is 0 or 1, a double a number.
+template <class T>
+void Fill(T& value, std::mt19937& random) {
+  if constexpr (std::is_array_v<T>) {
+    for (auto& element : value) Fill(element, random);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    value = (random() & 1) != 0;
+  } else if constexpr (std::is_same_v<T, double>) {
+    value = (static_cast<double>(random()) - 2147483648.0) / 4096.0;
+  } else if constexpr (!std::is_same_v<T, SpriteBuffer>) {
+    static_assert(std::is_trivially_copyable_v<T> && std::has_unique_object_representations_v<T>);
+    auto* bytes = reinterpret_cast<unsigned char*>(&value);
+    for (size_t i = 0; i < sizeof value; ++i) bytes[i] = static_cast<unsigned char>(random());
+  }
+}
+
+unsigned SpriteBytes() {
+  return ImageSize(0, 0, 10, 8);
+}
+
+// A game as nothing plays it: every variable, and a few of the sprite buffers, filled with
+// whatever its kind may hold.
+void FillTheRecord(uint32_t seed) {
+  ResetGameState();
+  std::mt19937 random(seed);
+  ForEachMember(game, [&](auto& member) { Fill(member, random); });
+  for (const int unit : {1, 4, 6}) {
+    game.spriteImage[unit] = std::make_unique<uint8_t[]>(SpriteBytes());
+    for (unsigned i = 0; i < SpriteBytes(); ++i) game.spriteImage[unit][i] = random();
+  }
+  game.spriteUnder[2] = std::make_unique<uint8_t[]>(SpriteBytes());
+  game.spriteUnder[2][SpriteBytes() - 1] = 7;
+}
+
+// What the digest must read, as this machine holds it: a little-endian machine keeps every
+// integer low byte first and a double as its IEEE-754 bits, so each variable's own bytes, one
+// after the other with nothing between them, are the values in the order and widths of the
+// digest.
+uint64_t ExpectedDigest() {
+  static_assert(std::endian::native == std::endian::little &&
+                std::numeric_limits<double>::is_iec559);
+  std::vector<unsigned char> values;
+  ForEachMember(game, [&](auto& member) {
+    if constexpr (!std::is_same_v<
+                      std::remove_all_extents_t<std::remove_reference_t<decltype(member)>>,
+                      SpriteBuffer>) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(&member);
+      values.insert(values.end(), bytes, bytes + sizeof member);
+    }
+  });
+  uint64_t digest = Fnv1a(values.data(), values.size());
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    if (game.spriteImage[unit]) digest = Fnv1a(game.spriteImage[unit].get(), SpriteBytes(), digest);
+    if (game.spriteUnder[unit]) digest = Fnv1a(game.spriteUnder[unit].get(), SpriteBytes(), digest);
+  }
+  return digest;
+}
+
+TEST(GameStateDigestTest, ReadsEveryVariableByItsValueInItsWidthLowByteFirstThenTheSprites) {
+  for (const uint32_t seed : {1u, 2u, 3u}) {
+    FillTheRecord(seed);
+    EXPECT_EQ(GameStateDigest(), ExpectedDigest()) << "seed " << seed;
+  }
+  ResetGameState();
+  EXPECT_EQ(GameStateDigest(), ExpectedDigest()) << "the program-start state";
+  ResetGameState();
+}
+
+// The bytes the machine leaves between variables, and where it put the sprite buffers, are no
+// part of the game: another machine lays the record out otherwise.
+TEST(GameStateDigestTest, NeitherThePaddingNorTheBuffersAddressesChangeIt) {
+  FillTheRecord(4);
+  const uint64_t digest = GameStateDigest();
+  std::vector<bool> held(sizeof game, false);
+  ForEachMember(game, [&](auto& member) {
+    const size_t at = reinterpret_cast<const unsigned char*>(&member) -
+                      reinterpret_cast<const unsigned char*>(&game);
+    for (size_t i = 0; i < sizeof member; ++i) held[at + i] = true;
+  });
+  size_t padding = 0;
+  for (size_t i = 0; i < sizeof game; ++i) {
+    if (held[i]) continue;
+    reinterpret_cast<unsigned char*>(&game)[i] = 0xA5;
+    ++padding;
+  }
+  ASSERT_GT(padding, 0u) << "a record with padding to fill";
+  EXPECT_EQ(GameStateDigest(), digest) << "the padding filled";
+  // The same sprite held somewhere else.
+  auto moved = std::make_unique<uint8_t[]>(SpriteBytes());
+  std::memcpy(moved.get(), game.spriteImage[4].get(), SpriteBytes());
+  game.spriteImage[4] = std::move(moved);
+  EXPECT_EQ(GameStateDigest(), digest) << "a sprite buffer moved";
+  game.spriteImage[4][SpriteBytes() - 1] ^= 1;
+  EXPECT_NE(GameStateDigest(), digest) << "what a sprite buffer holds";
+  ResetGameState();
 }
 
 }  // namespace

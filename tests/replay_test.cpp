@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hosts/headless.h"
+#include "machine/machine_time.h"
 #include "machine/mouse.h"
 #include "session/output_file.h"
 #include "tests/run_in_folder.h"
@@ -123,10 +124,12 @@ TEST(ReplayFile, EveryDamagedFileIsRefusedWithItsOwnLine) {
       {"cut in the header", none, [](auto& b) { b = Cut(b, kMagicBytes + 5); }, "is cut short"},
       {"cut in the file list", none, [](auto& b) { b = Cut(b, 70); }, "is cut short"},
       {"cut before its first record", none, [](auto& b) { b = Cut(b, 78); }, "is cut short"},
-      {"a later format", none, [](auto& b) { b[kMagicBytes] = 4; },
-       "is in replay format 4; this game plays formats 1 to 3"},
+      {"a later format", none, [](auto& b) { b[kMagicBytes] = 5; },
+       "is in replay format 5; this game plays formats 1 to 4"},
+      {"a format of the far future", none, [](auto& b) { b[kMagicBytes + 1] = 1; },
+       "is in replay format 260; this game plays formats 1 to 4"},
       {"format 0", none, [](auto& b) { b[kMagicBytes] = 0; },
-       "is in replay format 0; this game plays formats 1 to 3"},
+       "is in replay format 0; this game plays formats 1 to 4"},
       {"a flag no game sets", none, [](auto& b) { b[kFlagsAt] |= 4; },
        "is damaged (its machine is not one this game can be)"},
       {"a seed without the flag for one",
@@ -299,6 +302,7 @@ TEST(ReplayFile, TheEarlierFormatsAreStillRead) {
     expected.seeded = format == 2;
     expected.seed = format == 2 ? 4321 : 0;
     ExpectSame(read, expected);
+    EXPECT_EQ(read.format, format);
     EXPECT_EQ(read.seeded, expected.seeded);
     EXPECT_EQ(read.seed, expected.seed);
     // Cut short, an earlier format is refused: it has no marks of how far its game came.
@@ -307,6 +311,75 @@ TEST(ReplayFile, TheEarlierFormatsAreStillRead) {
     EXPECT_FALSE(ParseReplay(Cut(bytes, bytes.size() - 1), "old", read, error));
     EXPECT_EQ(error, "replay old: is cut short");
   }
+}
+
+// Format 3 has every record format 4 has; only its state digests were taken otherwise, so it
+// reads as the same replay and says which format it came in.
+TEST(ReplayFile, FormatThreeReadsAsFormatFourDoesAndSaysItsFormat) {
+  std::vector<uint8_t> bytes = SerializeReplay(Sample());
+  Replay read;
+  std::string error;
+  ASSERT_TRUE(ParseReplay(bytes, "new", read, error)) << error;
+  EXPECT_EQ(read.format, 4);
+  bytes[kMagicBytes] = 3;
+  ASSERT_TRUE(ParseReplay(bytes, "old", read, error)) << error;
+  EXPECT_EQ(read.format, 3);
+  ExpectSame(read, Sample());
+  // Cut, it plays up to its last whole record as a file of format 4 does.
+  ASSERT_TRUE(ParseReplay(Cut(bytes, bytes.size() - 1), "old", read, error)) << error;
+  EXPECT_TRUE(read.cut);
+}
+
+uint64_t ValuesDigest() {
+  return 0x4444;
+}
+uint64_t RecordDigest() {
+  return 0x3333;
+}
+
+// A replay is checked with the state digest its file keeps: the record's bytes for the formats
+// before 4, the game's values for format 4 and for a game recorded now.
+TEST(ReplayDigests, EachFormatIsCheckedWithTheDigestItKeeps) {
+  headless::Start();
+  SetStateDigest(&ValuesDigest);
+  SetRecordStateDigest(&RecordDigest);
+  EXPECT_EQ(StateDigest(), 0x4444u) << "no replay: the digest a recording keeps";
+  SetGameClock([](GameClock& clock) {
+    clock = {1, 0, 1};
+    return true;
+  });
+  const struct {
+    uint16_t format;
+    uint64_t digest;
+  } cases[] = {{1, 0x3333}, {2, 0x3333}, {3, 0x3333}, {4, 0x4444}};
+  for (const auto& c : cases) {
+    Replay replay = Sample();
+    replay.format = c.format;
+    StartReplay(replay);
+    EXPECT_EQ(StateDigest(), c.digest) << "format " << c.format;
+    // Its minutes and its end are checked with it.
+    replay.minutes = {{InputPoint(), MachineMicros(), {1, 0, 1}, c.digest}};
+    replay.endPoint = InputPoint();
+    replay.endMicros = MachineMicros();
+    replay.screenDigest = ScreenDigest();
+    replay.stateDigest = c.digest;
+    replay.exitCode = 0;
+    replay.inputs.clear();
+    StartReplay(replay);
+    MinuteCounted();
+    std::string why;
+    EXPECT_FALSE(ReplayWentAnotherWay(why)) << "format " << c.format << ": " << why;
+    EXPECT_TRUE(ReplayEndedAsRecorded(0)) << "format " << c.format;
+  }
+  SetGameClock(nullptr);
+  // A program that gives no digest of the record checks every format with the one it gives.
+  SetRecordStateDigest(nullptr);
+  Replay old = Sample();
+  old.format = 3;
+  StartReplay(old);
+  EXPECT_EQ(StateDigest(), 0x4444u);
+  SetStateDigest(nullptr);
+  PowerOnInput();
 }
 
 // A folder of data files the test can change, made current for the test.

@@ -60,7 +60,14 @@ struct RecordedMinute {
   bool operator==(const RecordedMinute&) const = default;
 };
 
+// The format this build writes. Replays of formats 1 to 3 keep the state digest of the game's
+// record as the recording machine laid it out; format 4 keeps that of its values, which is the
+// same on every machine (docs/replay_format.md).
+constexpr uint16_t kReplayFormat = 4;
+
 struct Replay {
+  // The format of the file it was read from: it says which state digest its records hold.
+  uint16_t format = kReplayFormat;
   std::string gameVersion;
   uint32_t clockReadsPerSecond = 0;
   uint64_t timeOfDayMicros = 0;
@@ -215,6 +222,11 @@ std::vector<DataFileDigest> DigestDataFiles();
 uint64_t ScreenDigest();
 // The game's own state, given by the program (the machine cannot see into it).
 void SetStateDigest(uint64_t (*digest)());
+// The digest of the game's record as this machine lays it out, which replays of formats 1 to 3
+// keep, given by the program; without it they are checked with the one above.
+void SetRecordStateDigest(uint64_t (*digest)());
+// The state digest of this moment, as the replay being played keeps it (formats 1 to 3: of the
+// record; else, and while recording, of the game's values).
 uint64_t StateDigest();
 
 // Writes a replay to bytes. It reads back as the same replay as the recorder's file, though the

@@ -135,5 +135,9 @@ inline GameState game{};
 // generator as it starts.
 void ResetGameState();
 
-// A digest of every variable and of what the sprite buffers hold, to tell two games apart.
+// A digest of every variable and of what the sprite buffers hold, to tell two games apart: each
+// variable by its value, so the same game gives the same digest on every machine.
 uint64_t GameStateDigest();
+// The digest the replays of formats 1 to 3 keep: the record's bytes as this machine lays them
+// out, padding and all, which another machine may lay out otherwise.
+uint64_t GameStateRecordDigest();
