@@ -24,9 +24,8 @@ function recordedDigest(bytes) {
 // What the page says on its body, also while it is being replaced by a fresh one.
 const said = (page, key) => page.evaluate((k) => document.body?.dataset[k], key).catch(() => undefined);
 
-// The game's state digest hashes its record's bytes with their padding, which the page's
-// machine lays out otherwise than the native one: the native state digest differs until it
-// hashes the fields alone.
+// The game's state digest takes each variable by its value, never the page's layout of the
+// record, so the native game replays a page's game to the very state the page recorded.
 
 let recorded = null;  // the replay of the game played in the first test
 
