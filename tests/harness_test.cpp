@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "machine/mouse.h"
@@ -11,11 +12,15 @@
 #include "sound_card.h"
 #include "test_machine.h"
 #include "tests/run_in_folder.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
 using harness::kMilli;
 using harness::kSecond;
+
+// The PC's clock tick, 65536 periods of its 1.193182 MHz timer.
+constexpr uint64_t kTick = kSecond * 65536 / 1193182 + 1;
 
 // The whole program at its set-up screen, where every pass waits for input or the next tick.
 class HarnessTest : public ::testing::Test {
@@ -53,15 +58,15 @@ TEST_F(HarnessTest, ARunThatNeverGetsThereStopsAtItsLimitOfMachineTimeAndSaysSo)
   const harness::Ran ran = harness::RunUntil([] { return false; }, 5 * kSecond);
   EXPECT_FALSE(ran.reached);
   EXPECT_NE(ran.why.find("not within 5.0 s of machine time"), std::string::npos) << ran.why;
-  // A pass here lasts a clock tick, 55 ms: the run ends with the first pass past the limit.
+  // A pass here lasts up to a clock tick: the run ends with the first pass past the limit.
   EXPECT_GE(headless::Now(), start + 5 * kSecond);
-  EXPECT_LT(headless::Now(), start + 5 * kSecond + 100 * kMilli);
+  EXPECT_LT(headless::Now(), start + 5 * kSecond + kTick);
 
   // A run for a while is one that gets there.
   const uint64_t from = headless::Now();
   EXPECT_TRUE(harness::RunFor(2 * kSecond).reached);
   EXPECT_GE(headless::Now(), from + 2 * kSecond);
-  EXPECT_LT(headless::Now(), from + 2 * kSecond + 100 * kMilli);
+  EXPECT_LT(headless::Now(), from + 2 * kSecond + kTick);
 }
 
 TEST_F(HarnessTest, ARunWhereMachineTimeStandsStillStopsAndSaysSo) {
@@ -108,13 +113,25 @@ TEST_F(HarnessTest, AClickOnAChoiceLandsWhereTheOpenRowHoldsThePointer) {
 }
 
 TEST_F(HarnessTest, AClickTheGameNeverTakesFailsWithinAMinuteOfMachineTimeAndSaysWhere) {
-  // Off the screen: the pointer stops at its edge, so no press is ever seen there.
-  const uint64_t start = headless::Now();
-  const harness::Ran ran = harness::ClickAt(700, 400);
-  EXPECT_FALSE(ran.reached);
-  EXPECT_NE(ran.why.find("the click at 700,400 was not taken"), std::string::npos) << ran.why;
-  EXPECT_GE(headless::Now(), start + 60 * kSecond);
-  EXPECT_LT(headless::Now(), start + 61 * kSecond);
+  // The set-up screen holds the pointer in the control column: a press aimed past its reach,
+  // across or down or both, is seen where the pointer stopped, never where it was aimed.
+  const struct { int x, y; } aims[] = {{700, 400}, {100, 100}, {40, 340}};
+  for (const auto& aim : aims) {
+    const std::string at = std::to_string(aim.x) + "," + std::to_string(aim.y);
+    const uint64_t start = headless::Now();
+    const harness::Ran ran = harness::ClickAt(aim.x, aim.y);
+    EXPECT_FALSE(ran.reached) << at;
+    EXPECT_NE(ran.why.find("the click at " + at + " was not taken"), std::string::npos) << ran.why;
+    EXPECT_GE(headless::Now(), start + 60 * kSecond) << at;
+    EXPECT_LT(headless::Now(), start + 61 * kSecond) << at;
+  }
+}
+
+TEST_F(HarnessTest, AKeyTypedThroughTheHarnessHasBeenReadWhenItReturns) {
+  for (const uint8_t key : {'a', 'b'}) {
+    EXPECT_TRUE(harness::TypeKey(key, harness::Passes::MainLoop).reached);
+    EXPECT_EQ(game.lastKey, key);
+  }
 }
 
 TEST_F(HarnessTest, AMainLoopRunLeavesTheEndToTheTestAndAProgramRunEndsWhereTheProgramDoes) {
@@ -128,6 +145,25 @@ TEST_F(HarnessTest, AMainLoopRunLeavesTheEndToTheTestAndAProgramRunEndsWhereTheP
     ADD_FAILURE() << "the program went on past its end";
   } catch (const headless::ProgramEnded& ended) {
     EXPECT_EQ(ended.exitCode, 0);
+  }
+}
+
+TEST(HarnessProgramTest, AProgramRunWithNoMapEndsWhereTheProgramDoesAndSaysSo) {
+  testing_support::TempFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  std::filesystem::copy_file(testing_support::DataFolder() + "/wb2ksw.pcx", folder / "wb2ksw.pcx");
+  testing_support::RunInFolder inFolder(folder.Path());
+  ASSERT_TRUE(inFolder.Ok());
+  harness::PowerOn({.microsPerClockRead = 20});
+  harness::StartToTheSetUpScreen({40, 100}, 3600 * kSecond);
+  ASSERT_TRUE(game.mapMissing);
+  harness::TakePass();
+  try {
+    harness::TakePass(harness::Passes::Program);
+    ADD_FAILURE() << "the program went on without its map";
+  } catch (const headless::ProgramEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_EQ(ended.output, "Program terminated - Map file missing\n");
   }
 }
 

@@ -110,12 +110,10 @@ class Game {
   // taken, or refused, by then.
   static void Click(Point p) { Carry(harness::ClickThrough(p.x, p.y, kProgram)); }
 
-  static void Key(uint8_t character) { Carry(harness::TypeKey(character, kProgram)); }
-
   // Ctrl-Q, and passes until the program has ended; what it ended with.
   static headless::ProgramEnded Quit() {
-    headless::TypeKey(headless::Now() + 20 * kMilli, kCtrlQ);
     try {
+      Carry(harness::TypeKey(kCtrlQ, kProgram));
       Wait(10 * kSecond);
     } catch (const headless::ProgramEnded& ended) {
       return ended;
