@@ -221,4 +221,92 @@ TEST_F(ReplayScenario, AGameThatGoesAnotherWayIsCaughtAtTheFirstMinuteThatDiffer
   }
 }
 
+// Replays as players keep them, one of each format this game plays: each goes as it was
+// recorded, and each is checked with the state digest its file keeps, at its end and, from
+// format 3 on, at every minute.
+class StoredReplays : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.Ok());
+    gameListener = nullptr;
+    ListenForReplayMinutes();
+    // As the program gives them.
+    SetRecordStateDigest(&GameStateRecordDigest);
+  }
+  void TearDown() override {
+    SetRecordStateDigest(nullptr);
+    SetGameClock(nullptr);
+    gameListener = nullptr;
+  }
+  static Replay Stored(const std::string& name) {
+    Replay replay;
+    std::string error;
+    EXPECT_TRUE(
+        ReadReplayFile(std::string(WILDBLAZE_SOURCE_DIR) + "/tests/replays/" + name, replay, error))
+        << error;
+    return replay;
+  }
+  static ReplayVerdict VerdictOf(const Replay& replay) {
+    PlayBack(replay);
+    ReplayVerdict verdict;
+    EXPECT_TRUE(headless::ReplayVerdictSeen(verdict));
+    return verdict;
+  }
+  testing_support::RunInFolder folder{testing_support::DataFolder()};
+};
+
+TEST_F(StoredReplays, EachFormatGivesItsVerdictWithTheDigestItKeeps) {
+  const ReplayVerdict asRecorded{ReplayVerdictKind::AsRecorded, "it ended as its recording did", 0};
+  const std::string endedUnlike =
+      "the replay went another way: it ended unlike its recording (screen ";
+  const struct {
+    const char* file;
+    uint16_t format;
+    bool minutes;
+  } stored[] = {
+      {"format1/wind.wbreplay", 1, false},
+      {"format2/seeded_fires.wbreplay", 2, false},
+      {"format3/wind.wbreplay", 3, true},
+      {"wind.wbreplay", 4, true},
+  };
+  for (const auto& s : stored) {
+    const Replay replay = Stored(s.file);
+    ASSERT_EQ(replay.format, s.format) << s.file;
+    ASSERT_EQ(replay.minutesRecorded && !replay.minutes.empty(), s.minutes) << s.file;
+    EXPECT_EQ(VerdictOf(replay), asRecorded) << s.file;
+
+    Replay otherEnd = replay;
+    otherEnd.stateDigest ^= 1;
+    const ReplayVerdict unlike = VerdictOf(otherEnd);
+    EXPECT_EQ(static_cast<int>(unlike.kind), static_cast<int>(ReplayVerdictKind::WentAnotherWay))
+        << s.file;
+    EXPECT_EQ(unlike.message.substr(0, endedUnlike.size()), endedUnlike) << s.file;
+    if (!s.minutes) continue;
+    Replay otherMinute = replay;
+    otherMinute.minutes[4].stateDigest ^= 1;
+    EXPECT_EQ(VerdictOf(otherMinute),
+              (ReplayVerdict{ReplayVerdictKind::WentAnotherWay,
+                             "the replay went another way at 0:05 simulated: the game is not as "
+                             "it was recorded",
+                             2}))
+        << s.file;
+  }
+}
+
+// The digest goes with the format: a format-3 file taken for format 4, or the other way, is
+// checked with the digest it does not keep, and differs at its first minute.
+TEST_F(StoredReplays, AFileTakenForAnotherFormatDiffersAtItsFirstMinute) {
+  for (const auto& [file, format] :
+       {std::pair{"format3/wind.wbreplay", 4}, std::pair{"wind.wbreplay", 3}}) {
+    Replay replay = Stored(file);
+    replay.format = static_cast<uint16_t>(format);
+    EXPECT_EQ(VerdictOf(replay),
+              (ReplayVerdict{ReplayVerdictKind::WentAnotherWay,
+                             "the replay went another way at 0:01 simulated: the game is not as "
+                             "it was recorded",
+                             2}))
+        << file;
+  }
+}
+
 }  // namespace

@@ -176,6 +176,12 @@ TEST(ReplayFile, EveryDamagedFileIsRefusedWithItsOwnLine) {
        "is damaged (its machine is not one this game can be)"},
       {"a machine beyond any speed", [](Replay& r) { r.clockReadsPerSecond = 2'000'000'000; }, none,
        "is damaged (its machine is not one this game can be)"},
+      {"a seed of a whole day",
+       [](Replay& r) {
+         r.seeded = true;
+         r.seed = 8'640'000;
+       },
+       none, "is damaged (its machine is not one this game can be)"},
       {"a day of more than 24 hours", [](Replay& r) { r.timeOfDayMicros = 86'400'000'000ull; },
        none, "is damaged (its machine is not one this game can be)"},
       {"a data file in another folder", [](Replay& r) { r.files[1].name = "maps/fmap.dat"; }, none,
