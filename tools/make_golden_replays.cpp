@@ -29,6 +29,8 @@ With --one-hour FILE it records only the hour-long game the replay benchmark pla
 Run it only when the game is meant to play differently: then review what changed, and commit
 the replays and digests.txt together:
   cd data && ../build/make_golden_replays ../tests/replays
+It writes the format this build writes. The copies in format1/, format2/ and format3/ are files
+as earlier builds wrote them, with digests.txt of their own: it never makes them again.
 )";
 
 using namespace scripted;

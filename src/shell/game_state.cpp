@@ -109,6 +109,8 @@ uint64_t GameStateDigest() {
 }
 
 uint64_t GameStateRecordDigest() {
+  // Kept as it was for the replays that hold it: a variable added to the record changes it, and
+  // their golden copies (tests/replays/format1-3) then say so.
   // The record's bytes around its buffer pointers, which differ from run to run, and then what
   // the buffers hold. The padding around the pointers differs between machines (the page's
   // pointers are half as wide): from the last variable before them to the first after.
