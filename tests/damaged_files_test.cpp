@@ -19,7 +19,9 @@
 #include "map/load_map.h"
 #include "session/png_image.h"
 #include "shell/game_state.h"
+#include "shell/program.h"
 #include "sound/sound.h"
+#include "tests/harness/harness.h"
 #include "title/pcx_reader.h"
 
 namespace {
@@ -146,11 +148,8 @@ class DamagedFilesTest : public ::testing::Test {
 TEST_F(DamagedFilesTest, TheMapDrawsOnlyAWholeMapAndLeavesAClearedScreenOtherwise) {
   const Bytes good = ReadAll(std::string(WILDBLAZE_SOURCE_DIR) + "/data/fmap.dat");
   ASSERT_EQ(good.size(), kMapFileSize);
-  headless::Start();
-  ResetGameState();
-  game.cellWidth = 4;
-  game.cellHeight = 3;
-  InitGraph(game.graphDriver = EGA, game.graphMode = EGAHi, "");
+  harness::PowerOn();
+  OpenGameScreen();
   const std::vector<uint8_t> cleared(640 * 350, 0);
   for (const Case& c : DamagedCases(good)) {
     if (!Put(c, kMapFileName)) continue;

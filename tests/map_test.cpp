@@ -81,9 +81,6 @@ class MapTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test_machine::StartWithGraphics();
-    game.cellWidth = 4;
-    game.cellHeight = 3;
-    game.mapOrigin = 0;
     SeedRandom(1);
     home_ = fs::current_path();
     folder_ = fs::temp_directory_path() / ("wildblaze_map_test_" + std::to_string(getpid()));

@@ -16,6 +16,7 @@
 #include "machine/graphics.h"
 #include "machine/mouse.h"
 #include "shell/game_state.h"
+#include "shell/program.h"
 #include "shell/random.h"
 #include "shell/services.h"
 #include "sound_card.h"
@@ -37,9 +38,6 @@ class NewSimulationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test_machine::StartWithGraphics();
-    test_machine::AllocateSprites();
-    game.cellWidth = 4;
-    game.cellHeight = 3;
     previous = fs::current_path();
     folder = fs::temp_directory_path() /
              ("wildblaze_new_simulation_" + std::to_string(getpid()) + "_" +
@@ -297,8 +295,7 @@ TEST_F(NewSimulationTest, ADamagedMapEndsTheProgram) {
       EXPECT_EQ(ended.output, "Program terminated - Map file damaged\n");
     }
     EXPECT_FALSE(game.mapMissing);
-    int16_t driver = EGA, mode = EGAHi;
-    InitGraph(driver, mode, "");
+    OpenGameScreen();
   }
 }
 

@@ -141,7 +141,6 @@ bool IsMeaningfulPair(uint8_t first, uint8_t second) {
 // colours of its own symbol, and so stay apart for the eyes each palette serves.
 TEST(PaletteLooks, TheUnitsAsTheGameDrawsThemStayApartFromTheGroundTheyStandOn) {
   test_machine::StartWithGraphics();
-  test_machine::AllocateSprites();
   test_machine::FillScreen(River);
   PlaceUnits();
   constexpr uint8_t kGrounds[] = {Grass, ForestSpeck, BurntGround, BurntForest};

@@ -211,8 +211,6 @@ TEST_F(RoadFollowingTest, TheSearchListsRoadAroundTheCrewButNotWhereItCameFrom) 
 }
 
 TEST_F(RoadFollowingTest, EveryCrewSentNorthFromHomeWalksNorthAlongItsRoad) {
-  game.cellWidth = 4;
-  game.cellHeight = 3;
   ASSERT_EQ(LoadMapFile(WILDBLAZE_SOURCE_DIR "/data/fmap.dat"), MapLoad::Drawn);
   for (int u = 1; u <= kCrewCount; ++u) {
     const UnitHome& home = unitHome[u];

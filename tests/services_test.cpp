@@ -12,16 +12,15 @@
 #include "machine/graphics.h"
 #include "machine/mouse.h"
 #include "shell/game_state.h"
+#include "shell/program.h"
 #include "shell/random.h"
+#include "tests/harness/harness.h"
 
 namespace {
 
 class ServicesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    headless::Start();
-    ResetGameState();
-  }
+  void SetUp() override { harness::PowerOn(); }
 };
 
 TEST_F(ServicesTest, ClickInIsInclusiveOnAllSidesWithBothXBoundsFirst) {
@@ -200,8 +199,7 @@ TEST_F(ServicesTest, EveryKeyReadIsKeptInLastKey) {
 }
 
 TEST_F(ServicesTest, XorLinesLightOnePixelInEightAndEraseThemselves) {
-  int16_t driver = EGA, mode = EGAHi;
-  InitGraph(driver, mode, "");
+  OpenGameScreen();
   SetColor(14);
   BeginXorLines();
   Line(0, 100, 63, 100);

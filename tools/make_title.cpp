@@ -203,6 +203,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s SCENE.txt OUTPUT.pcx [PREVIEW.png]\n", argv[0]);
     return 2;
   }
+  // The title is a picture the game shows before it opens its own screen: painting it needs
+  // the machine's EGA screen, but none of the game's record, sprites or map cells.
   headless::Start();
   int16_t driver = EGA, mode = EGAHi;
   InitGraph(driver, mode, "");
