@@ -778,6 +778,44 @@ TEST(GameRecordTest, AGameLongerThanADayKeepsItsWholeCourseInADaysRows) {
   }
 }
 
+// The page from a record made by hand: what it says of the fires, the orders and the chart's
+// last minute, which the rows kept may not reach.
+TEST(ReportPageTest, ThePageSaysTheFiresTheOrdersKeptAndNotAndTheLastMinute) {
+  headless::Start();
+  struct Case {
+    int fires;
+    size_t ordersNotKept;
+    std::string opening;
+  } cases[] = {
+      {1, 0, "<p>1 fire, 1:30 of simulated time, ended by NEW, the fire still burning.</p>"},
+      {2, 3, "<p>2 fires, 1:30 of simulated time, ended by NEW, the fire still burning.</p>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fires) + " fires");
+    ResetGameState();
+    game.simDay = 1;
+    game.markerCount = static_cast<uint8_t>(c.fires);
+    for (int k = 1; k <= c.fires; ++k) game.fireStarts[k] = {static_cast<int16_t>(100 * k), 50};
+    GameReport report;
+    report.record.Begin(IndexedImage{1, 1, {0}, {0}});
+    report.record.AddOrder({3, 5, OrderKind::Drop, 10, 20, 30, 40});
+    for (size_t i = 1; i < GameRecord::kMostOrders + c.ordersNotKept; ++i) {
+      report.record.AddOrder({4, 0, OrderKind::WindAuto});
+    }
+    report.end = GameEnd::New;
+    report.final.minute = 90;
+    report.final.acresBurned = 40;
+    const std::string html = ReportHtml(report, "");
+    EXPECT_NE(html.find(c.opening), std::string::npos) << html.substr(0, 1200);
+    EXPECT_NE(html.find("<td>from 10,20 to 30,40</td>"), std::string::npos) << "the drop's line";
+    const std::string given = std::to_string(GameRecord::kMostOrders + c.ordersNotKept);
+    EXPECT_NE(html.find("<tr><th>Orders given</th><td>" + given + "</td></tr>"), std::string::npos);
+    EXPECT_EQ(html.find("<p>and 3 more.</p>") != std::string::npos, c.ordersNotKept == 3);
+    // 40 acres on an axis to 50, at minute 90 of 90: the right end of the chart, a fifth down.
+    EXPECT_NE(html.find("900.0,68.0 \"/>"), std::string::npos) << "the last minute is drawn";
+  }
+}
+
 TEST(WindScheduleTest, ReadsWhatTheGameWritesAndRefusesAnythingElse) {
   const WindSchedule schedule{{{0, 30, 3}, {7, 31, 3}, {12, 31, 0}}, true};
   const std::string text = WriteWindSchedule(schedule);
