@@ -23,14 +23,8 @@ using test_machine::ClickAt;
 constexpr int kFieldLeft = 220, kFieldRight = 450, kFieldTop = 60, kFieldBottom = 230;
 constexpr int kLineX = 320;
 
-class CrewsScenario : public ::testing::Test {
+class CrewsScenario : public test_machine::GameInDataTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder.Ok());
-    test_machine::StartGame();
-    ASSERT_FALSE(game.mapMissing) << "no fmap.dat in data/";
-  }
-
   // The map painted over, and every unit placed again on what now lies under it.
   static void PaintTheField() {
     SetFillStyle(SolidFill, 7);
@@ -48,7 +42,6 @@ class CrewsScenario : public ::testing::Test {
     return burnt;
   }
 
-  testing_support::RunInFolder folder{testing_support::DataFolder()};
   SoundCardAnnounced soundCard{false};
 };
 

@@ -23,15 +23,8 @@ using harness::kSecond;
 constexpr uint64_t kTick = kSecond * 65536 / 1193182 + 1;
 
 // The whole program at its set-up screen, where every pass waits for input or the next tick.
-class HarnessTest : public ::testing::Test {
+class HarnessTest : public test_machine::GameInDataTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder.Ok());
-    test_machine::StartGame();
-    ASSERT_FALSE(game.mapMissing) << "no fmap.dat in data/";
-  }
-
-  testing_support::RunInFolder folder{testing_support::DataFolder()};
   SoundCardAnnounced soundCard{false};
 };
 
@@ -80,23 +73,27 @@ TEST_F(HarnessTest, ARunWhereMachineTimeStandsStillStopsAndSaysSo) {
   EXPECT_NE(ran.why.find("machine time stood still"), std::string::npos) << ran.why;
 }
 
+// Whether the press the dispatch saw last lies in the control's box.
+::testing::AssertionResult PressedInside(Control c) {
+  const ControlRect box = ControlBox(c);
+  if (game.clickX >= box.x1 && game.clickX <= box.x2 && game.clickY >= box.y1 &&
+      game.clickY <= box.y2) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "pressed at " << game.clickX << "," << game.clickY;
+}
+
 TEST_F(HarnessTest, AClickOnANamedControlLandsInsideItsBox) {
   // The control column: every button's press, through the pointer and straight to the dispatch.
   for (int row = ControlRow(Control::Crew1); row <= ControlRow(Control::Option); ++row) {
     const Control c = ControlOfRow(row);
-    const ControlRect box = ControlBox(c);
     test_machine::ClickAt(c);
-    EXPECT_TRUE(game.clickX >= box.x1 && game.clickX <= box.x2 && game.clickY >= box.y1 &&
-                game.clickY <= box.y2)
-        << "row " << row << " pressed at " << game.clickX << "," << game.clickY;
+    EXPECT_TRUE(PressedInside(c)) << "row " << row;
   }
   for (int row = kFirstControl; row <= kLastControl; ++row) {
     const Control c = ControlOfRow(row);
-    const ControlRect box = ControlBox(c);
     harness::Press(c);
-    EXPECT_TRUE(game.clickX >= box.x1 && game.clickX <= box.x2 && game.clickY >= box.y1 &&
-                game.clickY <= box.y2)
-        << "row " << row << " pressed at " << game.clickX << "," << game.clickY;
+    EXPECT_TRUE(PressedInside(c)) << "row " << row;
   }
 }
 

@@ -49,13 +49,8 @@ constexpr int kMapTop = 11;
 constexpr int kStatusBoxLeft = 543;
 constexpr int kStatusBoxTop = 328;
 
-class MainLoopTest : public ::testing::Test {
+class MainLoopTest : public test_machine::GameInDataTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder.Ok());
-    test_machine::StartGame();
-  }
-
   static void Click(Point at) { ClickAt(at.x, at.y); }
 
   // One fire at random, and GO.
@@ -112,8 +107,6 @@ class MainLoopTest : public ::testing::Test {
     game.acresOnFire = 0;
     ASSERT_FALSE(game.fireOut);
   }
-
-  testing_support::RunInFolder folder{testing_support::DataFolder()};
 };
 
 TEST_F(MainLoopTest, InThePassTheFireGoesOutNoUnitAndNoWindStepsAndThePausePanelComes) {

@@ -26,6 +26,7 @@
 #include "shell/random.h"
 #include "shell/services.h"
 #include "test_machine.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -80,17 +81,9 @@ std::string ReadFile(const std::string& path) {
 class MapTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(inFolder.Ok());
     test_machine::StartWithGraphics();
     SeedRandom(1);
-    home_ = fs::current_path();
-    folder_ = fs::temp_directory_path() / ("wildblaze_map_test_" + std::to_string(getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    fs::current_path(folder_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(folder_);
   }
 
   static void WriteMap(const Map& map) {
@@ -105,7 +98,9 @@ class MapTest : public ::testing::Test {
     DrawRoadCell();
   }
 
-  fs::path home_, folder_;
+  const fs::path home_ = fs::current_path();
+  testing_support::TempFolder folder_;
+  testing_support::RunInFolder inFolder{folder_.Path()};
 };
 
 using CellDrawingTest = MapTest;

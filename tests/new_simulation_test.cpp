@@ -21,6 +21,7 @@
 #include "shell/services.h"
 #include "sound_card.h"
 #include "test_machine.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -37,19 +38,8 @@ const Region kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 class NewSimulationTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(inFolder.Ok());
     test_machine::StartWithGraphics();
-    previous = fs::current_path();
-    folder = fs::temp_directory_path() /
-             ("wildblaze_new_simulation_" + std::to_string(getpid()) + "_" +
-              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::current_path(folder);
-  }
-
-  void TearDown() override {
-    fs::current_path(previous);
-    fs::remove_all(folder);
   }
 
   static void WriteGrassMap() {
@@ -57,7 +47,8 @@ class NewSimulationTest : public ::testing::Test {
     for (int cell = 0; cell < 160 * 116; ++cell) map.put(0x00).put(0x02);
   }
 
-  fs::path previous, folder;
+  testing_support::TempFolder folder;
+  testing_support::RunInFolder inFolder{folder.Path()};
 };
 
 TEST_F(NewSimulationTest, DrawsTheSetUpScreen) {

@@ -107,13 +107,8 @@ TEST_F(HeldClockTest, HeldTicksNeverCountAndTheWrapsFallWhereTheyWouldWithoutThe
 }
 
 // The whole program in data/, a fire burning, paused from the control column and resumed.
-class PauseClockScenario : public ::testing::Test {
+class PauseClockScenario : public test_machine::GameInDataTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder.Ok());
-    test_machine::StartGame();
-    ASSERT_FALSE(game.mapMissing);
-  }
   void TearDown() override { StartClock(); }  // no held time reaches the next test
 
   static void StartFires(int fires) {
@@ -149,8 +144,6 @@ class PauseClockScenario : public ::testing::Test {
         << "the pause never ended";
     EXPECT_TRUE(pointerSeenMoving) << "the pointer goes on during the pause";
   }
-
-  testing_support::RunInFolder folder{testing_support::DataFolder()};
 };
 
 TEST_F(PauseClockScenario, AfterResumeTheFireGoesOnAsIfNoTimeHadPassed) {

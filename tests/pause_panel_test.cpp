@@ -181,15 +181,10 @@ TEST_F(PauseScenario, StopExitYesEndsTheProgramAtTheEndOfThatPassWithCodeZero) {
   for (const auto& [at, control] : presses) {
     headless::Click(at, ControlCentre(control).x, ControlCentre(control).y);
   }
-  try {
-    RunProgram();
-    FAIL() << "the program returned";
-  } catch (const headless::ProgramEnded& ended) {
-    EXPECT_EQ(ended.exitCode, 0);
-    EXPECT_EQ(ended.output, "");
-  } catch (const headless::ScriptExhausted&) {
-    FAIL() << "the program waited for more input";
-  }
+  const harness::ProgramRun run = harness::RunTheProgram();
+  ASSERT_TRUE(run.ended) << run.why;
+  EXPECT_EQ(run.end.exitCode, 0);
+  EXPECT_EQ(run.end.output, "");
   EXPECT_TRUE(game.simulationStarted) << "GO was taken";
   EXPECT_TRUE(game.exitConfirmPending) << "EXIT was asked";
   EXPECT_TRUE(game.exitRequested);

@@ -21,30 +21,15 @@
 namespace {
 
 using harness::kSecond;
+using harness::NumberAfter;
 using harness::ReadText;
 
 using test_machine::ClickAt;
 using test_machine::SoundsFrom;
 
-// The number that follows label in text, or -1.
-long NumberAfter(const std::string& text, const std::string& label) {
-  const size_t at = text.find(label);
-  if (at == std::string::npos) return -1;
-  const char* digits = text.c_str() + at + label.size();
-  char* end = nullptr;
-  const long value = std::strtol(digits, &end, 10);
-  return end == digits ? -1 : value;
-}
-
 // A game in data/, where the map and the sounds are, with a sound card announced.
-class GameScenario : public ::testing::Test {
+class GameScenario : public test_machine::GameInDataTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder.Ok());
-    test_machine::StartGame();
-    ASSERT_FALSE(game.mapMissing) << "no fmap.dat in data/";
-  }
-
   // START, "# FIRES=" n times, RANDOM: the fires are placed within RANDOM's pass.
   static void ChooseRandomFires(int n) {
     ClickAt(Control::Start);
@@ -64,7 +49,6 @@ class GameScenario : public ::testing::Test {
            << " the clock reads " << ReadText(502, 2, 17, 4);
   }
 
-  testing_support::RunInFolder folder{testing_support::DataFolder()};
   SoundCardAnnounced soundCard{false};
 };
 
@@ -184,15 +168,10 @@ TEST(GameWithoutItsMap, EndsWithTheMessageAndCodeZero) {
     testing_support::RunInFolder inFolder(folder);
     ASSERT_TRUE(inFolder.Ok());
     test_machine::StartProgram();
-    try {
-      RunProgram();
-      ADD_FAILURE() << "the program returned";
-    } catch (const headless::ProgramEnded& ended) {
-      EXPECT_EQ(ended.exitCode, 0);
-      EXPECT_EQ(ended.output, "Program terminated - Map file missing\n");
-    } catch (const headless::ScriptExhausted&) {
-      ADD_FAILURE() << "the program waited for input";
-    }
+    const harness::ProgramRun run = harness::RunTheProgram();
+    EXPECT_TRUE(run.ended) << run.why;
+    EXPECT_EQ(run.end.exitCode, 0);
+    EXPECT_EQ(run.end.output, "Program terminated - Map file missing\n");
   }
   std::filesystem::remove_all(folder);
 }

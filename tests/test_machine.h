@@ -11,6 +11,7 @@
 
 #include "hosts/headless.h"
 #include "tests/harness/harness.h"
+#include "tests/run_in_folder.h"
 
 namespace test_machine {
 
@@ -72,6 +73,18 @@ void StartProgram(const headless::Options& options = {});
 // The program started up to the set-up screen, every clock read costing a little virtual time
 // so that a running fire moves the clock; the script is kept open for hours.
 void StartGame();
+
+// A whole game in data/, where its map, its title and its sounds are, at its set-up screen.
+class GameInDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.Ok());
+    StartGame();
+    ASSERT_FALSE(game.mapMissing) << "no fmap.dat in data/";
+  }
+
+  testing_support::RunInFolder folder{testing_support::DataFolder()};
+};
 
 // The harness's run as a test's verdict: a failure says what stopped it.
 ::testing::AssertionResult Reached(const harness::Ran& ran);

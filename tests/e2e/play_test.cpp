@@ -30,12 +30,7 @@ using e2e::WaitForPicture;
 
 // The number that follows label in the status bar, or -1.
 long StatusNumber(const std::string& bar, const std::string& label) {
-  const size_t at = bar.find(label);
-  if (at == std::string::npos) return -1;
-  const char* digits = bar.c_str() + at + label.size();
-  char* end = nullptr;
-  const long value = std::strtol(digits, &end, 10);
-  return end == digits ? -1 : value;
+  return harness::NumberAfter(bar, label);
 }
 
 TEST_F(RealWindowPlay, FiresStartedWithClicksBurnAndTheStatusBarCounts) {

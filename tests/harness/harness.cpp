@@ -74,6 +74,20 @@ Ran RunFor(uint64_t micros, Passes how) {
   return RunUntil([until] { return headless::Now() >= until; }, micros, how);
 }
 
+ProgramRun RunTheProgram() {
+  ProgramRun run;
+  try {
+    RunProgram();
+  } catch (const headless::ProgramEnded& ended) {
+    run.ended = true;
+    run.end = ended;
+  } catch (const headless::ScriptExhausted& exhausted) {
+    run.why = "the program waited for input at " + Seconds(exhausted.at) +
+              " of machine time, past the end of its script";
+  }
+  return run;
+}
+
 ControlPoint AimAt(Control c) {
   const ControlRect box = ControlBox(c);
   const MouseRangeBox reach = MouseRange();

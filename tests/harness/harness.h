@@ -62,6 +62,15 @@ Ran RunUntil(const std::function<bool()>& done, uint64_t withinMicros,
 // Passes until machine time has moved on by micros.
 Ran RunFor(uint64_t micros, Passes how = Passes::MainLoop);
 
+// The whole program run as RunProgram runs it, to its end: how it ended, or what stopped it
+// first, in one line (it waited for input the script no longer held).
+struct ProgramRun {
+  bool ended = false;
+  headless::ProgramEnded end{};
+  std::string why;
+};
+ProgramRun RunTheProgram();
+
 // Where a click on the control is aimed: the middle of the part of its box the pointer can
 // reach now (an open options row holds it to the right of the panel), else the box's middle.
 ControlPoint AimAt(Control c);

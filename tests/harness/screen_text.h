@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "machine/font8x8.h"
@@ -36,5 +37,15 @@ std::string ReadText(const PixelAt& pixelAt, int x, int y, int count, uint8_t co
 
 // The same off the game's screen as it stands.
 std::string ReadText(int x, int y, int count, uint8_t colour);
+
+// The number that follows label in text read off the screen (the status bar's figures), or -1.
+inline long NumberAfter(const std::string& text, const std::string& label) {
+  const size_t at = text.find(label);
+  if (at == std::string::npos) return -1;
+  const char* digits = text.c_str() + at + label.size();
+  char* end = nullptr;
+  const long value = std::strtol(digits, &end, 10);
+  return end == digits ? -1 : value;
+}
 
 }  // namespace harness
