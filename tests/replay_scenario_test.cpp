@@ -274,6 +274,12 @@ TEST_F(StoredReplays, EachFormatGivesItsVerdictWithTheDigestItKeeps) {
     ASSERT_EQ(replay.format, s.format) << s.file;
     ASSERT_EQ(replay.minutesRecorded && !replay.minutes.empty(), s.minutes) << s.file;
     EXPECT_EQ(VerdictOf(replay), asRecorded) << s.file;
+    // Written again, as a test or a tool may, it keeps the digests it was checked with.
+    Replay again;
+    std::string error;
+    ASSERT_TRUE(ParseReplay(SerializeReplay(replay), "again", again, error)) << error;
+    EXPECT_EQ(again.format, s.format < 4 ? 3 : 4) << s.file;
+    EXPECT_EQ(VerdictOf(again), asRecorded) << s.file;
 
     Replay otherEnd = replay;
     otherEnd.stateDigest ^= 1;

@@ -230,5 +230,6 @@ void SetRecordStateDigest(uint64_t (*digest)());
 uint64_t StateDigest();
 
 // Writes a replay to bytes. It reads back as the same replay as the recorder's file, though the
-// recorder counts its first deltas from where the recording began, not from the first input.
+// recorder counts its first deltas from where the recording began, not from the first input. A
+// replay read from a file of format 1 to 3 is written as format 3, which keeps its digests.
 std::vector<uint8_t> SerializeReplay(const Replay& replay);

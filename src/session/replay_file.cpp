@@ -26,7 +26,9 @@ void Writer::Text(const std::string& text) {
 
 void WriteHeader(Writer& out, const Replay& replay) {
   out.bytes.insert(out.bytes.end(), kMagic, kMagic + kMagicSize);
-  out.U16(kFormatVersion);
+  // A replay read from an earlier format keeps the record's digests: written again, it says so
+  // in the one format of those that holds everything theirs did.
+  out.U16(replay.format >= kFormatVersion ? kFormatVersion : kMinutesFormat);
   out.Text(replay.gameVersion);
   out.U32(replay.clockReadsPerSecond);
   out.U64(replay.timeOfDayMicros);
