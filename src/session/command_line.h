@@ -78,7 +78,8 @@ struct CommandLineAnswer {
 // line saying which, then the usage, and 2. Only the program says them and ends.
 CommandLineAnswer ReadCommandLine(int argc, char** argv);
 
-// The same without ending the program: false and the line saying what is wrong.
+// The settings alone: false and the line saying what is wrong (no program name, no usage);
+// help when --help came first.
 bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::string& error,
                       bool& help);
 
