@@ -370,6 +370,7 @@ void Start(const LaunchSettings& settings) {
     return;
   }
   if (session.started) return;
+  session.mode = SessionMode::Live;
   session.settings = settings;
   session.palette = settings.palette;
   Replay replay;
