@@ -372,7 +372,7 @@ bool CheckReplayData(const Replay& replay, std::string& error) {
   return true;
 }
 
-// --- Digests ---
+// --- The data files' digests ---
 
 std::vector<DataFileDigest> DigestDataFiles() {
   std::vector<DataFileDigest> files;
