@@ -21,9 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memset(picturePalette256, 0, sizeof picturePalette256);
   std::memset(pictureBlock, 0, sizeof pictureBlock);
   static DecodedPicture picture;
-  const std::string refusal =
-      DecodePicture(std::span<const uint8_t>(data, size), "fuzz.pcx", picture);
-  if (!refusal.empty()) {
+  std::string refusal;
+  if (!DecodePicture(std::span<const uint8_t>(data, size), "fuzz.pcx", picture, refusal)) {
     if (kRefusals.count(refusal) == 0) __builtin_trap();
     return 0;
   }

@@ -414,7 +414,8 @@ TEST_F(PictureTest, TheDecoderFromMemoryGivesWhatTheScreenShowsAndTheSameRefusal
     ASSERT_GT(bytes.size(), 128u);
     std::memset(picturePalette256, 0, sizeof picturePalette256);
     DecodedPicture picture;
-    ASSERT_EQ(DecodePicture(bytes, file, picture), "");
+    std::string refusal;
+    ASSERT_TRUE(DecodePicture(bytes, file, picture, refusal)) << refusal;
     std::memset(picturePalette256, 0, sizeof picturePalette256);
     const headless::Frame frame = Show(file);
     ASSERT_EQ(CurrentVideoMode(), picture.videoMode);
@@ -453,7 +454,9 @@ TEST_F(PictureTest, TheDecoderFromMemoryGivesWhatTheScreenShowsAndTheSameRefusal
     std::ifstream in(broken, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     DecodedPicture picture;
-    EXPECT_EQ("ERROR\n" + DecodePicture(bytes, broken, picture) + "\n", Refusal(broken)) << broken;
+    std::string refusal;
+    EXPECT_FALSE(DecodePicture(bytes, broken, picture, refusal)) << broken;
+    EXPECT_EQ("ERROR\n" + refusal + "\n", Refusal(broken)) << broken;
   }
 }
 

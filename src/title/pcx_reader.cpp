@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "machine/data_files.h"
 #include "machine/input_file.h"
@@ -34,8 +35,14 @@ std::string_view Truncated(std::string_view text) {
   return text.substr(0, 80);
 }
 
-std::string ReadError() {
-  return "Error reading file - " + std::string(pictureDataName);
+// False, with the message the program ends with.
+bool Refuse(std::string& refusal, std::string message) {
+  refusal = std::move(message);
+  return false;
+}
+
+bool ReadError(std::string& refusal) {
+  return Refuse(refusal, "Error reading file - " + std::string(pictureDataName));
 }
 
 // Up to count bytes from where the file stands; how many came.
@@ -58,28 +65,26 @@ uint32_t LineLength() {
   return uint32_t{pictureHeader.Planes()} * pictureHeader.BytesPerLine();
 }
 
-// The window and the line length must be able to hold a picture before any of it is read:
-// "", or the refusal.
-std::string CheckPictureGeometry() {
+// The window and the line length must be able to hold a picture before any of it is read.
+bool CheckPictureGeometry(std::string& refusal) {
   if (pictureHeader.XMax() < pictureHeader.XMin() || pictureHeader.YMax() < pictureHeader.YMin()) {
-    return "PCX file has a bad picture window - It ends before it starts";
+    return Refuse(refusal, "PCX file has a bad picture window - It ends before it starts");
   }
   const uint32_t bytesNeeded = (PictureWidth() * pictureHeader.BitsPerPixel() + 7) / 8;
   if (pictureHeader.BytesPerLine() < bytesNeeded) {
-    return "PCX file has a bad line length - Too few bytes for the picture width";
+    return Refuse(refusal, "PCX file has a bad line length - Too few bytes for the picture width");
   }
   if (LineLength() + kPictureRunOverflow > kPictureLineSize) {
-    return "PCX file is too large - A line must fit in 4034 bytes";
+    return Refuse(refusal, "PCX file is too large - A line must fit in 4034 bytes");
   }
-  return "";
+  return true;
 }
 
-// The header, its checks and the 256-colour palette behind the picture: "", or the refusal
-// the program ends with.
-std::string ReadPictureHeader() {
-  if (!ReadExactly(pictureHeader.bytes, sizeof pictureHeader.bytes)) return ReadError();
+// The header, its checks and the 256-colour palette behind the picture.
+bool ReadPictureHeader(std::string& refusal) {
+  if (!ReadExactly(pictureHeader.bytes, sizeof pictureHeader.bytes)) return ReadError(refusal);
   if (pictureHeader.Manufacturer() != 10 || pictureHeader.Encoding() != 1) {
-    return "This is not a valid PCX image file.";
+    return Refuse(refusal, "This is not a valid PCX image file.");
   }
   struct Kind {
     uint8_t planes, bitsPerPixel;
@@ -98,7 +103,8 @@ std::string ReadPictureHeader() {
     }
   }
   if (kind == nullptr) {
-    return "PCX file is in wrong format - It must be a CGA, EGA, VGA, or MCGA image";
+    return Refuse(refusal,
+                  "PCX file is in wrong format - It must be a CGA, EGA, VGA, or MCGA image");
   }
   pictureVideoMode = kind->mode;
   pictureLastRow = kind->lastRow;
@@ -106,16 +112,16 @@ std::string ReadPictureHeader() {
     pictureVideoMode = VideoModeVga16;
     pictureLastRow = 479;
   }
-  if (std::string refusal = CheckPictureGeometry(); !refusal.empty()) return refusal;
+  if (!CheckPictureGeometry(refusal)) return false;
 
   if (pictureVideoMode == VideoModeVga256 && pictureHeader.Version() == 5) {
     // A file too short to end in a palette has no marker: the palette stays as it was.
     if (pictureData.size() >= kPaletteTrailer) {
       pictureDataPos = pictureData.size() - kPaletteTrailer;
       uint8_t marker = 0;
-      if (!ReadExactly(&marker, 1)) return ReadError();
+      if (!ReadExactly(&marker, 1)) return ReadError(refusal);
       if (marker == kPaletteMarker && !ReadExactly(picturePalette256, sizeof picturePalette256)) {
-        return ReadError();
+        return ReadError(refusal);
       }
     }
     pictureDataPos = 128;
@@ -125,7 +131,7 @@ std::string ReadPictureHeader() {
   pictureFileRunOut = false;
   pictureDataStalled = false;
   emptyRunsInARow = 0;
-  return "";
+  return true;
 }
 
 void LevelsOfPalette256(Rgb6* levels) {
@@ -324,8 +330,8 @@ void FatalError(std::string_view message) {
   EndProgram(0, "ERROR\n" + kept + "\n");
 }
 
-std::string DecodePicture(std::span<const uint8_t> file, std::string_view fileName,
-                          DecodedPicture& picture) {
+bool DecodePicture(std::span<const uint8_t> file, std::string_view fileName,
+                   DecodedPicture& picture, std::string& refusal) {
   pictureData = file;
   pictureDataPos = 0;
   pictureDataName = fileName;
@@ -333,9 +339,9 @@ std::string DecodePicture(std::span<const uint8_t> file, std::string_view fileNa
   picture.setsPaletteRegisters = false;
   picture.rows = 0;
   picture.shown.clear();
-  if (std::string refusal = ReadPictureHeader(); !refusal.empty()) {
+  if (!ReadPictureHeader(refusal)) {
     pictureData = {};
-    return refusal;
+    return false;
   }
   picture.videoMode = pictureVideoMode;
   if (pictureHeader.Version() == 5) SetPicturePalette(picture);
@@ -357,7 +363,7 @@ std::string DecodePicture(std::span<const uint8_t> file, std::string_view fileNa
     ShownLine(bytes, remainder, picture.shown.data() + rowBytes * i);
   }
   pictureData = {};
-  return "";
+  return true;
 }
 
 void ShowPicture(std::string_view fileName) {
@@ -394,8 +400,8 @@ void ShowPicture(std::string_view fileName) {
   }
 
   static DecodedPicture picture;
-  const std::string refusal = DecodePicture(bytes, pictureFileName, picture);
-  if (!refusal.empty()) FatalError(refusal);
+  std::string refusal;
+  if (!DecodePicture(bytes, pictureFileName, picture, refusal)) FatalError(refusal);
   ShowDecodedPicture(picture);
   if (closeFailed) {
     FatalError("Error closing file - " + pictureFileName + " - disk may be full");

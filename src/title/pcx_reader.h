@@ -77,10 +77,10 @@ struct DecodedPicture {
 };
 
 // Decodes the whole of a picture file from memory with the reader's state, as ShowPicture does
-// (fileName only names it in the messages): "" and picture filled, or the message ShowPicture
-// would end the program with.
-std::string DecodePicture(std::span<const uint8_t> file, std::string_view fileName,
-                          DecodedPicture& picture);
+// (fileName only names it in the messages): true and picture filled, or false and the message
+// ShowPicture would end the program with in refusal.
+bool DecodePicture(std::span<const uint8_t> file, std::string_view fileName,
+                   DecodedPicture& picture, std::string& refusal);
 
 // Switches to the text mode, writes "ERROR" and the message (at most 80 characters) on two
 // lines and ends the program with exit code 0.
