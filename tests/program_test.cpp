@@ -43,13 +43,9 @@ class ProgramTest : public ::testing::Test {
 
   // Runs the whole program; what it ended with, or nothing when it waited with no input left.
   static std::optional<headless::ProgramEnded> Run() {
-    try {
-      RunProgram();
-    } catch (const headless::ProgramEnded& ended) {
-      return ended;
-    } catch (const headless::ScriptExhausted&) {
-    }
-    return std::nullopt;
+    const harness::ProgramRun run = harness::RunTheProgram();
+    if (!run.ended) return std::nullopt;
+    return run.end;
   }
 };
 
@@ -97,7 +93,7 @@ TEST_F(ProgramTest, StartUpEntersGraphicsAndPreparesTheSpritesAndTheGeometry) {
   headless::TypeKey(0, 'y');
   StartUp();
   EXPECT_EQ(game.lastKey, ' ') << "keys waiting before the title are flushed, not taken for it";
-  EXPECT_GT(headless::Now(), testing_support::kTitleKeyAt);
+  EXPECT_GT(headless::Now(), harness::kTitleKeyAt);
   EXPECT_EQ(CurrentVideoMode(), VideoModeEga16);
   EXPECT_EQ(game.graphDriver, 3);
   EXPECT_EQ(game.graphMode, 1);

@@ -1,4 +1,4 @@
-// Test support for runs of the whole program: the folder it reads its files from, and the title.
+// Test support for runs of the whole program: the folders it reads its files from.
 #pragma once
 
 #include <unistd.h>
@@ -42,13 +42,6 @@ inline std::string DataFolder() {
 // by full path they would not open once the checkout lies deep enough.
 inline std::string PictureFolder() {
   return std::string(WILDBLAZE_FIXTURES) + "/pcx";
-}
-
-// A key while the title picture fades in: it ends the title wait as soon as the fade is done.
-// Keys typed before the picture is shown are flushed, so it must come after the start.
-constexpr uint64_t kTitleKeyAt = 500000;
-inline void PassTheTitle() {
-  headless::TypeKey(kTitleKeyAt, ' ');
 }
 
 }  // namespace testing_support
