@@ -10,6 +10,7 @@
 #include "machine/graphics.h"
 #include "map/load_map.h"
 #include "shell/game_state.h"
+#include "shell/program.h"
 #include "shell/random.h"
 
 namespace {
@@ -20,11 +21,7 @@ const std::string kOurMap =
 void StartScreen() {
   headless::Start();
   ResetGameState();
-  int16_t driver = EGA, mode = EGAHi;
-  InitGraph(driver, mode, "");
-  game.cellWidth = 4;
-  game.cellHeight = 3;
-  game.mapOrigin = 0;
+  OpenGameScreen();
   SeedRandom(1);
 }
 

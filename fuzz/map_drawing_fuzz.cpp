@@ -7,14 +7,11 @@
 #include "machine/graphics.h"
 #include "map/load_map.h"
 #include "shell/game_state.h"
+#include "shell/program.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   headless::Start();
-  int16_t driver = EGA, mode = EGAHi;
-  InitGraph(driver, mode, "");
-  game.cellWidth = 4;
-  game.cellHeight = 3;
-  game.mapOrigin = 0;
+  OpenGameScreen();
   return 0;
 }
 
