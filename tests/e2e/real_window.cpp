@@ -20,6 +20,7 @@
 #include "presentation/picture_geometry.h"
 #include "shell/controls.h"
 #include "tests/e2e/x_screen.h"
+#include "tests/harness/aim.h"
 #include "tests/picture_text.h"
 
 namespace e2e {
@@ -236,11 +237,7 @@ void GameProcess::ReleaseButton() {
 }
 
 ControlPoint AimAt(Control control, const ControlRect& reach) {
-  const ControlRect box = ControlBox(control);
-  const int x1 = std::max(box.x1, reach.x1), x2 = std::min(box.x2, reach.x2);
-  const int y1 = std::max(box.y1, reach.y1), y2 = std::min(box.y2, reach.y2);
-  const ControlPoint middle = ControlCentre(control);
-  return {x1 <= x2 ? (x1 + x2) / 2 : middle.x, y1 <= y2 ? (y1 + y2) / 2 : middle.y};
+  return harness::AimWithin(control, reach);
 }
 
 void GameProcess::Click(Control control, const ControlRect& reach) {

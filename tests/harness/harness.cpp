@@ -89,12 +89,8 @@ ProgramRun RunTheProgram() {
 }
 
 ControlPoint AimAt(Control c) {
-  const ControlRect box = ControlBox(c);
   const MouseRangeBox reach = MouseRange();
-  const int x1 = std::max(box.x1, reach.xMin), x2 = std::min(box.x2, reach.xMax);
-  const int y1 = std::max(box.y1, reach.yMin), y2 = std::min(box.y2, reach.yMax);
-  const ControlPoint middle = ControlCentre(c);
-  return {x1 <= x2 ? (x1 + x2) / 2 : middle.x, y1 <= y2 ? (y1 + y2) / 2 : middle.y};
+  return AimWithin(c, {reach.xMin, reach.xMax, reach.yMin, reach.yMax});
 }
 
 void Press(int x, int y) {

@@ -14,6 +14,7 @@
 #include "hosts/headless.h"
 #include "shell/controls.h"
 #include "shell/game_state.h"
+#include "tests/harness/aim.h"
 #include "tests/harness/screen_text.h"
 
 namespace harness {
