@@ -1,9 +1,11 @@
 // One run of the program above its host: every host call, made once over the linked backend.
 #include "session/host_session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "machine/machine.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -160,6 +161,21 @@ TEST_F(SessionTest, AReplayEndsWithTheSameLineAndCodeInTheWindowAndWindowless) {
         EXPECT_NE(out.find("\ndigest: screen "), std::string::npos) << c.what << out;
       }
     }
+  }
+}
+
+// A logout or Ctrl-C while a replay is watched only stops the watching: the program ends by the
+// signal itself at the next input point, and the replay's game never hears of it.
+TEST_F(SessionTest, AnEndingSignalStopsAWatchedReplayByTheSignal) {
+  for (const bool windowless : {true, false}) {
+    const auto play = [&] {
+      CatchEndingSignals();
+      std::raise(SIGTERM);
+      RunAsMainWould(Replaying(kGolden, windowless), folder / "out.txt");
+    };
+    EXPECT_EXIT(play(), ::testing::KilledBySignal(SIGTERM), "^$")
+        << (windowless ? "windowless" : "in the window");
+    EXPECT_EQ(sdl_host_test::Slurp(folder / "out.txt"), "") << "no end of a game to tell";
   }
 }
 
