@@ -1,5 +1,4 @@
-// The report of a game as it is kept and written: the listener's record, the page's file in the
-// report folder, the what-if runs started beside it.
+// The report of a game as it is kept and written: its record, its file, its what-if runs.
 #include "report/game_report.h"
 
 #include <ctime>

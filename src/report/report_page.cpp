@@ -1,5 +1,4 @@
-// What a game's report says: its page (chart, pictures, figures, orders) and its few lines for
-// standard output, from what was gathered when the game ended.
+// What a game's report says: its page (chart, pictures, figures, orders) and its text.
 #include "report/report_page.h"
 
 #include <algorithm>
