@@ -164,4 +164,14 @@ TEST(HarnessProgramTest, AProgramRunWithNoMapEndsWhereTheProgramDoesAndSaysSo) {
   }
 }
 
+TEST(HarnessProgramTest, AProgramLeftWaitingForInputPastItsScriptIsSaidNotToHaveEnded) {
+  testing_support::RunInFolder inData(testing_support::DataFolder());
+  ASSERT_TRUE(inData.Ok());
+  harness::PowerOn({.microsPerClockRead = 20});
+  harness::PassTheTitle();  // and nothing after it: the set-up screen waits for input for ever
+  const harness::ProgramRun run = harness::RunTheProgram();
+  EXPECT_FALSE(run.ended);
+  EXPECT_NE(run.why.find("waited for input"), std::string::npos) << run.why;
+}
+
 }  // namespace
