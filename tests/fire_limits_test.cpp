@@ -49,7 +49,6 @@ TEST(FireLimitsTest, AnIgnitionThatCannotHappenLosesNothingAndSoundsNothing) {
   };
   for (const Case& c : cases) {
     test_machine::StartFireGround();
-    test_machine::AllocateSprites();
     game.windDirection = 1;  // from the south: the row above is downwind
     game.windSpeed = 35;
     game.proMode = true;

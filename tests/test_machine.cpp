@@ -56,9 +56,7 @@ void SetOptionDefaults() {
 }
 
 void StartFireGround() {
-  headless::Start();
-  SetVideoMode(VideoModeEga16);
-  ResetGameState();
+  StartWithGraphics();
   PrepareFire();
 }
 

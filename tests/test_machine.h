@@ -40,7 +40,7 @@ unsigned AllocateSprites();
 // The settings every new simulation starts with.
 void SetOptionDefaults();
 
-// The ground and clock the fire tests start from: a fresh machine on the game's screen mode,
+// The ground and clock the fire tests start from: a fresh machine with the game's screen open,
 // PrepareFire, and no fire yet.
 void StartFireGround();
 // The fire of a new game (its clock started, nothing burning, NORMAL humidity) and a west wind.
