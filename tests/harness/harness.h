@@ -76,7 +76,8 @@ ProgramRun RunTheProgram();
 // reach now (an open options row holds it to the right of the panel), else the box's middle.
 ControlPoint AimAt(Control c);
 
-// A press at (x, y) as the main loop hands it over to the dispatch, with no pointer and no pass.
+// A press at (x, y), or at the middle of the control's box, as the main loop hands it over to
+// the dispatch: no pointer and no pass.
 void Press(int x, int y);
 void Press(Control c);
 
@@ -91,7 +92,7 @@ Ran ClickAt(Control c);
 
 // A script's click: the passes until just after the release, and one more, so the click is
 // taken or refused by then; always the same passes for the same game, as a recording needs.
-// Its limit is the headless machine's own, which ends the run with ScriptExhausted.
+// It fails only where machine time stands still.
 Ran ClickThrough(int x, int y, Passes how);
 // A key typed 20 ms from now, and the passes until just after it, and one more.
 Ran TypeKey(uint8_t character, Passes how);
