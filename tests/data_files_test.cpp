@@ -59,13 +59,9 @@ class DataFolderTest : public ::testing::Test {
     testing_support::RunInFolder inFolder(elsewhere.string());
     EXPECT_TRUE(inFolder.Ok());
     test_machine::StartProgram();
-    try {
-      RunProgram();
-    } catch (const headless::ProgramEnded& ended) {
-      return ended.output;
-    } catch (const headless::ScriptExhausted&) {
-    }
-    return std::nullopt;
+    const harness::ProgramRun run = harness::RunTheProgram();
+    if (!run.ended) return std::nullopt;
+    return run.end.output;
   }
 
   fs::path data, elsewhere;
