@@ -1,9 +1,10 @@
 // The boundary between the emulated machine and the real one: the calls the machine makes.
 //
-// Exactly one host is linked into a program: hosts/sdl (the real window), hosts/headless (tests
-// and tools) or hosts/web (the page). Everything the game cannot decide by itself (time, input,
-// the time of day that seeds the random generator) enters through these calls, so a recorded
-// stream of what they answered could replay a game exactly.
+// They are answered by the program's session (session/host_session), once, over the one host
+// linked into the program: hosts/sdl (the real window), hosts/headless (tests and tools) or
+// hosts/web (the page). Everything the game cannot decide by itself (time, input, the time of
+// day that seeds the random generator) enters through these calls, so a recorded stream of what
+// they answered could replay a game exactly.
 #pragma once
 
 #include <cstddef>
