@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,30 @@ TEST_F(SessionTest, AnEndingSignalStopsAWatchedReplayByTheSignal) {
     EXPECT_EXIT(play(), ::testing::KilledBySignal(SIGTERM), "^$")
         << (windowless ? "windowless" : "in the window");
     EXPECT_EQ(sdl_host_test::Slurp(folder / "out.txt"), "") << "no end of a game to tell";
+  }
+}
+
+// The close button and Ctrl-Q on the window of a replay stop the watching at once: the program
+// ends with 0 and tells no end of a game.
+TEST_F(SessionTest, TheCloseButtonAndCtrlQStopAWatchedReplay) {
+  SDL_Event close{}, ctrlQ{};
+  close.type = SDL_QUIT;
+  ctrlQ.type = SDL_KEYDOWN;
+  ctrlQ.key.state = SDL_PRESSED;
+  ctrlQ.key.keysym.sym = SDLK_q;
+  ctrlQ.key.keysym.mod = KMOD_LCTRL;
+  for (SDL_Event& event : {std::ref(close), std::ref(ctrlQ)}) {
+    const auto watch = [&] {
+      if (chdir(kData.c_str()) != 0) std::exit(99);
+      if (std::freopen((folder / "out.txt").c_str(), "w", stdout) == nullptr) std::exit(98);
+      host::Start(Replaying(kGolden, false));
+      SDL_PushEvent(&event);
+      for (int wait = 0; wait < 10; ++wait) host::WaitUntil(MachineMicros() + 100000);
+      std::exit(7);  // still watching
+    };
+    EXPECT_EXIT(watch(), ::testing::ExitedWithCode(0), "^$")
+        << (event.type == SDL_QUIT ? "the close button" : "Ctrl-Q");
+    EXPECT_EQ(sdl_host_test::Slurp(folder / "out.txt"), "");
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "hosts/host.h"
 #include "machine/audio.h"
+#include "machine/machine_time.h"
 
 namespace {
 
@@ -108,6 +109,28 @@ TEST_F(SdlSoundTest, OtherFormatsAreConvertedToTheDeviceFormat) {
                                   [](int16_t sample) { return sample > 20000 || sample < -20000; });
   EXPECT_GT(loud, 4410 * 8 / 10) << "of " << played.size() << " samples";
   EXPECT_LT(loud, 4410 * 12 / 10) << "of " << played.size() << " samples";
+}
+
+// A sound started while another still plays takes its place at once: the device never plays out
+// what was left of the first before the second.
+TEST_F(SdlSoundTest, ANewSoundEndsTheOneStillPlaying) {
+  std::vector<uint8_t> longHum, ramp;
+  for (int i = 0; i < 22050; ++i) PutLe(longHum, 3000, 2);  // a second of one level
+  std::vector<int16_t> rampSamples(2205);
+  for (size_t i = 0; i < rampSamples.size(); ++i) {
+    rampSamples[i] = static_cast<int16_t>(i * 13 - 14000);
+    PutLe(ramp, static_cast<uint16_t>(rampSamples[i]), 2);
+  }
+  const std::vector<uint8_t> first = Wav(1, 22050, 16, longHum), second = Wav(1, 22050, 16, ramp);
+  ASSERT_TRUE(host::StartSound("hum.wav", first.data(), first.size(), 1000000));
+  ASSERT_TRUE(host::StartSound("ramp.wav", second.data(), second.size(), 100000));
+  host::WaitUntil(MachineMicros() + 100000);
+  const std::vector<int16_t> played = Played();
+  EXPECT_NE(std::search(played.begin(), played.end(), rampSamples.begin(), rampSamples.end()),
+            played.end())
+      << played.size() << " samples written, the second sound not among them";
+  EXPECT_LT(std::count(played.begin(), played.end(), int16_t{3000}), 22050 / 2)
+      << "the first sound played on";
 }
 
 }  // namespace
