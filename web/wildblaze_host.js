@@ -150,10 +150,34 @@ mergeInto(LibraryManager.library, {
     Module.wbAudio = null;
     Module.wbSource = null;
     Module.wbPlaying = false;
+    // A running audio context keeps the browser's audio service at work even in silence: the page
+    // suspends it a moment after the last sound (wbAudioIdle), and wakes it for the next one.
+    Module.wbAudioIdle = false;
+    let idleTimer = null;
+    Module.wbAudioRest = () => {
+      clearTimeout(idleTimer);
+      idleTimer = setTimeout(() => {
+        const context = Module.wbAudio;
+        if (!context || Module.wbPlaying || context.state !== 'running') return;
+        Module.wbAudioIdle = true;
+        context.suspend().catch(() => {});
+      }, 2000);
+    };
+    Module.wbAudioWake = () => {
+      clearTimeout(idleTimer);
+      if (!Module.wbAudioIdle) return;
+      Module.wbAudioIdle = false;
+      Module.wbAudio.resume().catch(() => {});
+    };
+    // Browsers start a context only after the player's first key or click.
     Module.wbResumeAudio = () => {
       try {
-        if (!Module.wbAudio) Module.wbAudio = new (window.AudioContext || window.webkitAudioContext)();
-        if (Module.wbAudio.state === 'suspended') Module.wbAudio.resume();
+        if (!Module.wbAudio) {
+          const context = Module.wbAudio = new (window.AudioContext || window.webkitAudioContext)();
+          context.onstatechange = () => { if (context.state === 'running' && !Module.wbPlaying) Module.wbAudioRest(); };
+          if (context.state === 'running') Module.wbAudioRest();
+        }
+        if (Module.wbAudio.state === 'suspended' && !Module.wbAudioIdle) Module.wbAudio.resume();
       } catch (error) {
         Module.wbAudio = null;
       }
@@ -182,25 +206,48 @@ mergeInto(LibraryManager.library, {
 
   // The picture reaches the canvas at whole multiples of its pixels, copied pixel for pixel; the
   // browser's own filtering takes it the rest of the way to the canvas's size on the page (and
-  // shrinks it, on a page smaller than the picture), so pixels stay crisp and rows even.
-  JsPresent: function (rgba, width, height, scaleX, scaleY) {
+  // shrinks it, on a page smaller than the picture), so pixels stay crisp and rows even. Only
+  // the boxes a frame changed are put into the picture and scaled onto the canvas: a burning
+  // map changes a few hundred pixels a frame, and a frame that changed nothing is only counted.
+  JsPresent: function (rgba, width, height, scaleX, scaleY, boxes, count) {
+    Module.wbFrames = (Module.wbFrames || 0) + 1;
+    if (count === 0) return;
     const canvas = document.getElementById('screen');
     let frame = Module.wbFrame;
     if (!frame || frame.width !== width || frame.height !== height) {
       frame = Module.wbFrame = document.createElement('canvas');
       frame.width = width;
       frame.height = height;
-      Module.wbImage = new ImageData(width, height);
+      Module.wbFrameContext = frame.getContext('2d', {willReadFrequently: true});
     }
-    Module.wbImage.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
-    frame.getContext('2d', {willReadFrequently: true}).putImageData(Module.wbImage, 0, 0);
+    // The game's own pixels, seen in place: the memory is new once it has grown.
+    let image = Module.wbImage;
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== rgba ||
+        image.width !== width || image.height !== height) {
+      image = Module.wbImage =
+          new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+    }
+    let whole = false;
     if (canvas.width !== width * scaleX || canvas.height !== height * scaleY) {
       canvas.width = width * scaleX;
       canvas.height = height * scaleY;
+      whole = true;
     }
     const context = canvas.getContext('2d');
     context.imageSmoothingEnabled = false;
-    context.drawImage(frame, 0, 0, canvas.width, canvas.height);
+    const box = (i) => HEAP32.subarray((boxes >> 2) + 4 * i, (boxes >> 2) + 4 * i + 4);
+    for (let i = 0; i < count; ++i) {
+      const [x, y, w, h] = box(i);
+      Module.wbFrameContext.putImageData(image, 0, 0, x, y, w, h);
+    }
+    // Drawn from the picture once it is whole: each draw after a change of the picture would
+    // take a fresh copy of all of it.
+    for (let i = 0; i < count && !whole; ++i) {
+      const [x, y, w, h] = box(i);
+      context.drawImage(frame, x, y, w, h, x * scaleX, y * scaleY, w * scaleX, h * scaleY);
+    }
+    // A canvas given a new size has lost what it showed.
+    if (whole) context.drawImage(frame, 0, 0, canvas.width, canvas.height);
     if (!Module.wbShown) {
       Module.wbShown = true;
       if (Module.onFirstFrame) Module.onFirstFrame();
@@ -242,7 +289,7 @@ mergeInto(LibraryManager.library, {
 
   JsStartSound: function (samples, frames, channels, rate) {
     const context = Module.wbAudio;
-    if (!context || context.state !== 'running') return 0;
+    if (!context || (context.state !== 'running' && !Module.wbAudioIdle)) return 0;
     try {
       const buffer = context.createBuffer(channels, frames, rate);
       for (let c = 0; c < channels; ++c) {
@@ -252,9 +299,14 @@ mergeInto(LibraryManager.library, {
       const source = context.createBufferSource();
       source.buffer = buffer;
       source.connect(context.destination);
-      source.onended = () => { if (Module.wbSource === source) Module.wbPlaying = false; };
+      source.onended = () => {
+        if (Module.wbSource !== source) return;
+        Module.wbPlaying = false;
+        Module.wbAudioRest();
+      };
       Module.wbSource = source;
       Module.wbPlaying = true;
+      Module.wbAudioWake();
       source.start();
       return 1;
     } catch (error) {
@@ -269,6 +321,7 @@ mergeInto(LibraryManager.library, {
     Module.wbSource = null;
     Module.wbPlaying = false;
     if (source) { try { source.stop(); } catch (error) {} }
+    if (Module.wbAudioRest) Module.wbAudioRest();
   },
 
   JsCountsPasses: function () {

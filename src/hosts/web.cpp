@@ -21,6 +21,7 @@
 #include "machine/video.h"
 #include "presentation/palettes.h"
 #include "presentation/picture_geometry.h"
+#include "presentation/window_picture.h"
 #include "session/output_file.h"
 #include "session/replay.h"
 #include "session/screenshot.h"
@@ -47,7 +48,7 @@ constexpr uint64_t kPollMicros = 1000;
 constexpr uint64_t kYieldMicros = 1000000 / 60;
 constexpr uint64_t kRefreshMicros = 1000000 / 60;
 // The machine may run this far ahead of real time before the page is given the time back.
-constexpr uint64_t kAheadMicros = 4000;
+constexpr uint64_t kAheadMicros = 16000;
 // A tab closed mid-game keeps its recording up to about this long before.
 constexpr uint64_t kKeepRecordingMicros = 10000000;
 // The page's own file system, in memory: what the recorder writes goes to the page from here.
@@ -60,8 +61,9 @@ enum class Mode { Live, Replay };
 
 struct WebHost {
   Mode mode = Mode::Live;
-  std::unique_ptr<ComposedFrame> frame;
-  std::vector<uint32_t> rgba;
+  // The frame being composed, and the one the page shows now.
+  std::unique_ptr<ComposedFrame> frame, shown;
+  std::vector<uint32_t> rgba;  // what the page shows, as canvas pixels
   PictureRect picture{};
   int pageWidth = 0, pageHeight = 0;
   uint64_t lastPollAt = 0;
@@ -321,26 +323,45 @@ bool PresentDue(uint64_t now) {
   return (videoChanged || web.exposed) && now - web.lastPresentAt >= kRefreshMicros;
 }
 
+// Presents what differs from what the page shows: the pointer composed over the picture is part
+// of it, so a pointer move alone is a change. Only the changed boxes are turned into canvas
+// pixels and handed over; a frame that changes nothing draws nothing, and the page only counts it.
 void Present(uint64_t now) {
   videoChanged = false;
+  bool whole = web.exposed;
   web.exposed = false;
   web.lastPresentAt = now;
   ComposeFrame(*web.frame);
   ApplyPresentationPalette(*web.frame, web.palette);
   const ComposedFrame& frame = *web.frame;
-  // Canvas pixels are bytes R, G, B, A in memory order.
+  const ComposedFrame& shown = *web.shown;
+  whole = whole || frame.width != shown.width || frame.height != shown.height ||
+          std::memcmp(frame.colours, shown.colours, sizeof frame.colours) != 0;
+  const std::vector<PixelBox> changed =
+      whole ? std::vector<PixelBox>{{0, 0, frame.width, frame.height}}
+            : ChangedBoxes(&shown.pixels[0][0], &frame.pixels[0][0], kVideoMemoryWidth, frame.width,
+                           frame.height);
+  // Canvas pixels are bytes R, G, B, A in memory order, in rows of the frame's own width.
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
     const uint32_t rgb = frame.colours[i];
     colours[i] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
   }
-  uint32_t* out = web.rgba.data();
-  for (int y = 0; y < frame.height; ++y) {
-    for (int x = 0; x < frame.width; ++x) *out++ = colours[frame.pixels[y][x]];
+  int boxes[4 * kMostChangedBoxes];
+  int count = 0;
+  for (const PixelBox& box : changed) {
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      uint32_t* out = web.rgba.data() + static_cast<size_t>(y) * frame.width + box.x;
+      const uint8_t* in = &frame.pixels[y][box.x];
+      for (int x = 0; x < box.width; ++x) out[x] = colours[in[x]];
+    }
+    int* at = boxes + 4 * count++;
+    at[0] = box.x, at[1] = box.y, at[2] = box.width, at[3] = box.height;
   }
   const SharpScale sharp = SharpScaleFor(web.picture, frame.width, frame.height);
   JsPresent(reinterpret_cast<const uint8_t*>(web.rgba.data()), frame.width, frame.height, sharp.x,
-            sharp.y);
+            sharp.y, boxes, count);
+  std::swap(web.frame, web.shown);
 }
 
 // Hands the recording so far (or, finished, the whole replay) to the page, which keeps it.
@@ -543,6 +564,7 @@ void Start(const LaunchSettings& settings) {
   JsStart();
   web.palette = settings.palette;
   web.frame = std::make_unique<ComposedFrame>();
+  web.shown = std::make_unique<ComposedFrame>();
   web.rgba.assign(static_cast<size_t>(kVideoMemoryWidth) * kVideoMemoryHeight, 0);
   web.countPasses = JsCountsPasses() != 0;
   Replay replay;

@@ -11,8 +11,10 @@ void JsStart();
 int JsTakeEvents(int* events, int capacity);
 // The canvas's place on the page, in device pixels.
 void JsPlaceCanvas(int x, int y, int width, int height);
-// The whole picture as RGBA bytes, shown at whole multiples scaleX x scaleY of its pixels.
-void JsPresent(const uint8_t* rgba, int width, int height, int scaleX, int scaleY);
+// A frame: the picture as RGBA bytes, of which the count boxes (x, y, width, height each) changed,
+// shown at whole multiples scaleX x scaleY of its pixels. No box: the frame changed nothing.
+void JsPresent(const uint8_t* rgba, int width, int height, int scaleX, int scaleY, const int* boxes,
+               int count);
 void JsShowPointer(int x, int y, int xMin, int xMax, int yMin, int yMax);
 double JsTimeOfDayMillis();
 // These three let the page run while they wait.

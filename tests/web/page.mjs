@@ -49,16 +49,17 @@ export async function gamePointer(page) {
   return until('the pointer read back', () => page.evaluate(() => (Module.wbQueue.length === 0 ? Module.wbPointer : null)), patient);
 }
 
-// Waits until the game has taken every input so far and shown a picture drawn after it, so that
+// Waits until the game has taken every input so far and presented a frame after it, so that
 // what the canvas shows then is what that input did (or did not do). A tap of the arrow keys
-// there and back, which moves the game's pointer a pixel and returns it, makes it draw one.
+// there and back, which moves the game's pointer a pixel and returns it, makes it present one
+// (which draws nothing when both taps came before it).
 export async function gameCaughtUp(page) {
   const p = await gamePointer(page);
-  const presented = await page.evaluate(() => window.wildblazePresents);
+  const presented = await page.evaluate(() => Module.wbFrames);
   const [there, back] = p.x < p.xMax ? ['ArrowRight', 'ArrowLeft'] : ['ArrowLeft', 'ArrowRight'];
   await page.keyboard.press(there);
   await page.keyboard.press(back);
-  await until('a picture after the input', () => page.evaluate((n) => Module.wbQueue.length === 0 && window.wildblazePresents > n, presented), patient, page);
+  await until('a frame after the input', () => page.evaluate((n) => Module.wbQueue.length === 0 && Module.wbFrames > n, presented), patient, page);
   const now = await gamePointer(page);
   assert.deepEqual([now.x, now.y], [p.x, p.y], 'the pointer back where it was');
 }
@@ -200,33 +201,47 @@ export const browserPath = () => execFileSync('sh', ['-c', 'command -v chromium'
 // A browser profile of its own, which keeps what its pages store until it is closed.
 export const newProfile = (options = {}) => browser.newContext({ deviceScaleFactor: 1, ...options });
 
+// The page's folder served on localhost, as a static host serves it; resolves to its origin.
+export async function servePage() {
+  http = createServer((request, response) => {
+    if (server.down) { request.socket.destroy(); return; }
+    const path = new URL(request.url, 'http://localhost').pathname;
+    const name = path.replace(/^\/$/, '/index.html');
+    const answer = (status, headers, body) => { requests.push(`${status} ${path}`); response.writeHead(status, headers).end(body); };
+    // As static hosts do, the browser may keep what it gets for a while without asking again.
+    const found = (body) => answer(200, { 'content-type': types[extname(name)] ?? 'application/octet-stream', 'cache-control': 'max-age=3600' }, body);
+    if (served.has(name)) { found(served.get(name)); return; }
+    if (!/^\/[a-z0-9_.-]+$/.test(name)) { answer(404); return; }
+    try {
+      found(readFileSync(join(pageDir, name)));
+    } catch {
+      answer(404);
+    }
+  });
+  await new Promise((resolve) => http.listen(0, '127.0.0.1', resolve));
+  origin = `http://127.0.0.1:${http.address().port}`;
+  return origin;
+}
+
+// Debian's chromium, headless, as the tests run it.
+export async function startBrowser() {
+  browser = await chromium.launch({ executablePath: browserPath(), args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required'] });
+  return browser;
+}
+
+export async function stopPage() {
+  await browser?.close();
+  http?.close();
+}
+
 // Serves the page and starts the browser for the tests of this file.
 export function usePage() {
   before(async () => {
-    http = createServer((request, response) => {
-      if (server.down) { request.socket.destroy(); return; }
-      const path = new URL(request.url, 'http://localhost').pathname;
-      const name = path.replace(/^\/$/, '/index.html');
-      const answer = (status, headers, body) => { requests.push(`${status} ${path}`); response.writeHead(status, headers).end(body); };
-      // As static hosts do, the browser may keep what it gets for a while without asking again.
-      const found = (body) => answer(200, { 'content-type': types[extname(name)] ?? 'application/octet-stream', 'cache-control': 'max-age=3600' }, body);
-      if (served.has(name)) { found(served.get(name)); return; }
-      if (!/^\/[a-z0-9_.-]+$/.test(name)) { answer(404); return; }
-      try {
-        found(readFileSync(join(pageDir, name)));
-      } catch {
-        answer(404);
-      }
-    });
-    await new Promise((resolve) => http.listen(0, '127.0.0.1', resolve));
-    origin = `http://127.0.0.1:${http.address().port}`;
-    browser = await chromium.launch({ executablePath: browserPath(), args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required'] });
+    await servePage();
+    await startBrowser();
     mkdirSync(outputDir, { recursive: true });
   });
-  after(async () => {
-    await browser?.close();
-    http?.close();
-  });
+  after(stopPage);
 }
 
 // A fresh page (with storage of its own) at query; by default once the title picture shows.
