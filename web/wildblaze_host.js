@@ -332,9 +332,10 @@ mergeInto(LibraryManager.library, {
     if (Module.onGameOver) Module.onGameOver(exitCode, UTF8ToString(output));
   },
 
+  // Also before JsStart: a replay refused before the game opened its page.
   JsHalt: function () {
     Module.wbHalted = true;
-    Module.wbQueue.length = 0;
+    if (Module.wbQueue) Module.wbQueue.length = 0;
   },
 
   // The replay the page was given (a dropped file or ?replay=), once it has arrived: its size,

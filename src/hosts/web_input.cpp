@@ -1,0 +1,178 @@
+// The page's input: its queued events to the game, the mouse's motion and fingers to the pointer.
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "hosts/web_host.h"
+#include "hosts/web_page.h"
+#include "machine/keyboard.h"
+#include "machine/mouse.h"
+#include "machine/video.h"
+#include "session/host_session.h"
+#include "session/pacing.h"
+
+namespace web_host {
+
+namespace {
+
+// What the page queues, as its listeners in JsStart push them.
+enum PageEvent {
+  MouseMotion = 0,    // the mouse's movement x, y (1/256 device pixels)
+  ButtonDown = 1,     // the DOM button
+  ButtonUp = 2,       // the DOM button
+  PointerAt = 3,      // page x, y (1/256 device pixels): where a finger or pen puts the pointer
+  PageResized = 4,    // width, height (device pixels)
+  CharacterKey = 5,   // the character the game reads
+  ExtendedKey = 6,    // the scan code that follows a 0
+  SpeedKey = 7,       // which of kSpeedUps
+  PaletteKey = 8,     // the next palette
+  ScreenshotKey = 9,  // F12: the screen as a picture
+  PointerStep = 10,   // an arrow key: dx, dy (-1, 0 or 1), 1 when the key repeats
+};
+
+int16_t ScreenCoordinate(int value) {
+  return static_cast<int16_t>(std::clamp(value, -32768, 32767));
+}
+
+int MouseButtonOf(int domButton) {
+  switch (domButton) {
+    case 0:
+      return 0;
+    case 2:
+      return 1;
+    case 1:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+// The pointer goes to x, y from wherever it is: the driver keeps it in its range, and a move
+// back from past an edge moves it back at once.
+void MovePointerBy(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  const MousePointerShape pointer = MousePointer();
+  DeliverHostInput(
+      {InputKind::Move, ScreenCoordinate(pointer.x + dx), ScreenCoordinate(pointer.y + dy)});
+}
+
+// Whole screen pixels of rest, rounded to the nearest so that motion either way is alike.
+int64_t TakeWholePixels(int64_t& rest, int64_t unit) {
+  const int64_t shifted = rest + unit / 2;
+  const int64_t whole = shifted >= 0 ? shifted / unit : -((-shifted + unit - 1) / unit);
+  rest -= whole * unit;
+  return whole;
+}
+
+void MouseMovedBy(int dx, int dy) {
+  const int64_t unitX = int64_t{web.picture.width} * 256, unitY = int64_t{web.picture.height} * 256;
+  if (unitX <= 0 || unitY <= 0) return;
+  web.restX += int64_t{dx} * VideoModeWidth();
+  web.restY += int64_t{dy} * VideoModeHeight();
+  const int64_t stepX = TakeWholePixels(web.restX, unitX),
+                stepY = TakeWholePixels(web.restY, unitY);
+  MovePointerBy(static_cast<int>(std::clamp<int64_t>(stepX, -32768, 32767)),
+                static_cast<int>(std::clamp<int64_t>(stepY, -32768, 32767)));
+}
+
+// The screen pixel under page point x, y (1/256 device pixels); outside the picture gives values
+// outside the screen, which the driver clamps into its range.
+void PointerTo(int x, int y) {
+  const int64_t width = web.picture.width, height = web.picture.height;
+  if (width <= 0 || height <= 0) return;
+  const auto floorDiv = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  const int64_t screenX =
+      floorDiv((x - int64_t{web.picture.x} * 256) * VideoModeWidth(), width * 256);
+  const int64_t screenY =
+      floorDiv((y - int64_t{web.picture.y} * 256) * VideoModeHeight(), height * 256);
+  DeliverHostInput(
+      {InputKind::Move,
+       ScreenCoordinate(static_cast<int>(std::clamp<int64_t>(screenX, -32768, 32767))),
+       ScreenCoordinate(static_cast<int>(std::clamp<int64_t>(screenY, -32768, 32767)))});
+}
+
+// An arrow key: a pixel a tap, faster the longer it is held.
+void ArrowStep(int dx, int dy, bool repeat) {
+  web.arrowHeld = repeat ? std::min(web.arrowHeld + 1, 32) : 0;
+  const int step = 1 + web.arrowHeld / 4;
+  MovePointerBy(dx * step, dy * step);
+}
+
+}  // namespace
+
+void ShowPointer() {
+  const MousePointerShape pointer = MousePointer();
+  if (pointer.x == web.shownPointer.x && pointer.y == web.shownPointer.y &&
+      web.shownPointer.visible) {
+    return;
+  }
+  web.shownPointer = pointer;
+  web.shownPointer.visible = true;
+  const MouseRangeBox range = MouseRange();
+  JsShowPointer(pointer.x, pointer.y, range.xMin, range.xMax, range.yMin, range.yMax);
+}
+
+void PollEvents() {
+  for (;;) {
+    if (web.nextEvent + 3 >= web.eventCount) {
+      web.eventCount = JsTakeEvents(web.events, static_cast<int>(std::size(web.events)));
+      web.nextEvent = 0;
+      if (web.eventCount == 0) break;
+    }
+    const int* event = web.events + web.nextEvent;
+    web.nextEvent += 4;
+    const int a = event[1], b = event[2];
+    bool button = false;
+    switch (event[0]) {
+      case MouseMotion:
+        MouseMovedBy(a, b);
+        break;
+      case ButtonDown:
+      case ButtonUp: {
+        const int mouseButton = MouseButtonOf(a);
+        button = mouseButton >= 0;
+        if (button) {
+          DeliverHostInput({InputKind::Button, static_cast<int16_t>(mouseButton),
+                            static_cast<int16_t>(event[0] == ButtonDown)});
+        }
+        break;
+      }
+      case PointerAt:
+        PointerTo(a, b);
+        break;
+      case PointerStep:
+        ArrowStep(a, b, event[3] != 0);
+        break;
+      case PageResized:
+        web.pageWidth = a;
+        web.pageHeight = b;
+        PlaceCanvas();
+        break;
+      case CharacterKey:
+        if (a == 17 && HostSessionMode() == SessionMode::Replay) LeaveReplay();  // Ctrl-Q
+        DeliverHostInput({InputKind::Key, static_cast<int16_t>(a & 0xFF), 0});
+        break;
+      case ExtendedKey:
+        DeliverHostInput({InputKind::ExtendedKey, static_cast<int16_t>(a & 0xFF), 0});
+        break;
+      case SpeedKey:
+        if (a >= 0 && a < static_cast<int>(std::size(kSpeedUps))) SetSpeedUp(kSpeedUps[a]);
+        break;
+      case PaletteKey:
+        ShowNextPalette();
+        web.exposed = true;
+        break;
+      case ScreenshotKey:
+        OfferScreenshot();
+        break;
+      default:
+        break;
+    }
+    // The driver reports a press where the pointer is when the game reads it: the moves
+    // queued behind a click wait for the next poll, or the click would land where they end.
+    if (button) break;
+  }
+  ShowPointer();
+}
+
+}  // namespace web_host

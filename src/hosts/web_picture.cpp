@@ -1,0 +1,91 @@
+// The page's picture: the canvas's place on the page, frames of only what changed, and F12.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "hosts/web_host.h"
+#include "hosts/web_page.h"
+#include "presentation/palettes.h"
+#include "presentation/window_picture.h"
+#include "session/host_session.h"
+#include "session/png_image.h"
+#include "session/screenshot.h"
+
+namespace web_host {
+
+void PlaceCanvas() {
+  web.picture = FillPicture(web.pageWidth, web.pageHeight);
+  JsPlaceCanvas(web.picture.x, web.picture.y, web.picture.width, web.picture.height);
+  web.exposed = true;
+}
+
+bool PresentDue(uint64_t now) {
+  return (videoChanged || web.exposed) && now - web.lastPresentAt >= kRefreshMicros;
+}
+
+// Presents what differs from what the page shows: the pointer composed over the picture is part
+// of it, so a pointer move alone is a change. Only the changed boxes are turned into canvas
+// pixels and handed over; a frame that changes nothing draws nothing, and the page only counts it.
+void Present(uint64_t now) {
+  videoChanged = false;
+  bool whole = web.exposed;
+  web.exposed = false;
+  web.lastPresentAt = now;
+  ComposeFrame(*web.frame);
+  ApplyPresentationPalette(*web.frame, ShownPalette());
+  const ComposedFrame& frame = *web.frame;
+  const ComposedFrame& shown = *web.shown;
+  whole = whole || frame.width != shown.width || frame.height != shown.height ||
+          std::memcmp(frame.colours, shown.colours, sizeof frame.colours) != 0;
+  const std::vector<PixelBox> changed =
+      whole ? std::vector<PixelBox>{{0, 0, frame.width, frame.height}}
+            : ChangedBoxes(&shown.pixels[0][0], &frame.pixels[0][0], kVideoMemoryWidth, frame.width,
+                           frame.height);
+  // Canvas pixels are bytes R, G, B, A in memory order, in rows of the frame's own width.
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) {
+    const uint32_t rgb = frame.colours[i];
+    colours[i] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+  }
+  int boxes[4 * kMostChangedBoxes];
+  int count = 0;
+  for (const PixelBox& box : changed) {
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      uint32_t* out = web.rgba.data() + static_cast<size_t>(y) * frame.width + box.x;
+      const uint8_t* in = &frame.pixels[y][box.x];
+      for (int x = 0; x < box.width; ++x) out[x] = colours[in[x]];
+    }
+    int* at = boxes + 4 * count++;
+    at[0] = box.x, at[1] = box.y, at[2] = box.width, at[3] = box.height;
+  }
+  const SharpScale sharp = SharpScaleFor(web.picture, frame.width, frame.height);
+  JsPresent(reinterpret_cast<const uint8_t*>(web.rgba.data()), frame.width, frame.height, sharp.x,
+            sharp.y, boxes, count);
+  std::swap(web.frame, web.shown);
+}
+
+// F12: the screen as the page shows it, offered as a picture to download.
+void OfferScreenshot() {
+  ComposeFrame(*web.frame);
+  ApplyPresentationPalette(*web.frame, ShownPalette());
+  const std::vector<uint8_t> png = EncodeRgbPng(FourByThree(*web.frame));
+  if (png.empty()) {
+    std::fprintf(stderr, "wildblaze: no screenshot: there is no picture to save\n");
+    return;
+  }
+  const std::string name = ScreenshotName(std::time(nullptr)) + ".png";
+  JsOfferDownload(png.data(), static_cast<int>(png.size()), name.c_str(), "image/png");
+  std::printf("screenshot: %s\n", name.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace web_host
+
+// The page is never asked for a replay's last screen as a file (it has no --screenshot), and its
+// build leaves out the PNG library that writes one.
+bool WriteIndexedPng(const IndexedImage&, const std::string&, std::string& error) {
+  error = "the page writes no picture files";
+  return false;
+}
