@@ -1,5 +1,6 @@
 // The session on the headless host's virtual time: every wait stops at the test's limit of
-// virtual time, and a wait for input with nothing more to give ends the run where it is.
+// virtual time, a wait for input with nothing more to give ends the run where it is, frames are
+// counted as a monitor shows them, and the time of day goes on with the machine's.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "hosts/host.h"
 #include "machine/keyboard.h"
 #include "machine/machine_time.h"
+#include "machine/video.h"
 
 namespace {
 
@@ -51,6 +53,31 @@ TEST(VirtualSession, AWaitForInputWithTheScriptSpentEndsTheRunWhereItIs) {
     EXPECT_EQ(exhausted.at, 1000u);
   }
   EXPECT_EQ(MachineMicros(), 1000u);
+}
+
+// The headless monitor shows at most one frame a retrace, and none while nothing changes.
+TEST(VirtualSession, AFrameIsCountedAtMostOnceARetraceAndOnlyForAChange) {
+  headless::Start();
+  const int before = headless::FramesPresented();
+  videoChanged = false;
+  for (int pass = 0; pass < 100; ++pass) headless::Advance(1000);
+  EXPECT_EQ(headless::FramesPresented(), before) << "an unchanged screen";
+  for (int pass = 0; pass < 100; ++pass) {
+    videoChanged = true;
+    headless::Advance(1000);
+  }
+  // 100 ms of changes every millisecond: one frame a sixtieth of a second.
+  EXPECT_GE(headless::FramesPresented() - before, 5);
+  EXPECT_LE(headless::FramesPresented() - before, 7);
+}
+
+// The time of day starts where the options put it and goes on with the machine's time.
+TEST(VirtualSession, TheTimeOfDayGoesOnWithTheMachinesTime) {
+  headless::Start({.timeOfDayMicros = 13ull * 3600 * 1000000});
+  EXPECT_EQ(host::TimeOfDayMicros(), 13ull * 3600 * 1000000 + MachineMicros());
+  headless::Advance(5'000'000);
+  EXPECT_GE(MachineMicros(), 5'000'000u);
+  EXPECT_EQ(host::TimeOfDayMicros(), 13ull * 3600 * 1000000 + MachineMicros());
 }
 
 }  // namespace
