@@ -157,4 +157,101 @@ TEST(GameStateDigestTest, NeitherThePaddingNorTheBuffersAddressesChangeIt) {
   ResetGameState();
 }
 
+// The record's variables by name, as the replays of formats 1 to 3 held them, in the order a
+// game filled here draws their values: a variable added to the record later is none of these.
+// clang-format off
+#define WILDBLAZE_RECORD_VARIABLES(X)                                                            \
+  X(selectedPanel) X(optionsSubPanel) X(lastKey) X(exitRequested) X(mapMissing) X(graphDriver)   \
+  X(graphMode) X(clickX) X(clickY) X(clickColour) X(pointerX) X(pointerY) X(scanCursor)          \
+  X(running) X(simulationStarted) X(fireOut) X(exitConfirmPending) X(newConfirmPending)          \
+  X(proModeHelp) X(awaitingTarget) X(dropStartPending) X(firesPlaced) X(crewOnRoad) X(humidity)  \
+  X(crewSpeed) X(airSpeed) X(dropTime) X(fuelTime) X(proMode) X(windSpeed) X(windDirection)      \
+  X(autoWind) X(windChangeCounter) X(shownWindSpeed) X(shownWindDirection) X(clockBase)          \
+  X(elapsedClock) X(spreadClock) X(crewClock) X(airClock) X(lastCrewClock) X(lastAirClock)       \
+  X(lastStatusClock) X(clockHeld) X(clockHeldSince) X(clockHeldTicks) X(simDay) X(simHour)       \
+  X(simMinute) X(acresOnFire) X(acresBurned) X(structuresLost) X(burningCells) X(burnOutColour)  \
+  X(burningHighWater) X(pendingBurnOutColour) X(spreadDelay) X(fireCount) X(markerCount)         \
+  X(fireStarts) X(cellWidth) X(cellHeight) X(mapOrigin) X(unitX) X(unitY) X(unitPrevX)           \
+  X(unitPrevY) X(stepX) X(stepY) X(targetX) X(targetY) X(stepError) X(stepSlope) X(majorIsY)     \
+  X(stepRight) X(stepDown) X(unitLost) X(stopRequested) X(spriteHidden) X(crewMoving)            \
+  X(cuttingLine) X(stopAtRoad) X(crewActive) X(roadHeading) X(roadOpen) X(roadFirstStep)         \
+  X(panelRefresh) X(blinkCount) X(crewHalfStep) X(tankerFlying) X(flightLeg) X(dropUsed)         \
+  X(refuelMinutes) X(dropStartX) X(dropStartY) X(dropEndX) X(dropEndY) X(bandFirstDraw)          \
+  X(bandShown) X(bandEndX) X(bandEndY)
+// clang-format on
+
+// A game as nothing plays it, each of those variables filled by its name, and the sprite buffers
+// of two units.
+void FillTheOldRecord(uint32_t seed) {
+  ResetGameState();
+  std::mt19937 random(seed);
+#define WILDBLAZE_FILL(name) Fill(game.name, random);
+  WILDBLAZE_RECORD_VARIABLES(WILDBLAZE_FILL)
+#undef WILDBLAZE_FILL
+  for (const int unit : {2, 5}) {
+    game.spriteImage[unit] = std::make_unique<uint8_t[]>(SpriteBytes());
+    game.spriteUnder[unit] = std::make_unique<uint8_t[]>(SpriteBytes());
+    for (unsigned i = 0; i < SpriteBytes(); ++i) {
+      game.spriteImage[unit][i] = random();
+      game.spriteUnder[unit][i] = random();
+    }
+  }
+}
+
+// The digests the replays of formats 1 to 3 hold for these games, as the build that wrote them
+// took them: players keep such files, so a change to the record must leave these as they are.
+TEST(GameStateRecordDigestTest, GivesTheDigestsTheOldReplaysHold) {
+  const struct {
+    const char* game;
+    uint32_t seed;  // 0 the program-start state
+    uint64_t digest;
+  } cases[] = {
+      {"the program-start state", 0, 0x62858e5df7bbacddull},
+      {"a filled record", 1, 0xdea00742292136cbull},
+      {"another", 2, 0xfea842920454889full},
+      {"a third", 3, 0xd2458013f8e1878dull},
+  };
+  for (const auto& c : cases) {
+    if (c.seed == 0) {
+      ResetGameState();
+    } else {
+      FillTheOldRecord(c.seed);
+    }
+    EXPECT_EQ(GameStateRecordDigest(), c.digest) << c.game;
+  }
+  // The first variable and the last, each alone: where the record starts and where it ends.
+  ResetGameState();
+  game.selectedPanel = 1;
+  EXPECT_EQ(GameStateRecordDigest(), 0x575e7a6ed4d39b84ull) << "selectedPanel 1";
+  ResetGameState();
+  game.bandEndY = 1;
+  EXPECT_EQ(GameStateRecordDigest(), 0x6282285df7b8c9b4ull) << "bandEndY 1";
+  ResetGameState();
+}
+
+// The old digest takes the values, as the new one does: whatever the machine leaves between the
+// variables today, or where it puts the sprite buffers, is no part of it.
+TEST(GameStateRecordDigestTest, NeitherThePaddingNorTheBuffersAddressesChangeIt) {
+  FillTheOldRecord(4);
+  const uint64_t digest = GameStateRecordDigest();
+  EXPECT_EQ(digest, 0x505718984671eeadull);
+  std::vector<bool> held(sizeof game, false);
+  ForEachMember(game, [&](auto& member) {
+    const size_t at = reinterpret_cast<const unsigned char*>(&member) -
+                      reinterpret_cast<const unsigned char*>(&game);
+    for (size_t i = 0; i < sizeof member; ++i) held[at + i] = true;
+  });
+  for (size_t i = 0; i < sizeof game; ++i) {
+    if (!held[i]) reinterpret_cast<unsigned char*>(&game)[i] = 0xA5;
+  }
+  EXPECT_EQ(GameStateRecordDigest(), digest) << "the padding filled";
+  auto moved = std::make_unique<uint8_t[]>(SpriteBytes());
+  std::memcpy(moved.get(), game.spriteUnder[5].get(), SpriteBytes());
+  game.spriteUnder[5] = std::move(moved);
+  EXPECT_EQ(GameStateRecordDigest(), digest) << "a sprite buffer moved";
+  game.spriteUnder[5][0] ^= 1;
+  EXPECT_NE(GameStateRecordDigest(), digest) << "what a sprite buffer holds";
+  ResetGameState();
+}
+
 }  // namespace

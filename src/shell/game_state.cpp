@@ -1,6 +1,7 @@
 // The one program-wide game record, its reset to the program-start state, and its digests.
 #include "shell/game_state.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -108,18 +109,166 @@ uint64_t GameStateDigest() {
   return digest;
 }
 
+namespace {
+
+// The record as the replays of formats 1 to 3 took their state digest of it: its variables in
+// the places the x86-64 build gave them then, whatever the record holds or however a machine
+// lays it out now. Never change it: those replays are on the players' disks.
+struct OldRecord {
+  struct Cell {
+    int16_t y, x;
+    uint16_t ignitedAt;
+  };
+  struct Point {
+    int16_t x, y;
+  };
+  uint8_t selectedPanel, optionsSubPanel, lastKey;
+  bool exitRequested, mapMissing;
+  int16_t graphDriver, graphMode, clickX, clickY;
+  uint8_t clickColour;
+  int16_t pointerX, pointerY, scanCursor;
+  bool running, simulationStarted, fireOut, exitConfirmPending, newConfirmPending, proModeHelp,
+      awaitingTarget, dropStartPending, firesPlaced, crewOnRoad;
+  uint8_t humidity, crewSpeed, airSpeed, dropTime, fuelTime;
+  bool proMode;
+  int8_t windSpeed;
+  uint8_t windDirection;
+  bool autoWind;
+  uint8_t windChangeCounter, shownWindSpeed, shownWindDirection;
+  uint16_t clockBase, elapsedClock, spreadClock, crewClock, airClock, lastCrewClock, lastAirClock,
+      lastStatusClock;
+  bool clockHeld;
+  uint16_t clockHeldSince, clockHeldTicks;
+  uint8_t simDay, simHour, simMinute;
+  int16_t acresOnFire;
+  int32_t acresBurned;
+  int16_t structuresLost;
+  Cell burningCells[6001];
+  uint8_t burnOutColour[6001];
+  int16_t burningHighWater;
+  uint8_t pendingBurnOutColour;
+  uint8_t spreadDelay[8][10];
+  uint8_t fireCount, markerCount;
+  Point fireStarts[6];
+  int16_t cellWidth, cellHeight, mapOrigin;
+  int16_t unitX[7], unitY[7], unitPrevX[7], unitPrevY[7], stepX[7], stepY[7], targetX[7],
+      targetY[7];
+  double stepError[7], stepSlope[7];
+  bool majorIsY[7], stepRight[7], stepDown[7], unitLost[7], stopRequested[7], spriteHidden[7];
+  // Where the sprite buffers' owners were: left out, their addresses differ from run to run.
+  uint64_t spriteBuffers[14];
+  bool crewMoving[5], cuttingLine[5], stopAtRoad[5], crewActive[5];
+  uint8_t roadHeading[5];
+  bool roadOpen[5][5], roadFirstStep[5], panelRefresh[5];
+  uint8_t blinkCount[5];
+  bool crewHalfStep;
+  bool tankerFlying[7];
+  uint8_t flightLeg[7], dropUsed[7];
+  uint16_t refuelMinutes[7];
+  int16_t dropStartX[7], dropStartY[7], dropEndX[7], dropEndY[7];
+  bool bandFirstDraw, bandShown;
+  int16_t bandEndX, bandEndY;
+};
+
+// Where the x86-64 build put them, on every machine: each a width and an alignment of its own.
+static_assert(offsetof(OldRecord, burningCells) == 78 && offsetof(OldRecord, stepError) == 42320 &&
+              offsetof(OldRecord, spriteBuffers) == 42480 &&
+              offsetof(OldRecord, crewMoving) == 42592 &&
+              offsetof(OldRecord, refuelMinutes) == 42680 &&
+              offsetof(OldRecord, bandEndY) == 42754 && sizeof(OldRecord) == 42760);
+
+// The old record's variables, each the game's variable of the same name.
+// clang-format off
+#define WILDBLAZE_OLD_RECORD_VARIABLES(X)                                                        \
+  X(selectedPanel) X(optionsSubPanel) X(lastKey) X(exitRequested) X(mapMissing) X(graphDriver)   \
+  X(graphMode) X(clickX) X(clickY) X(clickColour) X(pointerX) X(pointerY) X(scanCursor)          \
+  X(running) X(simulationStarted) X(fireOut) X(exitConfirmPending) X(newConfirmPending)          \
+  X(proModeHelp) X(awaitingTarget) X(dropStartPending) X(firesPlaced) X(crewOnRoad) X(humidity)  \
+  X(crewSpeed) X(airSpeed) X(dropTime) X(fuelTime) X(proMode) X(windSpeed) X(windDirection)      \
+  X(autoWind) X(windChangeCounter) X(shownWindSpeed) X(shownWindDirection) X(clockBase)          \
+  X(elapsedClock) X(spreadClock) X(crewClock) X(airClock) X(lastCrewClock) X(lastAirClock)       \
+  X(lastStatusClock) X(clockHeld) X(clockHeldSince) X(clockHeldTicks) X(simDay) X(simHour)       \
+  X(simMinute) X(acresOnFire) X(acresBurned) X(structuresLost) X(burningCells) X(burnOutColour)  \
+  X(burningHighWater) X(pendingBurnOutColour) X(spreadDelay) X(fireCount) X(markerCount)         \
+  X(fireStarts) X(cellWidth) X(cellHeight) X(mapOrigin) X(unitX) X(unitY) X(unitPrevX)           \
+  X(unitPrevY) X(stepX) X(stepY) X(targetX) X(targetY) X(stepError) X(stepSlope) X(majorIsY)     \
+  X(stepRight) X(stepDown) X(unitLost) X(stopRequested) X(spriteHidden) X(crewMoving)            \
+  X(cuttingLine) X(stopAtRoad) X(crewActive) X(roadHeading) X(roadOpen) X(roadFirstStep)         \
+  X(panelRefresh) X(blinkCount) X(crewHalfStep) X(tankerFlying) X(flightLeg) X(dropUsed)         \
+  X(refuelMinutes) X(dropStartX) X(dropStartY) X(dropEndX) X(dropEndY) X(bandFirstDraw)          \
+  X(bandShown) X(bandEndX) X(bandEndY)
+// clang-format on
+
+// The old record's bytes: each variable's value, low byte first, in its old place, and zeros
+// wherever no variable was.
+class OldRecordBytes {
+ public:
+  OldRecordBytes() : bytes_(sizeof(OldRecord), 0) {}
+
+  void Clear() { std::fill(bytes_.begin(), bytes_.end(), 0); }
+
+  // The game's value of a variable, in the old variable's place and of its kind: a variable
+  // whose kind changes needs its old kind taken here.
+  template <class Old, class T>
+  void Add(size_t at, const T& value) {
+    if constexpr (std::is_array_v<Old>) {
+      static_assert(std::is_array_v<T> && std::extent_v<Old> == std::extent_v<T>,
+                    "the old record kept this many of them");
+      using OldElement = std::remove_extent_t<Old>;
+      for (size_t i = 0; i < std::extent_v<Old>; ++i) {
+        Add<OldElement>(at + i * sizeof(OldElement), value[i]);
+      }
+    } else if constexpr (std::is_same_v<Old, OldRecord::Cell>) {
+      static_assert(std::is_same_v<T, BurningCell>);
+      Add<int16_t>(at + offsetof(Old, y), value.y);
+      Add<int16_t>(at + offsetof(Old, x), value.x);
+      Add<uint16_t>(at + offsetof(Old, ignitedAt), value.ignitedAt);
+    } else if constexpr (std::is_same_v<Old, OldRecord::Point>) {
+      static_assert(std::is_same_v<T, ScreenPoint>);
+      Add<int16_t>(at + offsetof(Old, x), value.x);
+      Add<int16_t>(at + offsetof(Old, y), value.y);
+    } else if constexpr (std::is_same_v<Old, bool>) {
+      static_assert(std::is_same_v<T, bool>);
+      bytes_[at] = value ? 1 : 0;
+    } else if constexpr (std::is_same_v<Old, double>) {
+      static_assert(std::is_same_v<T, double> && std::numeric_limits<double>::is_iec559);
+      uint64_t bits;
+      std::memcpy(&bits, &value, sizeof bits);
+      Put(at, bits, 8);
+    } else {
+      static_assert(std::is_same_v<T, Old> && kSameWidthEverywhere<Old>);
+      Put(at, static_cast<uint64_t>(value), sizeof(Old));
+    }
+  }
+
+  // From the start to the last variable before the sprite buffers' owners, then from the first
+  // variable after them to the last: the padding on either side of the owners was never read.
+  uint64_t Digest() const {
+    const size_t before = offsetof(OldRecord, spriteHidden) + sizeof(OldRecord::spriteHidden);
+    const size_t after = offsetof(OldRecord, crewMoving);
+    const size_t end = offsetof(OldRecord, bandEndY) + sizeof(OldRecord::bandEndY);
+    return Fnv1a(bytes_.data() + after, end - after, Fnv1a(bytes_.data(), before));
+  }
+
+ private:
+  void Put(size_t at, uint64_t value, size_t width) {
+    for (size_t i = 0; i < width; ++i) bytes_[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace
+
 uint64_t GameStateRecordDigest() {
-  // Kept as it was for the replays that hold it: a variable added to the record changes it, and
-  // their golden copies (tests/replays/format1-3) then say so.
-  // The record's bytes around its buffer pointers, which differ from run to run, and then what
-  // the buffers hold. The padding around the pointers differs between machines (the page's
-  // pointers are half as wide): from the last variable before them to the first after.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&game);
-  const size_t before = offsetof(GameState, spriteHidden) + sizeof game.spriteHidden;
-  const size_t after = offsetof(GameState, crewMoving);
-  const size_t end = offsetof(GameState, bandEndY) + sizeof game.bandEndY;
-  uint64_t digest = Fnv1a(bytes, before);
-  digest = Fnv1a(bytes + after, end - after, digest);
+  // Each variable by its name: one added to the record is none of the old record's.
+  static OldRecordBytes record;
+  record.Clear();
+#define WILDBLAZE_OLD_VARIABLE(name) \
+  record.Add<decltype(OldRecord::name)>(offsetof(OldRecord, name), game.name);
+  WILDBLAZE_OLD_RECORD_VARIABLES(WILDBLAZE_OLD_VARIABLE)
+#undef WILDBLAZE_OLD_VARIABLE
+  uint64_t digest = record.Digest();
   const unsigned spriteBytes = ImageSize(0, 0, 10, 8);
   for (int unit = 1; unit <= kUnitCount; ++unit) {
     if (game.spriteImage[unit]) digest = Fnv1a(game.spriteImage[unit].get(), spriteBytes, digest);

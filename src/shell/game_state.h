@@ -138,6 +138,7 @@ void ResetGameState();
 // A digest of every variable and of what the sprite buffers hold, to tell two games apart: each
 // variable by its value, so the same game gives the same digest on every machine.
 uint64_t GameStateDigest();
-// The digest the replays of formats 1 to 3 keep: the record's bytes as this machine lays them
-// out, padding and all, which another machine may lay out otherwise.
+// The digest the replays of formats 1 to 3 keep: the record's variables as the x86-64 build laid
+// them out when those replays were made, zeros between them, then the sprite buffers. It stays
+// what it was whatever the record gains or however a machine lays it out.
 uint64_t GameStateRecordDigest();
