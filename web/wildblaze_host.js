@@ -13,9 +13,15 @@ mergeInto(LibraryManager.library, {
     // A wait for input sleeps until the next event arrives (or its deadline).
     Module.wbWake = null;
     const push = queue.push.bind(queue);
+    // Numbers queued and taken by the game so far, and how many had been taken when the last
+    // frame was presented: the page's tests know from them that a frame shows their input.
+    Module.wbPushed = 0;
+    Module.wbTaken = 0;
+    Module.wbPresentedAfter = 0;
     queue.push = (...values) => {
       // A game that has ended takes nothing more: the queue would only grow.
       if (Module.wbHalted) return queue.length;
+      Module.wbPushed += values.length;
       const count = push(...values);
       if (Module.wbWake) Module.wbWake();
       return count;
@@ -192,6 +198,7 @@ mergeInto(LibraryManager.library, {
     const count = Math.min(queue.length, capacity - capacity % 4);
     for (let i = 0; i < count; ++i) HEAP32[(events >> 2) + i] = queue[i];
     queue.splice(0, count);
+    Module.wbTaken += count;
     return count;
   },
 
@@ -211,6 +218,7 @@ mergeInto(LibraryManager.library, {
   // map changes a few hundred pixels a frame, and a frame that changed nothing is only counted.
   JsPresent: function (rgba, width, height, scaleX, scaleY, boxes, count) {
     Module.wbFrames = (Module.wbFrames || 0) + 1;
+    Module.wbPresentedAfter = Module.wbTaken;
     if (count === 0) return;
     const canvas = document.getElementById('screen');
     let frame = Module.wbFrame;

@@ -11,6 +11,7 @@
 
 #include "hosts/web_host.h"
 #include "hosts/web_page.h"
+#include "machine/machine_time.h"
 #include "machine/video.h"
 #include "session/host_session.h"
 #include "session/output_file.h"
@@ -281,6 +282,11 @@ class WebBackend final : public HostBackend {
 }  // namespace
 
 }  // namespace web_host
+
+// The machine's time, for the page's tests: they wait for it to pass, never for real time.
+extern "C" EMSCRIPTEN_KEEPALIVE double WbMachineSeconds() {
+  return static_cast<double>(MachineMicros()) / 1e6;
+}
 
 HostBackend& TheHostBackend() {
   static web_host::WebBackend backend;

@@ -55,11 +55,11 @@ export async function gamePointer(page) {
 // (which draws nothing when both taps came before it).
 export async function gameCaughtUp(page) {
   const p = await gamePointer(page);
-  const presented = await page.evaluate(() => Module.wbFrames);
   const [there, back] = p.x < p.xMax ? ['ArrowRight', 'ArrowLeft'] : ['ArrowLeft', 'ArrowRight'];
   await page.keyboard.press(there);
   await page.keyboard.press(back);
-  await until('a frame after the input', () => page.evaluate((n) => Module.wbQueue.length === 0 && Module.wbFrames > n, presented), patient, page);
+  const pushed = await page.evaluate(() => Module.wbPushed);
+  await until('a frame after the input', () => page.evaluate((n) => Module.wbPresentedAfter >= n, pushed), patient, page);
   const now = await gamePointer(page);
   assert.deepEqual([now.x, now.y], [p.x, p.y], 'the pointer back where it was');
 }
