@@ -119,7 +119,7 @@ TEST_F(SessionTest, ARefusedReplayIsOneLineAndTwoBeforeAnyWindowOpens) {
 
 // A replay that ends early (its recording ended sooner, or was cut) is judged at the same point
 // and said in the same words with the same code, shown in the window at the pace of real time
-// or played windowless.
+// or played windowless, as the headless host's replay scenarios say them.
 TEST_F(SessionTest, AReplayEndsWithTheSameLineAndCodeInTheWindowAndWindowless) {
   // Its recording ended with its last input of the first second of machine time.
   Replay endsSooner = golden;
@@ -143,9 +143,11 @@ TEST_F(SessionTest, AReplayEndsWithTheSameLineAndCodeInTheWindowAndWindowless) {
     std::string reported;  // the line on standard output that says how the replay ended
   } cases[] = {
       {"goes past its recording's end", Write("sooner.wbreplay", SerializeReplay(endsSooner)), 2,
-       "^wildblaze: the replay went another way: [^\n]*\n$", ""},
+       "^wildblaze: the replay went another way: the game did not end where its recording did\n$",
+       ""},
       {"cut", Write("cut.wbreplay", SerializeReplay(cut)), kExitReplayCut,
-       "^wildblaze: the replay ends here, where its recording was cut: [^\n]*\n$",
+       "^wildblaze: the replay ends here, where its recording was cut: its game was killed, or "
+       "the file broken off\n$",
        "replay: the recording was cut after "},
   };
   for (const Case& c : cases) {
