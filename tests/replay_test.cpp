@@ -530,4 +530,46 @@ TEST(ReplayVerdict, AReplayEndsAtTheFirstPointItHasNoRecordOf) {
   }
 }
 
+// What the recorder had to say, through the sayer the program hands it.
+std::vector<std::string> recorderSaid;
+
+// The recorder never says a failure itself: where one happens while the game runs, the program's
+// sayer gets its one line, once, and the game plays on.
+TEST(ReplayRecording, AFailureIsHandedToTheProgramsSayerOnceAndNeverPrinted) {
+  headless::Start();
+  recorderSaid.clear();
+  SetRecordingSayer([](const std::string& line) { recorderSaid.push_back(line); });
+  char name[] = "/tmp/wildblaze-record-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string path = std::string(name) + "/game.wbreplay";
+  std::string error;
+  ASSERT_TRUE(StartRecording(path, error)) << error;
+  // The folder goes before the file takes its name there.
+  std::filesystem::remove_all(name);
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  for (int16_t x = 0; x < 40; ++x) {
+    BeginInputPoint();
+    DeliverInput({InputKind::Move, x, 100});
+    headless::Advance(100'000);
+  }
+  FinishRecording(0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(RecordingFailed());
+  EXPECT_FALSE(Recording());
+  EXPECT_EQ(recorderSaid,
+            std::vector<std::string>{"this game is not being recorded: cannot write " + path +
+                                     ": No such file or directory"});
+  // A start the program was told of is said in the same one line.
+  recorderSaid.clear();
+  EXPECT_FALSE(StartRecording("/dev/full", error));
+  SayNotRecorded(error);
+  EXPECT_EQ(recorderSaid, std::vector<std::string>{
+                              "this game is not being recorded: cannot write /dev/full: No space "
+                              "left on device"});
+  SetRecordingSayer(nullptr);
+  PowerOnInput();
+}
+
 }  // namespace

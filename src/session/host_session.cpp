@@ -366,6 +366,11 @@ namespace host {
 
 void Start(const LaunchSettings& settings) {
   HostBackend& backend = Backend();
+  // A recording that fails, at its start or while the game runs, is said here on standard error.
+  SetRecordingSayer([](const std::string& line) {
+    std::fprintf(stderr, "wildblaze: %s\n", line.c_str());
+    std::fflush(stderr);
+  });
   // A virtual host starts a fresh machine each time: every test starts its own.
   if (backend.Time() == HostTime::Virtual) {
     backend.Open(settings);

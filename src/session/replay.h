@@ -125,13 +125,16 @@ bool StartRecording(const std::string& path, std::string& error);
 // The same under a new name in folder: stem.wbreplay, else stem-2.wbreplay ...
 bool StartRecordingNew(const std::string& folder, const std::string& stem, std::string& error);
 bool Recording();
-// A recording was started and could not be written whole: said once on standard error when it
+// A recording was started and could not be written whole: said once, through the sayer, when it
 // happened ("this game is not being recorded: ..."); the game plays on.
 bool RecordingFailed();
 // Writes the end record, syncs and closes the file: the program ends with exitCode. A start that
 // never reached the main screen leaves nothing behind.
 void FinishRecording(int32_t exitCode);
-// The one line that says a game is not recorded, and why.
+// Where a recording fails while the game runs no caller waits for the answer: the program hands
+// the recorder what says its one line, which has no program name. Without one, nothing is said.
+void SetRecordingSayer(void (*say)(const std::string& line));
+// The one line that says a game is not recorded, and why, handed to that sayer.
 void SayNotRecorded(const std::string& why);
 
 // --- Playing back ---

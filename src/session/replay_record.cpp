@@ -1,8 +1,8 @@
 // Input points and their delivery, the recorder of replays, the simulated minutes and the
 // digests of the machine's screen and of the game's state.
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "machine/backend.h"
 #include "machine/clock.h"
@@ -38,6 +38,7 @@ Recorder recorder;
 uint64_t (*stateDigest)() = nullptr;
 uint64_t (*recordStateDigest)() = nullptr;
 bool (*gameClock)(GameClock&) = nullptr;
+void (*recordingSayer)(const std::string& line) = nullptr;
 
 void RecordingFailedWith(const std::string& why) {
   recorder.active = false;
@@ -211,9 +212,12 @@ bool RecordingFailed() {
   return recorder.failed;
 }
 
+void SetRecordingSayer(void (*say)(const std::string& line)) {
+  recordingSayer = say;
+}
+
 void SayNotRecorded(const std::string& why) {
-  std::fprintf(stderr, "wildblaze: this game is not being recorded: %s\n", why.c_str());
-  std::fflush(stderr);
+  if (recordingSayer != nullptr) recordingSayer("this game is not being recorded: " + why);
 }
 
 void FinishRecording(int32_t exitCode) {
