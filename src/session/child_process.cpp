@@ -2,7 +2,7 @@
 #include "session/child_process.h"
 
 #include <csignal>
-#include <cstring>
+#include <cstring>  // strsignal
 
 #ifndef __EMSCRIPTEN__
 #include <fcntl.h>
@@ -21,6 +21,8 @@
 
 extern char** environ;
 #endif
+
+#include "machine/input_file.h"
 
 std::string ChildEndWords(int status) {
 #ifdef __EMSCRIPTEN__
@@ -181,7 +183,7 @@ pid_t StartChild(const ChildSpec& child, std::string& error) {
     if (!reaper.started) {
       reaper.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
       if (reaper.wake < 0) {
-        error = "cannot start " + child.argv[0] + ": " + std::strerror(errno);
+        error = "cannot start " + child.argv[0] + ": " + SystemCause(errno);
         return -1;
       }
       std::thread([&reaper] { reaper.Run(); }).detach();
@@ -229,7 +231,7 @@ pid_t StartChild(const ChildSpec& child, std::string& error) {
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attributes);
   if (failed != 0) {
-    error = "cannot start " + child.argv[0] + ": " + std::strerror(failed);
+    error = "cannot start " + child.argv[0] + ": " + SystemCause(failed);
     return -1;
   }
   {
