@@ -568,7 +568,9 @@ TEST(ReplayRecording, AFailureIsHandedToTheProgramsSayerOnceAndNeverPrinted) {
   EXPECT_EQ(recorderSaid, std::vector<std::string>{
                               "this game is not being recorded: cannot write /dev/full: No space "
                               "left on device"});
+  // A program that gives no sayer hears nothing, and the recorder goes on.
   SetRecordingSayer(nullptr);
+  SayNotRecorded(error);
   PowerOnInput();
 }
 
