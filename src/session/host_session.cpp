@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -15,8 +14,8 @@
 #include "machine/video.h"
 #include "session/output_file.h"
 #include "session/pacing.h"
-#include "session/png_image.h"
 #include "session/report_written.h"
+#include "session/screenshot.h"
 
 namespace {
 
@@ -100,18 +99,8 @@ void ReportReplay(int exitCode, const ReplayVerdict& verdict) {
   std::printf("%s\n", digestLine.c_str());
   bool pictureLost = false;
   if (!session.settings.screenshot.empty()) {
-    // A composed frame is 300 kB: kept off the stack.
-    const auto frame = std::make_unique<ComposedFrame>();
-    ComposeLastPicture(*frame);
-    IndexedImage image;
-    image.width = frame->width;
-    image.height = frame->height;
-    for (int y = 0; y < frame->height; ++y) {
-      image.pixels.insert(image.pixels.end(), frame->pixels[y], frame->pixels[y] + frame->width);
-    }
-    image.colours.assign(frame->colours, frame->colours + 256);
     std::string error;
-    if (WriteIndexedPng(image, session.settings.screenshot, error)) {
+    if (SaveLastScreen(session.settings.screenshot, error)) {
       std::printf("the last screen: %s\n", session.settings.screenshot.c_str());
     } else {
       std::fprintf(stderr, "wildblaze: no picture of the last screen: %s\n", error.c_str());

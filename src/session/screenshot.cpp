@@ -2,9 +2,11 @@
 #include "session/screenshot.h"
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 
 #include "session/output_file.h"
+#include "session/png_image.h"
 
 RgbImage FourByThree(const ComposedFrame& frame) {
   RgbImage image;
@@ -61,4 +63,18 @@ bool SaveScreenshot(const RgbImage& picture, const std::string& folder, std::str
   }
   pathOrError = path;
   return true;
+}
+
+bool SaveLastScreen(const std::string& path, std::string& error) {
+  // A composed frame is 300 kB: kept off the stack.
+  const auto frame = std::make_unique<ComposedFrame>();
+  ComposeLastPicture(*frame);
+  IndexedImage image;
+  image.width = frame->width;
+  image.height = frame->height;
+  for (int y = 0; y < frame->height; ++y) {
+    image.pixels.insert(image.pixels.end(), frame->pixels[y], frame->pixels[y] + frame->width);
+  }
+  image.colours.assign(frame->colours, frame->colours + 256);
+  return WriteIndexedPng(image, path, error);
 }

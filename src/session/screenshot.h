@@ -19,3 +19,7 @@ std::string ScreenshotName(std::time_t when);
 // added when a file of that name is there already. True and the file's path, or false and a
 // line saying what went wrong.
 bool SaveScreenshot(const RgbImage& picture, const std::string& folder, std::string& pathOrError);
+
+// The last picture the machine showed, in the mode's own pixels and the colours they were shown
+// in, as an indexed PNG at path: true, or false and one line naming path and the cause.
+bool SaveLastScreen(const std::string& path, std::string& error);
