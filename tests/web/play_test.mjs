@@ -229,6 +229,19 @@ test('the page\'s machine has a sound card: the title music plays through Web Au
   await page.close();
 });
 
+test('the page rests its audio while nothing plays and wakes it for the next sound: after the title music, the welcome plays to its end', async () => {
+  const { page, log } = await openGame({ width: 640, height: 480 }, '');
+  const playing = () => page.evaluate(() => Module.wbPlaying === true);
+  await until('the title music started', playing, patient);
+  await until('the title music ended', async () => !(await playing()), patient);
+  await until('the audio at rest', () => page.evaluate(() => Module.wbAudioIdle && Module.wbAudio.state === 'suspended'), patient);
+  await toMainScreen(page);
+  await until('the welcome playing', () => page.evaluate(() => Module.wbPlaying && Module.wbAudio.state === 'running'), patient, page);
+  await until('the welcome ended', async () => !(await playing()), patient, page);
+  assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
+  await page.close();
+});
+
 test('?palette= shows the game in a palette for colour vision, and F10 the next one; the game never sees F10', async () => {
   const { page, log } = await openGame({ width: 640, height: 480 }, '?palette=deutan&mute');
   // Grass as each palette shows it (docs/palettes.md).
