@@ -10,7 +10,6 @@
 #include "presentation/palettes.h"
 #include "presentation/window_picture.h"
 #include "session/host_session.h"
-#include "session/png_image.h"
 #include "session/screenshot.h"
 
 namespace web_host {
@@ -82,10 +81,3 @@ void OfferScreenshot() {
 }
 
 }  // namespace web_host
-
-// The page is never asked for a replay's last screen as a file (it has no --screenshot), and its
-// build leaves out the PNG library that writes one.
-bool WriteIndexedPng(const IndexedImage&, const std::string&, std::string& error) {
-  error = "the page writes no picture files";
-  return false;
-}

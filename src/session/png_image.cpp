@@ -1,30 +1,12 @@
-// Indexed PNG files: written by our own encoder, as every host and the page write them, and read
-// through libpng's simplified interface; the files themselves go through the one reader and
-// writer of files.
+// Indexed PNG files read through libpng's simplified interface (ours writes them: png_writer);
+// the files themselves go through the one reader of files.
 #include "session/png_image.h"
 
 #include <png.h>
 
 #include <cstring>
-#include <string_view>
 
-#include "session/output_file.h"
-#include "session/png_writer.h"
-
-bool WriteIndexedPng(const IndexedImage& image, const std::string& path, std::string& error) {
-  const std::vector<uint8_t> bytes = EncodeIndexedPng(image);
-  if (bytes.empty()) {
-    error = "cannot write " + path + ": the picture has no pixels or more than 256 colours";
-    return false;
-  }
-  return WriteWholeFile(
-      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
-}
-
-bool WriteIndexedPng(const IndexedImage& image, const std::string& path) {
-  std::string ignored;
-  return WriteIndexedPng(image, path, ignored);
-}
+#include "machine/input_file.h"
 
 bool DecodeIndexedPng(const uint8_t* bytes, size_t size, IndexedImage& image) {
   png_image png;

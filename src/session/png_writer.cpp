@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "session/output_file.h"
+
 namespace {
 
 // Deflate's bits go out lowest first; its Huffman codes go out highest bit first.
@@ -240,4 +242,19 @@ std::vector<uint8_t> EncodeIndexedPng(const IndexedImage& image) {
   PutChunk(out, "IDAT", Zlib(rows, rowBytes + 1));
   PutChunk(out, "IEND", {});
   return out;
+}
+
+bool WriteIndexedPng(const IndexedImage& image, const std::string& path, std::string& error) {
+  const std::vector<uint8_t> bytes = EncodeIndexedPng(image);
+  if (bytes.empty()) {
+    error = "cannot write " + path + ": the picture has no pixels or more than 256 colours";
+    return false;
+  }
+  return WriteWholeFile(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+}
+
+bool WriteIndexedPng(const IndexedImage& image, const std::string& path) {
+  std::string ignored;
+  return WriteIndexedPng(image, path, ignored);
 }
