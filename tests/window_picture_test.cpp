@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "presentation/picture_geometry.h"
@@ -364,5 +366,49 @@ TEST(ChangedBoxes, CoverEveryChangeAndLittleElse) {
     EXPECT_GE(box.y, 0);
     EXPECT_LE(box.x + box.width, 640);
     EXPECT_LE(box.y + box.height, 350);
+  }
+}
+
+// What a host draws of a new frame: nothing for the same picture, the whole of it when asked or
+// when its size or colours moved on, else boxes that hold the changed pixel.
+TEST(ChangeToShow, DrawsWhatDiffersAndTheWholeWhenItMust) {
+  const auto shown = std::make_unique<ComposedFrame>();
+  shown->width = 640;
+  shown->height = 350;
+  std::memset(shown->pixels, 1, sizeof shown->pixels);
+  for (int i = 0; i < 256; ++i) shown->colours[i] = 0x010101u * static_cast<uint32_t>(i);
+
+  struct Case {
+    const char* what;
+    bool wholeAsked;
+    void (*change)(ComposedFrame&);
+    bool whole;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"the same picture", false, [](ComposedFrame&) {}, false, false},
+      {"the same picture, exposed", true, [](ComposedFrame&) {}, true, true},
+      {"one pixel", false, [](ComposedFrame& f) { f.pixels[200][300] = 7; }, false, true},
+      {"one colour", false, [](ComposedFrame& f) { f.colours[255] = 0x123456; }, true, true},
+      {"another height", false, [](ComposedFrame& f) { f.height = 480; }, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto frame = std::make_unique<ComposedFrame>(*shown);
+    c.change(*frame);
+    const FrameChange change = ChangeToShow(*shown, *frame, c.wholeAsked);
+    EXPECT_EQ(change.whole, c.whole);
+    EXPECT_EQ(!change.boxes.empty(), c.drawn);
+    if (c.whole) {
+      ASSERT_EQ(change.boxes.size(), 1u);
+      EXPECT_EQ(change.boxes[0].width, frame->width);
+      EXPECT_EQ(change.boxes[0].height, frame->height);
+    } else if (c.drawn) {
+      const bool covered =
+          std::any_of(change.boxes.begin(), change.boxes.end(), [](const PixelBox& b) {
+            return b.x <= 300 && 300 < b.x + b.width && b.y <= 200 && 200 < b.y + b.height;
+          });
+      EXPECT_TRUE(covered);
+    }
   }
 }

@@ -167,7 +167,7 @@ void PresentOwnPixels(const std::vector<PixelBox>& changed, bool whole) {
 // composed over the picture is part of it, so a pointer move alone is a change.
 void Present(uint64_t now) {
   videoChanged = false;
-  bool whole = sdl.exposed;
+  const bool exposed = sdl.exposed;
   sdl.exposed = false;
   sdl.lastPresentAt = now;
   ComposeFrame(*sdl.frame);
@@ -175,17 +175,12 @@ void Present(uint64_t now) {
   const ComposedFrame& frame = *sdl.frame;
   if (!sdl.shown) sdl.shown = std::make_unique<ComposedFrame>();
   const ComposedFrame& shown = *sdl.shown;
-  whole = whole || frame.width != shown.width || frame.height != shown.height ||
-          std::memcmp(frame.colours, shown.colours, sizeof frame.colours) != 0;
-  const std::vector<PixelBox> changed =
-      whole ? std::vector<PixelBox>{{0, 0, frame.width, frame.height}}
-            : ChangedBoxes(&shown.pixels[0][0], &frame.pixels[0][0], kVideoMemoryWidth, frame.width,
-                           frame.height);
-  if (changed.empty()) return;  // nothing the player could see
+  const FrameChange change = ChangeToShow(shown, frame, exposed);
+  if (change.boxes.empty()) return;  // nothing the player could see
   if (sdl.renderer != nullptr) {
-    PresentThroughRenderer(changed, whole);
+    PresentThroughRenderer(change.boxes, change.whole);
   } else {
-    PresentOwnPixels(changed, whole);
+    PresentOwnPixels(change.boxes, change.whole);
   }
   std::swap(sdl.frame, sdl.shown);
 }

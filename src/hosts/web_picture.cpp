@@ -1,6 +1,5 @@
 // The page's picture: the canvas's place on the page, frames of only what changed, and F12.
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -29,19 +28,14 @@ bool PresentDue(uint64_t now) {
 // pixels and handed over; a frame that changes nothing draws nothing, and the page only counts it.
 void Present(uint64_t now) {
   videoChanged = false;
-  bool whole = web.exposed;
+  const bool exposed = web.exposed;
   web.exposed = false;
   web.lastPresentAt = now;
   ComposeFrame(*web.frame);
   ApplyPresentationPalette(*web.frame, ShownPalette());
   const ComposedFrame& frame = *web.frame;
   const ComposedFrame& shown = *web.shown;
-  whole = whole || frame.width != shown.width || frame.height != shown.height ||
-          std::memcmp(frame.colours, shown.colours, sizeof frame.colours) != 0;
-  const std::vector<PixelBox> changed =
-      whole ? std::vector<PixelBox>{{0, 0, frame.width, frame.height}}
-            : ChangedBoxes(&shown.pixels[0][0], &frame.pixels[0][0], kVideoMemoryWidth, frame.width,
-                           frame.height);
+  const std::vector<PixelBox> changed = ChangeToShow(shown, frame, exposed).boxes;
   // Canvas pixels are bytes R, G, B, A in memory order, in rows of the frame's own width.
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {

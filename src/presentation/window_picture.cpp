@@ -164,3 +164,13 @@ PixelBox SharpPicture::Draw(const uint8_t* pixels, int pitch, const uint32_t col
   }
   return box;
 }
+
+FrameChange ChangeToShow(const ComposedFrame& shown, const ComposedFrame& frame, bool wholeAsked) {
+  FrameChange change;
+  change.whole = wholeAsked || frame.width != shown.width || frame.height != shown.height ||
+                 std::memcmp(frame.colours, shown.colours, sizeof frame.colours) != 0;
+  change.boxes = change.whole ? std::vector<PixelBox>{{0, 0, frame.width, frame.height}}
+                              : ChangedBoxes(&shown.pixels[0][0], &frame.pixels[0][0],
+                                             kVideoMemoryWidth, frame.width, frame.height);
+  return change;
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/video.h"
 #include "presentation/picture_geometry.h"
 
 // A rectangle of pixels, in whatever space its user says; empty when width or height is 0.
@@ -19,6 +20,15 @@ struct PixelBox {
 constexpr int kMostChangedBoxes = 16;
 std::vector<PixelBox> ChangedBoxes(const uint8_t* before, const uint8_t* after, int pitch,
                                    int width, int height);
+
+// What a host must draw to turn the picture it shows into frame: the whole frame when asked
+// (a window exposed or resized) or when the size or the colours differ, else the changed boxes;
+// none when the two are alike, and then nothing need be presented.
+struct FrameChange {
+  std::vector<PixelBox> boxes;
+  bool whole = false;
+};
+FrameChange ChangeToShow(const ComposedFrame& shown, const ComposedFrame& frame, bool wholeAsked);
 
 // The picture scaled the sharp way (nearest neighbour to the whole multiples that come
 // closest, then filtered the rest of the way), in one pass, into 32-bit output pixels. A
