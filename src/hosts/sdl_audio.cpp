@@ -1,7 +1,9 @@
 // The window's sound: one device, opened at the first sound, each sound queued in its format.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "hosts/sdl_window.h"
@@ -26,11 +28,34 @@ SdlAudio audio;
 // A converted sound larger than this is not queued (about six minutes at 48 kHz stereo).
 constexpr uint64_t kMaxQueuedBytes = 64u << 20;
 
+void SayNothing(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA, which SDL loads while it looks for a device, writes lines of its own on standard error
+// for each device it cannot open. Loaded here first, with its messages going nowhere, it is the
+// same library SDL then finds, and the player hears of a missing device once, in our words.
+void QuietAudioLibrary() {
+  static void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  const auto setHandler =
+      reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler != nullptr) setHandler(SayNothing);
+}
+
+bool NoSound() {
+  const char* cause = SDL_GetError();
+  std::fprintf(stderr, "wildblaze: no sound device: the game plays silently (%s)\n",
+               cause != nullptr && cause[0] != '\0' ? cause : "none found");
+  std::fflush(stderr);
+  return false;
+}
+
 bool OpenAudio() {
   if (audio.device != 0) return true;
   if (audio.unavailable) return false;
   audio.unavailable = true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  QuietAudioLibrary();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return NoSound();
   SDL_AudioSpec wanted{};
   wanted.freq = 22050;  // the rate of our own sounds: most play without conversion
   wanted.format = AUDIO_S16SYS;
@@ -42,6 +67,7 @@ bool OpenAudio() {
   if (audio.device == 0 || audio.deviceFormat.freq <= 0) {
     if (audio.device != 0) SDL_CloseAudioDevice(audio.device);
     audio.device = 0;
+    NoSound();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }

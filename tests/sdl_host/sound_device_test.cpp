@@ -133,4 +133,33 @@ TEST_F(SdlSoundTest, ANewSoundEndsTheOneStillPlaying) {
       << "the first sound played on";
 }
 
+// With no device to play on, the game says so once, in its own words, and plays on silently:
+// the audio library's own lines for each device it could not open never reach the player.
+TEST(SdlNoSound, SaidOnceInTheGamesWordsAndNothingElse) {
+  char name[] = "/tmp/wildblaze-sdl-nosound-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const fs::path directory = name;
+  std::ofstream(directory / "asound.conf").put('\n');  // ALSA knows no device at all
+  const std::vector<uint8_t> wav = Wav(1, 22050, 16, std::vector<uint8_t>(4410));
+  for (const char* driver : {"no-such-driver", "alsa"}) {
+    SCOPED_TRACE(driver);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    setenv("ALSA_CONFIG_PATH", (directory / "asound.conf").c_str(), 1);
+    host::Start();
+    testing::internal::CaptureStderr();
+    const bool first = host::StartSound("a.wav", wav.data(), wav.size(), 100000);
+    const bool second = host::StartSound("b.wav", wav.data(), wav.size(), 100000);
+    const std::string said = testing::internal::GetCapturedStderr();
+    host::Stop();
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("wildblaze: no sound device: the game plays silently (", 0), 0u) << said;
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+  }
+  unsetenv("ALSA_CONFIG_PATH");
+  fs::remove_all(directory);
+}
+
 }  // namespace
