@@ -34,6 +34,29 @@ PictureRect FillPicture(int outputWidth, int outputHeight) {
   return picture;
 }
 
+PictureRect PlacePicture(PictureMode mode, int outputWidth, int outputHeight) {
+  return mode == PictureMode::Whole ? FitPicture(outputWidth, outputHeight)
+                                    : FillPicture(outputWidth, outputHeight);
+}
+
+namespace {
+constexpr std::string_view kPictureModeNames[kPictureModeCount] = {"sharp", "whole", "smooth"};
+}  // namespace
+
+std::string_view PictureModeName(PictureMode mode) {
+  return kPictureModeNames[static_cast<int>(mode)];
+}
+
+bool PictureModeNamed(std::string_view name, PictureMode& mode) {
+  for (int i = 0; i < kPictureModeCount; ++i) {
+    if (kPictureModeNames[i] == name) {
+      mode = static_cast<PictureMode>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
 SharpScale SharpScaleFor(const PictureRect& picture, int modeWidth, int modeHeight) {
   if (modeWidth <= 0 || modeHeight <= 0) return {1, 1};
   return {std::max(1, picture.width / modeWidth), std::max(1, picture.height / modeHeight)};

@@ -2,6 +2,9 @@
 // across it: the window's and the page's business, never the emulated video card's.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 // Where the picture lands in a host's output of outputWidth x outputHeight pixels: 4:3 (as
 // the monitors of the time showed every mode), centred, a whole multiple of 640 x 480 where
 // the output allows.
@@ -18,6 +21,16 @@ struct SharpScale {
   int x, y;
 };
 SharpScale SharpScaleFor(const PictureRect& picture, int modeWidth, int modeHeight);
+// How the player likes the picture scaled: sharp (whole multiples, then filtered to fill the
+// output), whole multiples only (bars round it where the output is not a multiple), or smooth
+// (filtered all the way, to fill the output).
+enum class PictureMode : uint8_t { Sharp, Whole, Smooth };
+constexpr int kPictureModeCount = 3;
+// Where the picture lands in that mode: FillPicture, or FitPicture for whole multiples.
+PictureRect PlacePicture(PictureMode mode, int outputWidth, int outputHeight);
+// "sharp", "whole", "smooth", and back (false for any other name, mode left alone).
+std::string_view PictureModeName(PictureMode mode);
+bool PictureModeNamed(std::string_view name, PictureMode& mode);
 // Output pixel to screen pixel of a modeWidth x modeHeight mode (outside the picture gives
 // values outside the screen), and a screen pixel to the output pixel at its centre.
 void ScreenFromPicture(const PictureRect& picture, int modeWidth, int modeHeight, int outputX,

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "presentation/palettes.h"
+#include "session/port_settings.h"
 
 struct LaunchSettings {
   // Where this game's replay is written; empty: not recorded. By default one of the last
@@ -45,6 +46,11 @@ struct LaunchSettings {
   uint32_t seed = 0;
   // Where F12 saves the screen; empty: nowhere to save it.
   std::string screenshotFolder;
+  // Where the player's settings are kept ($XDG_CONFIG_HOME/wildblaze/settings); empty: nowhere,
+  // and the defaults are used.
+  std::string settingsPath;
+  // What this run's command line asked for over the kept settings.
+  PortSettingsOverrides overrides;
   // What F3 opens the last report with: a program given the report's file:// URL; empty: the
   // desktop's own browser.
   std::string browserCommand;

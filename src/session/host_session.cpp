@@ -278,6 +278,26 @@ void HostBackend::StartRecording(const LaunchSettings&) {
   StartRecordingAsAsked();
 }
 
+PortSettings HostBackend::LoadSettings(const LaunchSettings& settings, bool& damaged) {
+  damaged = false;
+  if (settings.settingsPath.empty()) return {};
+  return LoadPortSettings(settings.settingsPath, damaged);
+}
+
+bool HostBackend::SaveSettings(const PortSettings& kept, bool damaged, std::string& error) {
+  if (session.settings.settingsPath.empty()) {
+    error = "there is no folder to keep settings in";
+    return false;
+  }
+  return SavePortSettings(session.settings.settingsPath, kept, damaged, error);
+}
+
+std::vector<std::string> HostBackend::LastReplays() {
+  return {};
+}
+
+void HostBackend::WatchReplay(const std::string&) {}
+
 void HostBackend::InputRanOut() {
   std::fprintf(stderr, "wildblaze: the host has no more input\n");
   std::exit(1);

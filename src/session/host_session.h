@@ -18,10 +18,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "machine/backend.h"
 #include "presentation/palettes.h"
 #include "session/command_line.h"
+#include "session/port_settings.h"
 #include "session/replay.h"
 
 // How the host's time goes against the machine's.
@@ -115,6 +117,25 @@ class HostBackend {
 
   // A report of a game was written to path (session/report_written.h).
   virtual void ReportWritten(const std::string& /*path*/) {}
+
+  // --- The port's own controls (session/port.h) ---
+
+  // Full screen (true) or back to the window; whether it is full screen now.
+  virtual void SetFullscreen(bool /*fullscreen*/) {}
+  virtual bool Fullscreen() { return false; }
+  // The settings in effect changed (the picture's mode, the volume): shown and heard from now.
+  virtual void PortSettingsChanged() {}
+  // The game is held (true) or goes on: the host pauses what it plays meanwhile.
+  virtual void HoldSound(bool /*held*/) {}
+  // The last game's report, opened for the player (F3, the menu); said when there is none yet.
+  virtual void OpenLastReport() {}
+  // The player's kept settings, and keeping them: by default the file of settings.settingsPath;
+  // the page keeps them in its local storage.
+  virtual PortSettings LoadSettings(const LaunchSettings& settings, bool& damaged);
+  virtual bool SaveSettings(const PortSettings& kept, bool damaged, std::string& error);
+  // The last games recorded, newest first, as names the menu shows; and watching one of them.
+  virtual std::vector<std::string> LastReplays();
+  virtual void WatchReplay(const std::string& name);
 
   // A virtual host's next scripted input: its machine time; false when the script has no more.
   virtual bool NextInputAt(uint64_t& /*machineMicros*/) { return false; }

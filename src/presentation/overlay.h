@@ -1,0 +1,97 @@
+// The port's layer over the picture: short messages that fade, and a panel of lines (the port's
+// menu), drawn at the output's own size over the scaled picture and never into the game's screen.
+//
+// The same layer, drawn by the same code, is shown by the window (either way it draws) and by
+// the page. Its letters are the game's own 8 x 8 shapes, scaled by whole multiples with the
+// output so that they stay readable and crisp at any size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "presentation/picture_geometry.h"
+#include "presentation/window_picture.h"
+
+// A line of a panel: its text, a value shown at its right ("4x", "on", "F10"), and whether the
+// player can choose it (a heading or a line of help text cannot).
+struct PanelLine {
+  std::string text;
+  std::string value;
+  bool choosable = true;
+  bool operator==(const PanelLine&) const = default;
+};
+
+// A panel in the middle of the picture: a title, its lines, the one the player is on, and a
+// hint along its foot ("Enter: choose   Esc: back"). No lines: no panel.
+struct OverlayPanel {
+  std::string title;
+  std::vector<PanelLine> lines;
+  int chosen = -1;
+  std::string footer;
+  bool operator==(const OverlayPanel&) const = default;
+};
+
+// The layer's pixels: one box of the output, 0xAARRGGBB with straight alpha, row after row of
+// box.width. An empty box: nothing is over the picture.
+struct OverlayImage {
+  PixelBox box;
+  std::vector<uint32_t> argb;
+};
+
+// How long a message stays before it fades, and how long the fade takes (real time).
+constexpr uint64_t kMessageMicros = 2500000;
+constexpr uint64_t kMessageFadeMicros = 500000;
+
+class Overlay {
+ public:
+  // A message, shown at once for kMessageMicros, then fading; a newer one goes below the older
+  // ones still showing, and the oldest go first when there are more than a few.
+  void Say(const std::string& text, uint64_t nowMicros);
+  void ClearMessages();
+  // The panel from now on; one with no lines takes the panel away.
+  void SetPanel(const OverlayPanel& panel);
+  const OverlayPanel& Panel() const { return panel_; }
+  // The colours the layer is drawn in, 0xRRGGBB: letters and the box behind them (kept apart
+  // by a wide margin, as the palette shown asks).
+  void SetColours(uint32_t ink, uint32_t paper);
+
+  // True when the layer drawn for that output at now would differ from the last Draw: a message
+  // came, faded a step or went, the panel or the colours changed, or the output did. Cheap
+  // enough for every pass of a host's loop.
+  bool Changed(int outputWidth, int outputHeight, const PictureRect& picture,
+               uint64_t nowMicros) const;
+  // Draws the layer for an output of that size with the picture at `picture`.
+  const OverlayImage& Draw(int outputWidth, int outputHeight, const PictureRect& picture,
+                           uint64_t nowMicros);
+  const OverlayImage& Image() const { return image_; }
+  // The panel line under output pixel x, y as last drawn; -1 over no line that can be chosen.
+  int PanelLineAt(int x, int y) const;
+  // True while a message shows or fades at now: its host presents frames until it has gone.
+  bool Showing(uint64_t nowMicros) const;
+
+ private:
+  struct Message {
+    std::string text;
+    uint64_t since = 0;
+  };
+  std::vector<Message> messages_;
+  OverlayPanel panel_;
+  uint32_t ink_ = 0xFFFFFF, paper_ = 0x000000;
+  uint64_t panelVersion_ = 0;
+  // What the last Draw was drawn for, for Changed.
+  struct Drawn {
+    int outputWidth = -1, outputHeight = -1;
+    PictureRect picture{};
+    uint64_t panelVersion = ~uint64_t{0};
+    uint32_t ink = 0, paper = 0;
+    std::vector<int> alphas;  // each message's fade step
+  } drawn_;
+  std::vector<PixelBox> lineBoxes_;  // each panel line's box, as last drawn
+  OverlayImage image_;
+};
+
+// Blends image over 32-bit output pixels 0x..RRGGBB (rows of outputPitch pixels), only within
+// clip (output pixels); the output's top byte is left as it is.
+void BlendOverlay(const OverlayImage& image, uint32_t* output, int outputPitch,
+                  const PixelBox& clip);
