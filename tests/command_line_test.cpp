@@ -195,7 +195,8 @@ TEST(CommandLineTest, TheUsageHasARowForEveryOptionAndTheHostsKeys) {
   }
   for (const char* option : {"--data", "--map", "--seed", "--fullscreen", "--window", "--version",
                              "--record", "--replay", "--headless", "--screenshot",
-                             "--machine-speed", "--mute", "--palette", "--help"}) {
+                             "--machine-speed", "--mute", "--palette", "--help", "--picture",
+                             "--volume", "--pause-on-focus-loss", "--settings", "--no-settings"}) {
     EXPECT_NE(std::find(rows.begin(), rows.end(), option), rows.end()) << option;
   }
   // And no row for an option the game refuses.
@@ -420,6 +421,141 @@ TEST(CommandLineTest, AListOfFoldersThatIsNoFileOrTooLongIsPassedOver) {
   unsetenv("XDG_CONFIG_HOME");
   unsetenv("XDG_DATA_HOME");
   fs::remove_all(config);
+}
+
+// The port's settings on the command line: each over the kept one for this run, each value
+// checked as the file checks it, and --mute still the emulated machine's alone.
+TEST(CommandLineTest, PortSettingsGivenGoOverTheKeptOnesAndABadValueSaysWhich) {
+  using Check = std::function<void(const PortSettingsOverrides&)>;
+  const Check none = [](const PortSettingsOverrides&) {};
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // "" when accepted
+    Check check;
+  } cases[] = {
+      {{},
+       "",
+       [](const PortSettingsOverrides& o) {
+         EXPECT_FALSE(o.palette || o.picture || o.fullscreen || o.volume || o.mute ||
+                      o.pauseOnFocusLoss);
+       }},
+      {{"--palette", "contrast"},
+       "",
+       [](const PortSettingsOverrides& o) {
+         EXPECT_TRUE(o.palette);
+         EXPECT_EQ(o.values.palette, PaletteId::Contrast);
+         EXPECT_FALSE(o.picture || o.volume || o.fullscreen);
+       }},
+      {{"--picture", "smooth"},
+       "",
+       [](const PortSettingsOverrides& o) {
+         EXPECT_TRUE(o.picture);
+         EXPECT_EQ(o.values.picture, PictureMode::Smooth);
+         EXPECT_FALSE(o.palette || o.volume);
+       }},
+      {{"--picture", "whole"},
+       "",
+       [](const PortSettingsOverrides& o) { EXPECT_EQ(o.values.picture, PictureMode::Whole); }},
+      {{"--volume", "0"},
+       "",
+       [](const PortSettingsOverrides& o) {
+         EXPECT_TRUE(o.volume);
+         EXPECT_EQ(o.values.volume, 0);
+       }},
+      {{"--volume", "100"},
+       "",
+       [](const PortSettingsOverrides& o) { EXPECT_EQ(o.values.volume, 100); }},
+      {{"--volume", "37"},
+       "",
+       [](const PortSettingsOverrides& o) { EXPECT_EQ(o.values.volume, 37); }},
+      {{"--pause-on-focus-loss", "off"},
+       "",
+       [](const PortSettingsOverrides& o) {
+         EXPECT_TRUE(o.pauseOnFocusLoss);
+         EXPECT_FALSE(o.values.pauseOnFocusLoss);
+       }},
+      {{"--pause-on-focus-loss", "on"},
+       "",
+       [](const PortSettingsOverrides& o) { EXPECT_TRUE(o.values.pauseOnFocusLoss); }},
+      {{"--fullscreen"},
+       "",
+       [](const PortSettingsOverrides& o) {
+         EXPECT_TRUE(o.fullscreen);
+         EXPECT_TRUE(o.values.fullscreen);
+       }},
+      // The emulated machine's sound card, never the host's mute.
+      {{"--mute"}, "", [](const PortSettingsOverrides& o) { EXPECT_FALSE(o.mute); }},
+      {{"--picture", "Sharp"}, "--picture is sharp, whole or smooth, not 'Sharp'", none},
+      {{"--picture"}, "--picture needs a value", none},
+      {{"--volume", "101"}, "--volume takes a number from 0 to 100, not '101'", none},
+      {{"--volume", "-0"}, "--volume takes a number from 0 to 100, not '-0'", none},
+      {{"--volume", "+50"}, "--volume takes a number from 0 to 100, not '+50'", none},
+      {{"--volume", "50%"}, "--volume takes a number from 0 to 100, not '50%'", none},
+      {{"--volume", " 50"}, "--volume takes a number from 0 to 100, not ' 50'", none},
+      {{"--volume", ""}, "--volume needs a value", none},
+      {{"--pause-on-focus-loss", "yes"}, "--pause-on-focus-loss is on or off, not 'yes'", none},
+      {{"--pause-on-focus-loss", "o\nn"}, "--pause-on-focus-loss is on or off, not 'o?n'", none},
+      {{"--settings", "a", "--no-settings"},
+       "--settings names a file to keep them in, --no-settings keeps none: not both",
+       none},
+      {{"--settings"}, "--settings needs a value", none},
+  };
+  for (const Case& c : cases) {
+    const std::string said = c.args.empty() ? "(none)" : c.args[0] + " ...";
+    LaunchSettings settings;
+    std::string error;
+    const bool accepted = Parse(c.args, settings, error);
+    EXPECT_EQ(accepted, c.error.empty()) << said;
+    if (accepted) {
+      c.check(settings.overrides);
+    } else {
+      EXPECT_EQ(error, c.error) << said;
+    }
+  }
+  // A bad value ends the program as any other does.
+  const CommandLineAnswer refused = Read({"--volume", "loud"});
+  EXPECT_FALSE(refused.start);
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err,
+            std::string("wildblaze: --volume takes a number from 0 to 100, not 'loud'\n") + kUsage);
+}
+
+TEST(CommandLineTest, SettingsAreKeptWhereTheDesktopSaysOrInTheFileGivenOrNowhere) {
+  const char* userHome = std::getenv("HOME");
+  const std::string savedHome = userHome != nullptr ? userHome : "";
+  const char* userConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfig = userConfig != nullptr ? userConfig : "";
+  struct Case {
+    const char* config;  // nullptr: not set
+    const char* home;
+    std::vector<std::string> args;
+    std::string path;
+  } cases[] = {
+      {"/xdg/config", "/home/p", {}, "/xdg/config/wildblaze/settings"},
+      {"relative", "/home/p", {}, "/home/p/.config/wildblaze/settings"},
+      {nullptr, "/home/p", {}, "/home/p/.config/wildblaze/settings"},
+      {nullptr, nullptr, {}, ""},
+      {"/xdg/config", "/home/p", {"--settings", "mine.settings"}, "mine.settings"},
+      {nullptr, nullptr, {"--settings", "/a/b"}, "/a/b"},
+      {"/xdg/config", "/home/p", {"--no-settings"}, ""},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  for (const Case& c : cases) {
+    set("XDG_CONFIG_HOME", c.config);
+    set("HOME", c.home);
+    LaunchSettings settings;
+    std::string error;
+    ASSERT_TRUE(Parse(c.args, settings, error)) << error;
+    EXPECT_EQ(settings.settingsPath, c.path) << (c.config ? c.config : "unset");
+  }
+  set("HOME", userHome != nullptr ? savedHome.c_str() : nullptr);
+  set("XDG_CONFIG_HOME", userConfig != nullptr ? savedConfig.c_str() : nullptr);
 }
 
 }  // namespace

@@ -35,6 +35,17 @@ the current folder when that holds fmap.dat, else from the installed data folder
   --window WxH           the window's size, from 320x240 up (e.g. 1280x960)
   --palette NAME         the colours the game is shown in: ega (its own), deutan (for
                          red-green colour blindness), tritan (blue-yellow), contrast
+  --picture MODE         how the picture is scaled: sharp (whole multiples, then smoothed
+                         to fill the window), whole (whole multiples only), smooth
+  --volume N             every sound at N per cent (0 to 100)
+  --pause-on-focus-loss on|off
+                         hold the game while its window is not the one in use (on unless
+                         the settings say otherwise)
+  --settings FILE        keep the menu's settings in FILE (by default
+                         $XDG_CONFIG_HOME/wildblaze/settings); --fullscreen, --palette,
+                         --picture, --volume and --pause-on-focus-loss go over them for
+                         this run only, and are never kept
+  --no-settings          read and keep no settings: the defaults and the options given
   --mute                 no sound card in the emulated machine (as BLASTER= does)
   --machine-speed N      the emulated machine makes N thousand clock reads a second
                          (default 20, a PC of about 1990; 1 to 100000)
@@ -163,13 +174,25 @@ struct OptionName {
 };
 
 constexpr OptionName kOptions[] = {
-    {"--help", Takes::Nothing},        {"--version", Takes::Nothing},
-    {"--headless", Takes::Nothing},    {"--mute", Takes::Nothing},
-    {"--fullscreen", Takes::Nothing},  {"--record", Takes::Value},
-    {"--replay", Takes::Value},        {"--screenshot", Takes::Value},
-    {"--machine-speed", Takes::Value}, {"--palette", Takes::Value},
-    {"--window", Takes::Value},        {"--data", Takes::Value},
-    {"--map", Takes::Value},           {"--seed", Takes::Value},
+    {"--help", Takes::Nothing},
+    {"--version", Takes::Nothing},
+    {"--headless", Takes::Nothing},
+    {"--mute", Takes::Nothing},
+    {"--fullscreen", Takes::Nothing},
+    {"--record", Takes::Value},
+    {"--replay", Takes::Value},
+    {"--screenshot", Takes::Value},
+    {"--machine-speed", Takes::Value},
+    {"--palette", Takes::Value},
+    {"--window", Takes::Value},
+    {"--data", Takes::Value},
+    {"--map", Takes::Value},
+    {"--seed", Takes::Value},
+    {"--picture", Takes::Value},
+    {"--volume", Takes::Value},
+    {"--pause-on-focus-loss", Takes::Value},
+    {"--settings", Takes::Value},
+    {"--no-settings", Takes::Nothing},
 };
 
 // One option and its value into the settings; false and the line saying what is wrong.
@@ -186,6 +209,28 @@ bool TakeOption(std::string_view option, const std::string& value, LaunchSetting
       error = "--palette is ega, deutan, tritan or contrast, not '" + Shown(value) + "'";
       return false;
     }
+    settings.overrides.palette = true;
+    settings.overrides.values.palette = settings.palette;
+  } else if (option == "--picture") {
+    if (!PictureModeNamed(value, settings.overrides.values.picture)) {
+      error = "--picture is sharp, whole or smooth, not '" + Shown(value) + "'";
+      return false;
+    }
+    settings.overrides.picture = true;
+  } else if (option == "--volume") {
+    if (!PortVolumeFrom(value, settings.overrides.values.volume)) {
+      error = "--volume takes a number from 0 to 100, not '" + Shown(value) + "'";
+      return false;
+    }
+    settings.overrides.volume = true;
+  } else if (option == "--pause-on-focus-loss") {
+    if (!PortSwitchFrom(value, settings.overrides.values.pauseOnFocusLoss)) {
+      error = "--pause-on-focus-loss is on or off, not '" + Shown(value) + "'";
+      return false;
+    }
+    settings.overrides.pauseOnFocusLoss = true;
+  } else if (option == "--settings") {
+    settings.settingsPath = value;
   } else if (option == "--machine-speed") {
     long thousands = 0;
     if (!Number(value, 1, 100000, thousands)) {
@@ -242,6 +287,10 @@ bool CheckTogether(const LaunchSettings& settings, const std::vector<std::string
   }
   if (settings.windowless && (has("--fullscreen") || has("--window"))) {
     error = "--headless has no window: no --fullscreen or --window";
+    return false;
+  }
+  if (has("--settings") && has("--no-settings")) {
+    error = "--settings names a file to keep them in, --no-settings keeps none: not both";
     return false;
   }
   return true;
@@ -338,6 +387,17 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
     settings.browserCommand = browser;
   }
   settings.whatIfProgram = FindWhatIfProgram();
+  if (settings.fullscreen) {
+    settings.overrides.fullscreen = true;
+    settings.overrides.values.fullscreen = true;
+  }
+  // The player's kept settings: the file given, none, or the desktop's own place for them.
+  if (std::find(given.begin(), given.end(), "--no-settings") != given.end()) {
+    settings.settingsPath.clear();
+  } else if (std::find(given.begin(), given.end(), "--settings") == given.end()) {
+    settings.settingsPath =
+        PortSettingsPathFor(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  }
   return true;
 }
 
