@@ -111,8 +111,8 @@ HelpPage Units() {
   return PageWriter("The panels: crews and air tankers")
       .Say(
           "CREW 1 to CREW 4: GO SECTOR, FIRE LINE or RETURN, then click where the crew goes: "
-          "green or burnt ground, where the dotted line shows. FIRE LINE cuts a line the fire "
-          "cannot cross; RETURN stops on the first road. On a road, the arrows send it along "
+          "green or burnt ground, where the dotted line shows. FIRE LINE cuts a line that never "
+          "burns; RETURN stops on the first road. On a road, the arrows send it along "
           "it to the next side road or its end. CREW STOP stops it.")
       .Say(
           "AIR~~1, AIR~~2: ENTER, then click where the drop starts and where it ends. The "
@@ -151,8 +151,8 @@ HelpPage WhyFireLineWaits() {
           "They are grey too while the crew walks or follows a road, and again after RETURN "
           "has brought it onto a road.")
       .Say(
-          "White orders are taken only while the fire runs: after GO, and not while STOP has "
-          "paused it.")
+          "GO SECTOR, FIRE LINE and RETURN are taken only while the fire runs: after GO, and "
+          "not while STOP has paused it.")
       .Done();
 }
 
