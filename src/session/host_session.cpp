@@ -14,6 +14,7 @@
 #include "machine/video.h"
 #include "session/output_file.h"
 #include "session/pacing.h"
+#include "session/port.h"
 #include "session/report_written.h"
 #include "session/screenshot.h"
 
@@ -32,6 +33,9 @@ struct Session {
   bool verdictSeen = false;
   ReplayVerdict verdict;
 };
+
+// How long a replay watched in the window shows its verdict before the program ends.
+constexpr uint64_t kVerdictMicros = 3000000;
 
 Session session;
 
@@ -83,6 +87,31 @@ void StartRecordingAsAsked() {
   if (!StartRecordingNew(folder, ReplayStem(), error)) SayNotRecorded(error);
 }
 
+void PresentIfDue(uint64_t now) {
+  if (Backend().PresentDue(now)) Backend().Present(now);
+}
+
+// A replay watched in the window has ended: its verdict stays over the last picture for the
+// player to read, a key, a click or the close button ending it sooner, and then the window
+// closes. A window that never had the player's focus has no one to read it, and a replay played
+// windowless has no picture: both end at once.
+void ShowVerdictThenStop(const ReplayVerdict& verdict) {
+  if (session.mode == SessionMode::Replay && session.started && !Virtual() && HostHadFocus()) {
+    ShowReplayVerdict(verdict.kind == ReplayVerdictKind::AsRecorded
+                          ? "the replay ended as its recording did"
+                          : verdict.message);
+    const uint64_t until = Backend().Now() + kVerdictMicros;
+    for (uint64_t now = Backend().Now();
+         now < until && ReplayVerdictShowing() && EndingSignal() == 0; now = Backend().Now()) {
+      PresentIfDue(now);
+      Backend().Doze(std::min(until, now + 2 * Backend().PollMicros()), true);
+      Backend().PollInput();
+    }
+    DismissReplayVerdict();
+  }
+  host::Stop();
+}
+
 // The replay's end: what it ended with, its digest and, when asked, its last screen. A replay
 // that did not end as recorded ends the program here with its verdict's code; a last screen
 // that cannot be written, with kExitFileLost.
@@ -110,6 +139,7 @@ void ReportReplay(int exitCode, const ReplayVerdict& verdict) {
   std::fflush(stdout);
   if (verdict.kind != ReplayVerdictKind::AsRecorded) SayReplayLine(verdict.message);
   Backend().ReplayReported(digestLine, verdict);
+  ShowVerdictThenStop(verdict);
   if (verdict.kind != ReplayVerdictKind::AsRecorded) EndHere(verdict.exitCode, "");
   if (pictureLost) EndHere(kExitFileLost, "");
 }
@@ -126,9 +156,9 @@ void CheckReplayPoint() {
     session.verdictSeen = true;
     return;
   }
-  host::Stop();
   if (verdict.kind == ReplayVerdictKind::Cut) ReportReplay(kExitReplayCut, verdict);
   SayReplayLine(verdict.message);
+  ShowVerdictThenStop(verdict);
   EndHere(verdict.exitCode, "");
 }
 
@@ -141,16 +171,32 @@ void TakeEndingSignal() {
   DeliverInput({InputKind::Signal, static_cast<int16_t>(signal), 0});
 }
 
+// While the game is held (the menu is open, the window away) the host is polled and its frames
+// presented, but the machine runs none of its time and the game gets no input. When the hold
+// ends, the pacer starts afresh from where the machine stands, so that it does not race to make
+// up the time it was held. A signal ends the hold: the game takes it as it would have.
+void HoldWhileAsked() {
+  if (!GameHeld() || EndingSignal() != 0) return;
+  Backend().HoldSound(true);
+  while (GameHeld() && EndingSignal() == 0) {
+    const uint64_t now = Backend().Now();
+    PresentIfDue(now);
+    Backend().InStep(now, false);
+    Backend().Doze(now + 2 * Backend().PollMicros(), true);
+    Backend().PollInput();
+  }
+  Backend().HoldSound(false);
+  PacerAnchor(session.pacer, Backend().Now(), MachineMicros());
+}
+
 void Poll() {
   TakeEndingSignal();
   Backend().PollInput();
+  HoldWhileAsked();
+  TakeEndingSignal();
   int x = 0, y = 0;
   if (MouseHostTakeWarp(x, y)) Backend().MovePointer(x, y);
   session.lastPollAt = Backend().Now();
-}
-
-void PresentIfDue(uint64_t now) {
-  if (Backend().PresentDue(now)) Backend().Present(now);
 }
 
 // The machine has run ahead of real time: sleep until real time has caught up.
@@ -316,6 +362,8 @@ const LaunchSettings& SessionSettings() {
 }
 
 void DeliverHostInput(const InputEvent& event) {
+  // A held game hears nothing: what the player does meanwhile is the menu's.
+  if (GameHeld()) return;
   if (session.mode == SessionMode::Live) DeliverInput(event);
   session.inputArrived = true;
 }
@@ -323,6 +371,7 @@ void DeliverHostInput(const InputEvent& event) {
 void SetSpeedUp(unsigned speedUp) {
   PacerSetSpeedUp(session.pacer, speedUp, Backend().Now(), MachineMicros());
   Backend().ShowTitle();
+  SayOnScreen("speed " + std::to_string(session.pacer.speedUp) + "x");
 }
 
 unsigned SpeedUp() {
@@ -334,8 +383,14 @@ PaletteId ShownPalette() {
 }
 
 void ShowNextPalette() {
-  session.palette = static_cast<PaletteId>((static_cast<int>(session.palette) + 1) % kPaletteCount);
+  ShowPalette(static_cast<PaletteId>((static_cast<int>(session.palette) + 1) % kPaletteCount));
+}
+
+void ShowPalette(PaletteId palette) {
+  session.palette = palette;
   Backend().ShowTitle();
+  PortPaletteShown(palette);
+  SayOnScreen("palette: " + std::string(PaletteName(palette)));
 }
 
 std::string SessionTitle() {
@@ -364,12 +419,29 @@ void StartVirtualSession() {
   session = Session{};
   session.backend = backend;
   session.started = true;
+  StartPort({}, false, {});
 }
 
 bool VirtualReplayVerdict(ReplayVerdict& verdict) {
   if (session.verdictSeen) verdict = session.verdict;
   return session.verdictSeen;
 }
+
+namespace {
+
+// The settings in effect: the player's kept ones with this run's command line over them (a
+// palette or full screen asked for in the settings themselves counts as asked for).
+void StartPortAsKept(const LaunchSettings& settings) {
+  bool damaged = false;
+  const PortSettings kept = Backend().LoadSettings(settings, damaged);
+  PortSettings inEffect = WithOverrides(kept, settings.overrides);
+  if (settings.palette != PaletteId::Ega) inEffect.palette = settings.palette;
+  if (settings.fullscreen) inEffect.fullscreen = true;
+  StartPort(kept, damaged, inEffect);
+  session.palette = inEffect.palette;
+}
+
+}  // namespace
 
 namespace host {
 
@@ -379,6 +451,7 @@ void Start(const LaunchSettings& settings) {
   SetRecordingSayer([](const std::string& line) {
     std::fprintf(stderr, "wildblaze: %s\n", line.c_str());
     std::fflush(stderr);
+    SayOnScreen(line);
   });
   // A virtual host starts a fresh machine each time: every test starts its own.
   if (backend.Time() == HostTime::Virtual) {
@@ -388,6 +461,7 @@ void Start(const LaunchSettings& settings) {
   if (session.started) return;
   session.mode = SessionMode::Live;
   session.settings = settings;
+  StartPort({}, false, {});
   session.palette = settings.palette;
   Replay replay;
   const bool given = settings.replayPath.empty() && backend.TakeGivenReplay(replay);
@@ -404,6 +478,7 @@ void Start(const LaunchSettings& settings) {
       return;
     }
   }
+  StartPortAsKept(settings);
   backend.Open(settings);
   session.started = true;
   MouseHostSetPresent(true);
@@ -485,6 +560,8 @@ void StopSound() {
 
 void ReportWritten(const std::string& path) {
   Backend().ReportWritten(path);
+  const PortKey key = PortSettingsInEffect().keys.KeyOf(PortAction::OpenReport);
+  SayOnScreen("report saved: " + std::string(PortKeyName(key)) + " opens it");
 }
 
 void Exit(int exitCode, const std::string& output) {
@@ -498,7 +575,8 @@ void Exit(int exitCode, const std::string& output) {
     }
     EndHere(exitCode, output);
   }
-  Stop();
+  // A replay watched in the window keeps it open to show its verdict.
+  if (session.mode != SessionMode::Replay) Stop();
   std::fwrite(output.data(), 1, output.size(), stdout);
   std::fflush(stdout);
   if (Replaying()) ReportReplay(exitCode, ReplayVerdictAtExit(exitCode));
@@ -507,6 +585,7 @@ void Exit(int exitCode, const std::string& output) {
   if (exitCode == 0 && !session.settings.recordPath.empty() && RecordingFailed()) {
     exitCode = kExitFileLost;
   }
+  Stop();
   RaiseEndingSignal();
   EndHere(exitCode, output);
 }

@@ -129,6 +129,8 @@ class HostBackend {
   virtual void HoldSound(bool /*held*/) {}
   // The last game's report, opened for the player (F3, the menu); said when there is none yet.
   virtual void OpenLastReport() {}
+  // The screen as the player sees it, saved as a picture (F12) or offered (the page).
+  virtual void TakeScreenshot() {}
   // The player's kept settings, and keeping them: by default the file of settings.settingsPath;
   // the page keeps them in its local storage.
   virtual PortSettings LoadSettings(const LaunchSettings& settings, bool& damaged);
@@ -186,6 +188,8 @@ unsigned SpeedUp();
 // The palette the picture is shown in, from --palette on; the next one, which the title says.
 PaletteId ShownPalette();
 void ShowNextPalette();
+// Any palette from now on (the menu goes both ways round them).
+void ShowPalette(PaletteId palette);
 
 // "WILDBLAZE 2.0", with what the host adds: a replay, a speed-up, a palette not the game's.
 std::string SessionTitle();

@@ -1,37 +1,488 @@
 // The port's own controls above the game: keys, menu, messages, settings and the hold.
 #include "session/port.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <optional>
+
+#include "presentation/palettes.h"
+#include "session/host_session.h"
+#include "session/how_to_play.h"
+#include "session/pacing.h"
+
 namespace {
+
+enum class MenuPage : uint8_t { Top, Keys, Help, Replays };
+
+// The lines of the menu's first page, in the order shown.
+enum class TopLine : uint8_t {
+  Continue,
+  Speed,
+  Palette,
+  Picture,
+  FullScreen,
+  Volume,
+  Mute,
+  FocusPause,
+  Keys,
+  Help,
+  Report,
+  Replays,
+};
+constexpr int kTopLines = 12;
+constexpr int kVolumeStep = 10;
 
 struct Port {
   Overlay overlay;
+  PortSettings kept;
+  bool keptDamaged = false;
   PortSettings inEffect;
   bool menuOpen = false;
+  bool focused = true;
+  bool hadFocus = false;
+  MenuPage page = MenuPage::Top;
+  int chosen = 0;
+  int helpPage = 0;
+  // On the keys page: the action waiting for the key the player presses next.
+  std::optional<PortAction> choosingKeyFor;
+  std::vector<std::string> replays;  // the replays page's names, as LastReplays gave them
+  std::string lastSaveError;         // a save that failed is said once for each cause
+  bool verdictShowing = false;
 };
 
 Port port;
 
+HostBackend& Backend() {
+  return TheHostBackend();
+}
+
+const char* OnOff(bool on) {
+  return on ? "on" : "off";
+}
+
+std::string PictureTitle(PictureMode mode) {
+  switch (mode) {
+    case PictureMode::Sharp:
+      return "sharp";
+    case PictureMode::Whole:
+      return "whole multiples only";
+    case PictureMode::Smooth:
+      return "smooth";
+  }
+  return "sharp";
+}
+
+// Every change of a kept setting is written at once; a file that cannot be written leaves the
+// setting in effect for this run, and is said once for each cause.
+void Keep() {
+  std::string error;
+  if (Backend().SaveSettings(port.kept, port.keptDamaged, error)) {
+    port.keptDamaged = false;
+    port.lastSaveError.clear();
+    return;
+  }
+  if (error == port.lastSaveError) return;
+  port.lastSaveError = error;
+  std::fprintf(stderr, "wildblaze: the settings are not kept: %s\n", error.c_str());
+  std::fflush(stderr);
+  SayOnScreen("settings not kept: " + error);
+}
+
+std::vector<HelpPage> HelpPages() {
+  const LaunchSettings& settings = SessionSettings();
+  return HowToPlay(port.inEffect.keys, settings.replayFolder, settings.reportFolder);
+}
+
+OverlayPanel TopPanel() {
+  OverlayPanel panel;
+  panel.title = "WILDBLAZE";
+  panel.footer = "Enter: choose   Left/Right: change   Esc: back";
+  const PortSettings& s = port.inEffect;
+  panel.lines.resize(kTopLines);
+  const auto line = [&](TopLine which, std::string text, std::string value = "") {
+    panel.lines[static_cast<int>(which)] = PanelLine{std::move(text), std::move(value), true};
+  };
+  line(TopLine::Continue, "continue");
+  line(TopLine::Speed, "speed", std::to_string(SpeedUp()) + "x");
+  line(TopLine::Palette, "palette", std::string(PaletteName(ShownPalette())));
+  line(TopLine::Picture, "picture", PictureTitle(s.picture));
+  line(TopLine::FullScreen, "full screen", OnOff(Backend().Fullscreen()));
+  line(TopLine::Volume, "volume", std::to_string(s.volume) + " %");
+  line(TopLine::Mute, "mute", OnOff(s.mute));
+  line(TopLine::FocusPause, "pause when the window loses focus", OnOff(s.pauseOnFocusLoss));
+  line(TopLine::Keys, "the port's keys");
+  line(TopLine::Help, "how to play");
+  line(TopLine::Report, "open the last report");
+  line(TopLine::Replays, "the last replays");
+  return panel;
+}
+
+OverlayPanel KeysPanel() {
+  OverlayPanel panel;
+  panel.title = "the port's keys";
+  for (int i = 0; i < kPortActionCount; ++i) {
+    const auto action = static_cast<PortAction>(i);
+    const bool waiting = port.choosingKeyFor == action;
+    panel.lines.push_back(
+        {std::string(PortActionTitle(action)),
+         waiting ? "press a key" : std::string(PortKeyName(port.inEffect.keys.KeyOf(action)))});
+  }
+  panel.footer = port.choosingKeyFor ? "press F1 to F12 for it   Esc: cancel"
+                                     : "Enter: choose a key   Esc: back";
+  return panel;
+}
+
+OverlayPanel HelpPanel() {
+  const std::vector<HelpPage> pages = HelpPages();
+  OverlayPanel panel;
+  if (pages.empty()) {
+    panel.title = "how to play";
+    panel.lines.push_back({"no help here", "", false});
+    panel.footer = "Esc: back";
+    return panel;
+  }
+  port.helpPage = std::clamp(port.helpPage, 0, static_cast<int>(pages.size()) - 1);
+  const HelpPage& page = pages[port.helpPage];
+  panel.title = page.title + " (" + std::to_string(port.helpPage + 1) + "/" +
+                std::to_string(pages.size()) + ")";
+  for (const std::string& text : page.lines) panel.lines.push_back({text, "", false});
+  if (panel.lines.empty()) panel.lines.push_back({"", "", false});
+  panel.footer = "Left/Right: pages   Esc: back";
+  return panel;
+}
+
+OverlayPanel ReplaysPanel() {
+  OverlayPanel panel;
+  panel.title = "the last replays";
+  for (const std::string& name : port.replays) panel.lines.push_back({name, "", true});
+  if (port.replays.empty()) panel.lines.push_back({"no games kept yet", "", false});
+  panel.footer = "Enter: watch   Esc: back";
+  return panel;
+}
+
+bool Choosable(const OverlayPanel& panel, int line) {
+  return line >= 0 && line < static_cast<int>(panel.lines.size()) && panel.lines[line].choosable;
+}
+
+// The panel of the page the player is on, handed to the layer; the line chosen stays on a line
+// that can be chosen.
+void ShowMenu() {
+  if (!port.menuOpen) {
+    port.overlay.SetPanel({});
+    return;
+  }
+  OverlayPanel panel;
+  switch (port.page) {
+    case MenuPage::Top:
+      panel = TopPanel();
+      break;
+    case MenuPage::Keys:
+      panel = KeysPanel();
+      break;
+    case MenuPage::Help:
+      panel = HelpPanel();
+      break;
+    case MenuPage::Replays:
+      panel = ReplaysPanel();
+      break;
+  }
+  if (!Choosable(panel, port.chosen)) {
+    port.chosen = -1;
+    for (int i = 0; i < static_cast<int>(panel.lines.size()); ++i) {
+      if (panel.lines[i].choosable) {
+        port.chosen = i;
+        break;
+      }
+    }
+  }
+  panel.chosen = port.chosen;
+  port.overlay.SetPanel(panel);
+}
+
+void GoToPage(MenuPage page) {
+  port.page = page;
+  port.chosen = 0;
+  port.helpPage = 0;
+  port.choosingKeyFor.reset();
+  if (page == MenuPage::Replays) port.replays = Backend().LastReplays();
+}
+
+// The speed one step faster (+1) or slower (-1), within kSpeedUps.
+void StepSpeed(int step) {
+  const auto* begin = std::begin(kSpeedUps);
+  const auto* end = std::end(kSpeedUps);
+  const auto* at = std::find(begin, end, SpeedUp());
+  int index = at == end ? 0 : static_cast<int>(at - begin);
+  index = std::clamp(index + step, 0, static_cast<int>(std::size(kSpeedUps)) - 1);
+  if (kSpeedUps[index] != SpeedUp()) SetSpeedUp(kSpeedUps[index]);
+}
+
+void StepPalette(int step) {
+  const int next = (static_cast<int>(ShownPalette()) + step + kPaletteCount) % kPaletteCount;
+  ShowPalette(static_cast<PaletteId>(next));
+  port.inEffect.palette = port.kept.palette = ShownPalette();
+  Keep();
+}
+
+void StepPicture(int step) {
+  const int next =
+      (static_cast<int>(port.inEffect.picture) + step + kPictureModeCount) % kPictureModeCount;
+  port.inEffect.picture = port.kept.picture = static_cast<PictureMode>(next);
+  Backend().PortSettingsChanged();
+  SayOnScreen("picture: " + PictureTitle(port.inEffect.picture));
+  Keep();
+}
+
+void SwitchFullScreen() {
+  const bool fullscreen = !Backend().Fullscreen();
+  Backend().SetFullscreen(fullscreen);
+  port.inEffect.fullscreen = port.kept.fullscreen = fullscreen;
+  Keep();
+}
+
+void StepVolume(int step) {
+  const int volume = std::clamp(port.inEffect.volume + step * kVolumeStep, 0, 100);
+  if (volume == port.inEffect.volume) return;
+  port.inEffect.volume = port.kept.volume = volume;
+  Backend().PortSettingsChanged();
+  Keep();
+}
+
+void SwitchMute() {
+  port.inEffect.mute = port.kept.mute = !port.inEffect.mute;
+  Backend().PortSettingsChanged();
+  Keep();
+}
+
+void SwitchFocusPause() {
+  port.inEffect.pauseOnFocusLoss = port.kept.pauseOnFocusLoss = !port.inEffect.pauseOnFocusLoss;
+  Keep();
+}
+
+// Left (-1), Right (+1) or Enter (0) on a line of the first page.
+void OnTopLine(TopLine line, int step) {
+  const int forward = step == 0 ? 1 : step;
+  switch (line) {
+    case TopLine::Continue:
+      if (step == 0) ClosePortMenu();
+      return;
+    case TopLine::Speed:
+      StepSpeed(forward);
+      return;
+    case TopLine::Palette:
+      StepPalette(forward);
+      return;
+    case TopLine::Picture:
+      StepPicture(forward);
+      return;
+    case TopLine::FullScreen:
+      SwitchFullScreen();
+      return;
+    case TopLine::Volume:
+      if (step != 0) StepVolume(step);
+      return;
+    case TopLine::Mute:
+      SwitchMute();
+      return;
+    case TopLine::FocusPause:
+      SwitchFocusPause();
+      return;
+    case TopLine::Keys:
+      if (step == 0) GoToPage(MenuPage::Keys);
+      return;
+    case TopLine::Help:
+      if (step == 0) GoToPage(MenuPage::Help);
+      return;
+    case TopLine::Report:
+      if (step == 0) Backend().OpenLastReport();
+      return;
+    case TopLine::Replays:
+      if (step == 0) GoToPage(MenuPage::Replays);
+      return;
+  }
+}
+
+void Choose() {
+  switch (port.page) {
+    case MenuPage::Top:
+      if (port.chosen >= 0) OnTopLine(static_cast<TopLine>(port.chosen), 0);
+      return;
+    case MenuPage::Keys:
+      if (port.chosen >= 0 && port.chosen < kPortActionCount) {
+        port.choosingKeyFor = static_cast<PortAction>(port.chosen);
+      }
+      return;
+    case MenuPage::Help:
+      ++port.helpPage;
+      return;
+    case MenuPage::Replays:
+      if (port.chosen >= 0 && port.chosen < static_cast<int>(port.replays.size())) {
+        Backend().WatchReplay(port.replays[port.chosen]);
+      }
+      return;
+  }
+}
+
+void Back() {
+  if (port.choosingKeyFor) {
+    port.choosingKeyFor.reset();
+  } else if (port.page != MenuPage::Top) {
+    const MenuPage from = port.page;
+    GoToPage(MenuPage::Top);
+    port.chosen = from == MenuPage::Keys   ? static_cast<int>(TopLine::Keys)
+                  : from == MenuPage::Help ? static_cast<int>(TopLine::Help)
+                                           : static_cast<int>(TopLine::Replays);
+  } else {
+    ClosePortMenu();
+  }
+}
+
+void MoveChosen(int step) {
+  const OverlayPanel& panel = port.overlay.Panel();
+  const int count = static_cast<int>(panel.lines.size());
+  for (int i = 1; i <= count; ++i) {
+    const int line = ((port.chosen + step * i) % count + count) % count;
+    if (Choosable(panel, line)) {
+      port.chosen = line;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
-bool TakePortKey(PortKey) {
-  return false;
+void DoPortAction(PortAction action) {
+  switch (action) {
+    case PortAction::Menu:
+      if (port.menuOpen) {
+        ClosePortMenu();
+      } else {
+        OpenPortMenu();
+      }
+      return;
+    case PortAction::Speed1:
+    case PortAction::Speed2:
+    case PortAction::Speed4:
+    case PortAction::Speed8:
+    case PortAction::Speed16:
+      SetSpeedUp(kSpeedUps[static_cast<int>(action) - static_cast<int>(PortAction::Speed1)]);
+      break;
+    case PortAction::NextPalette:
+      StepPalette(1);
+      break;
+    case PortAction::FullScreen:
+      SwitchFullScreen();
+      break;
+    case PortAction::Screenshot:
+      Backend().TakeScreenshot();
+      break;
+    case PortAction::OpenReport:
+      Backend().OpenLastReport();
+      break;
+  }
+  ShowMenu();
+}
+
+bool TakePortKey(PortKey key) {
+  if (port.menuOpen && port.choosingKeyFor) {
+    port.inEffect.keys.Choose(*port.choosingKeyFor, key);
+    port.kept.keys = port.inEffect.keys;
+    port.choosingKeyFor.reset();
+    Keep();
+    ShowMenu();
+    return true;
+  }
+  const std::optional<PortAction> action = port.inEffect.keys.ActionOf(key);
+  if (!action) return port.menuOpen;
+  DoPortAction(*action);
+  return true;
 }
 
 bool PortMenuOpen() {
   return port.menuOpen;
 }
 
-void OpenPortMenu() {}
-void ClosePortMenu() {}
-void MoveInPortMenu(MenuMove) {}
-void PointInPortMenu(int, int, bool) {}
-void HostFocusChanged(bool) {}
-
-bool GameHeld() {
-  return false;
+void OpenPortMenu() {
+  if (port.menuOpen) return;
+  port.menuOpen = true;
+  GoToPage(MenuPage::Top);
+  ShowMenu();
 }
 
-void SayOnScreen(const std::string&) {}
+void ClosePortMenu() {
+  if (!port.menuOpen) return;
+  port.menuOpen = false;
+  port.choosingKeyFor.reset();
+  ShowMenu();
+}
+
+void MoveInPortMenu(MenuMove move) {
+  if (!port.menuOpen) return;
+  if (port.choosingKeyFor) {
+    // Only Esc (or B) takes the key page out of waiting for a key.
+    if (move == MenuMove::Back) Back();
+    ShowMenu();
+    return;
+  }
+  switch (move) {
+    case MenuMove::Up:
+      MoveChosen(-1);
+      break;
+    case MenuMove::Down:
+      MoveChosen(1);
+      break;
+    case MenuMove::Left:
+    case MenuMove::Right: {
+      const int step = move == MenuMove::Left ? -1 : 1;
+      if (port.page == MenuPage::Help) {
+        port.helpPage = std::max(0, port.helpPage + step);
+      } else if (port.page == MenuPage::Top && port.chosen >= 0) {
+        OnTopLine(static_cast<TopLine>(port.chosen), step);
+      }
+      break;
+    }
+    case MenuMove::Choose:
+      Choose();
+      break;
+    case MenuMove::Back:
+      Back();
+      break;
+  }
+  ShowMenu();
+}
+
+void PointInPortMenu(int outputX, int outputY, bool clicked) {
+  if (!port.menuOpen) return;
+  const int line = port.overlay.PanelLineAt(outputX, outputY);
+  if (line >= 0) {
+    port.chosen = line;
+    if (clicked) Choose();
+    ShowMenu();
+    return;
+  }
+  const PixelBox& box = port.overlay.Image().box;
+  const bool onPanel = outputX >= box.x && outputY >= box.y && outputX < box.x + box.width &&
+                       outputY < box.y + box.height;
+  if (clicked && !onPanel) ClosePortMenu();
+}
+
+void HostFocusChanged(bool focused) {
+  if (focused) port.hadFocus = true;
+  port.focused = focused;
+}
+
+bool HostHadFocus() {
+  return port.hadFocus;
+}
+
+bool GameHeld() {
+  return port.menuOpen || (!port.focused && port.inEffect.pauseOnFocusLoss);
+}
+
+void SayOnScreen(const std::string& text) {
+  port.overlay.Say(text, Backend().Now());
+}
 
 Overlay& SessionOverlay() {
   return port.overlay;
@@ -47,4 +498,48 @@ int SoundVolumePercent() {
 
 PictureMode ShownPictureMode() {
   return port.inEffect.picture;
+}
+
+void StartPort(const PortSettings& kept, bool damaged, const PortSettings& inEffect) {
+  port.overlay.ClearMessages();
+  port.overlay.SetPanel({});
+  port.kept = kept;
+  port.keptDamaged = damaged;
+  port.inEffect = inEffect;
+  port.menuOpen = false;
+  port.focused = true;
+  port.hadFocus = false;
+  port.page = MenuPage::Top;
+  port.chosen = 0;
+  port.choosingKeyFor.reset();
+  port.lastSaveError.clear();
+  port.verdictShowing = false;
+  PortPaletteShown(inEffect.palette);
+}
+
+void PortPaletteShown(PaletteId palette) {
+  const uint32_t* colours = PresentationColours(palette);
+  const auto light = [](uint32_t rgb) {
+    return 299 * ((rgb >> 16) & 0xFF) + 587 * ((rgb >> 8) & 0xFF) + 114 * (rgb & 0xFF);
+  };
+  uint32_t ink = colours[0], paper = colours[0];
+  for (int i = 0; i < kGameColours; ++i) {
+    if (light(colours[i]) > light(ink)) ink = colours[i];
+    if (light(colours[i]) < light(paper)) paper = colours[i];
+  }
+  port.overlay.SetColours(ink, paper);
+  if (port.menuOpen) ShowMenu();
+}
+
+void ShowReplayVerdict(const std::string& text) {
+  port.verdictShowing = true;
+  SayOnScreen(text);
+}
+
+bool ReplayVerdictShowing() {
+  return port.verdictShowing;
+}
+
+void DismissReplayVerdict() {
+  port.verdictShowing = false;
 }

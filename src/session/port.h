@@ -22,6 +22,8 @@
 // A host hands each function key pressed here before the game: true when the port took it
 // (then the game never sees it). With the menu open every key goes to the menu instead.
 bool TakePortKey(PortKey key);
+// What a port key, a gamepad's button or the page's own button does, whichever key has it.
+void DoPortAction(PortAction action);
 
 // --- The menu ---
 
@@ -62,3 +64,22 @@ const PortSettings& PortSettingsInEffect();
 // The volume every sound is played at, 0 to 100 (0 when muted).
 int SoundVolumePercent();
 PictureMode ShownPictureMode();
+
+// --- What the session tells the port ---
+
+// A fresh run: the kept settings (damaged: the file they came from is damaged, so that the
+// first save keeps it aside) and those in effect with the command line over them. The menu is
+// closed, the window has the focus, no message shows.
+void StartPort(const PortSettings& kept, bool damaged, const PortSettings& inEffect);
+// The palette shown changed: the layer takes its brightest and darkest colours.
+void PortPaletteShown(PaletteId palette);
+
+// --- A watched replay's verdict, on the screen ---
+
+// The verdict of a replay watched in the window, shown over its last picture until the player
+// ends it (a key, a click, the close button) or its time is up.
+void ShowReplayVerdict(const std::string& text);
+bool ReplayVerdictShowing();
+void DismissReplayVerdict();
+// Whether the window has had the player's focus since it opened (a real focus change was seen).
+bool HostHadFocus();
