@@ -151,8 +151,8 @@ HelpPage WhyFireLineWaits() {
           "They are grey too while the crew walks or follows a road, and again after RETURN "
           "has brought it onto a road.")
       .Say(
-          "GO SECTOR, FIRE LINE and RETURN are taken only while the fire runs: after GO, and "
-          "not while STOP has paused it.")
+          "Every crew order but CREW STOP, and a tanker's ENTER, works only while the fire "
+          "runs: after GO, and not while paused.")
       .Done();
 }
 
