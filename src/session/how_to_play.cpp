@@ -84,10 +84,10 @@ HelpPage Controls(const PortKeys& keys) {
       .Say(
           "Gamepad: the left stick or d-pad moves the pointer; A is the left button, B the "
           "right; the shoulders change the speed.")
-      .Say("Touch: a tap clicks where it lands, a drag moves the pointer.")
-      .Say(menu +
-           ", Start on a gamepad or a two-finger tap opens this menu. Any key leaves the "
-           "title picture.")
+      .Say(
+          "Touch: a tap clicks where it lands, a drag moves the pointer; on the page a "
+          "two-finger tap opens this menu.")
+      .Say(menu + " or a gamepad's Start opens this menu. Any key leaves the title picture.")
       .Done();
 }
 
@@ -158,7 +158,7 @@ HelpPage WhyFireLineWaits() {
 
 HelpPage PortKeysPage(const PortKeys& keys) {
   PageWriter page("The port's keys");
-  page.Say("The game never sees these keys. Choose others in this menu.").Gap();
+  page.Say("The game never sees these keys. Choose others in this menu: the port's keys.").Gap();
   for (int i = 0; i < kPortActionCount; ++i) {
     const PortAction action = static_cast<PortAction>(i);
     std::string line = KeyName(keys, action);
