@@ -32,6 +32,7 @@ struct HeadlessState {
   size_t nextEvent = 0;
   std::vector<headless::SoundRequest> soundLog;
   std::string lastReport;
+  headless::PortCalls port;
 };
 
 HeadlessState state;
@@ -110,6 +111,29 @@ class HeadlessBackend final : public HostBackend {
     if (machineMicros > state.options.virtualTimeLimitMicros) {
       throw headless::ScriptExhausted{MachineMicros()};
     }
+  }
+  void SetFullscreen(bool fullscreen) override {
+    state.port.fullscreen = fullscreen;
+    state.port.calls.push_back(fullscreen ? "full screen on" : "full screen off");
+  }
+  bool Fullscreen() override { return state.port.fullscreen; }
+  void PortSettingsChanged() override { state.port.calls.push_back("settings changed"); }
+  void HoldSound(bool held) override {
+    state.port.calls.push_back(held ? "sound held" : "sound goes on");
+  }
+  void OpenLastReport() override { state.port.calls.push_back("report opened"); }
+  void TakeScreenshot() override { state.port.calls.push_back("screenshot"); }
+  bool SaveSettings(const PortSettings& kept, bool, std::string& error) override {
+    if (!state.port.saveError.empty()) {
+      error = state.port.saveError;
+      return false;
+    }
+    state.port.saved.push_back(kept);
+    return true;
+  }
+  std::vector<std::string> LastReplays() override { return state.port.replays; }
+  void WatchReplay(const std::string& name) override {
+    state.port.calls.push_back("watch " + name);
   }
   [[noreturn]] void InputRanOut() override { throw headless::ScriptExhausted{MachineMicros()}; }
   [[noreturn]] void End(int exitCode, const std::string& output) override {
@@ -207,6 +231,10 @@ Frame CaptureFrame() {
 
 const std::vector<SoundRequest>& SoundLog() {
   return state.soundLog;
+}
+
+PortCalls& Port() {
+  return state.port;
 }
 
 int FramesPresented() {

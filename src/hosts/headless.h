@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "session/png_image.h"
+#include "session/port_settings.h"
 #include "session/replay.h"
 
 namespace headless {
@@ -69,6 +70,19 @@ const std::vector<SoundRequest>& SoundLog();
 
 // The last report the game said it wrote since Start; "" when none.
 const std::string& LastReportPath();
+
+// The port's calls a window would answer (session/port.h), as the headless host answers them:
+// each call is logged in words ("full screen on", "settings changed", "sound held", "sound
+// goes on", "report opened", "screenshot", "watch NAME"), every save kept, and a save fails
+// with saveError when it is set.
+struct PortCalls {
+  bool fullscreen = false;
+  std::vector<std::string> calls;
+  std::vector<std::string> replays;  // what LastReplays gives
+  std::vector<::PortSettings> saved;
+  std::string saveError;
+};
+PortCalls& Port();
 
 // Frames: what the monitor would show (pointer composed) as colour values 0..255.
 struct Frame {

@@ -49,7 +49,10 @@ struct Port {
   std::vector<std::string> replays;  // the replays page's names, as LastReplays gave them
   std::string lastSaveError;         // a save that failed is said once for each cause
   bool verdictShowing = false;
+  std::vector<std::string> said;
 };
+
+constexpr size_t kSaidKept = 64;
 
 Port port;
 
@@ -482,6 +485,12 @@ bool GameHeld() {
 
 void SayOnScreen(const std::string& text) {
   port.overlay.Say(text, Backend().Now());
+  if (port.said.size() == kSaidKept) port.said.erase(port.said.begin());
+  port.said.push_back(text);
+}
+
+const std::vector<std::string>& SaidOnScreen() {
+  return port.said;
 }
 
 Overlay& SessionOverlay() {
@@ -503,6 +512,7 @@ PictureMode ShownPictureMode() {
 void StartPort(const PortSettings& kept, bool damaged, const PortSettings& inEffect) {
   port.overlay.ClearMessages();
   port.overlay.SetPanel({});
+  port.said.clear();
   port.kept = kept;
   port.keptDamaged = damaged;
   port.inEffect = inEffect;

@@ -55,6 +55,9 @@ void SayOnScreen(const std::string& text);
 // The layer the host draws over its picture: the messages and, while open, the menu's panel,
 // in colours apart in the palette shown.
 Overlay& SessionOverlay();
+// What was said on the screen since the run started, oldest first (the last few dozen): what
+// the layer was handed, for a test or a page's reader of the screen to read.
+const std::vector<std::string>& SaidOnScreen();
 
 // --- The settings in effect for this run ---
 
