@@ -94,7 +94,10 @@ TEST(HowToPlay, EveryPageFitsAPhonesPictureWhateverTheKeysAndFolders) {
     for (const HelpPage& page : pages) {
       SCOPED_TRACE(page.title);
       EXPECT_FALSE(page.title.empty());
-      EXPECT_LE(page.title.size(), static_cast<size_t>(kHelpLineWidth));
+      // The menu writes the page's number beside its title: " (3/7)".
+      const std::string numbered = page.title + " (" + std::to_string(pages.size()) + "/" +
+                                   std::to_string(pages.size()) + ")";
+      EXPECT_LE(numbered.size(), static_cast<size_t>(kHelpLineWidth));
       EXPECT_FALSE(page.lines.empty());
       EXPECT_LE(page.lines.size(), static_cast<size_t>(kHelpPageLines));
       std::vector<std::string> texts = page.lines;

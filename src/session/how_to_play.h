@@ -7,7 +7,8 @@
 #include "session/port_keys.h"
 
 // A page: its title and its lines, each at most kHelpLineWidth characters (a blank line is a
-// gap), at most kHelpPageLines of them, so that a page fits a phone's picture.
+// gap), at most kHelpPageLines of them, so that a page fits a phone's picture. A title leaves
+// room beside it for the page's number, " (3/7)".
 constexpr int kHelpLineWidth = 44;
 constexpr int kHelpPageLines = 14;
 struct HelpPage {
