@@ -1,38 +1,371 @@
 // The port's layer over the picture: its messages, its panel, and drawing them.
 #include "presentation/overlay.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+#include "machine/font8x8.h"
+
+namespace {
+
+constexpr int kMostMessages = 3;
+// The box behind the letters lets a little of the picture through, so the player still sees
+// where the fire is; the letters themselves never do.
+constexpr uint32_t kBoxAlpha = 0xD9;
+constexpr int kGlyph = 8;
+// Around a line of letters: half a letter's row above and below, in multiples.
+constexpr int kLineRows = kGlyph + 2;
+constexpr int kMessageRows = kGlyph + 4;
+// Kept clear between the layer and the picture's edge, in output pixels.
+constexpr int kEdge = 4;
+
+// A message's opacity in kFadeSteps, at now: all of it until its time is up, then a step less
+// each eighth of its fade, and none once gone.
+int Level(uint64_t since, uint64_t now) {
+  const uint64_t age = now > since ? now - since : 0;
+  if (age < kMessageMicros) return kFadeSteps;
+  const uint64_t fading = age - kMessageMicros;
+  if (fading >= kMessageFadeMicros) return 0;
+  return kFadeSteps - static_cast<int>(fading * kFadeSteps / kMessageFadeMicros);
+}
+
+// The multiple of the letters that reads about as the game's own text does at 640 x 480.
+int BaseMultiple(const PictureRect& picture) {
+  return std::max(1, (picture.height + 240) / 480);
+}
+
+int Chars(const std::string& text) {
+  return static_cast<int>(text.size());
+}
+
+// A text cut to at most `room` letters, its end shown cut by "...".
+std::string Cut(const std::string& text, int room) {
+  if (Chars(text) <= room) return text;
+  if (room <= 3) return text.substr(0, static_cast<size_t>(std::max(room, 0)));
+  return text.substr(0, static_cast<size_t>(room - 3)) + "...";
+}
+
+PixelBox Intersect(const PixelBox& a, const PixelBox& b) {
+  const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+  const int right = std::min(a.x + a.width, b.x + b.width);
+  const int bottom = std::min(a.y + a.height, b.y + b.height);
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right - left, bottom - top};
+}
+
+PixelBox Union(const PixelBox& a, const PixelBox& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width);
+  const int bottom = std::max(a.y + a.height, b.y + b.height);
+  return {left, top, right - left, bottom - top};
+}
+
+uint32_t Argb(uint32_t rgb, uint32_t alpha) {
+  return (alpha << 24) | (rgb & 0xFFFFFFu);
+}
+
+// The layer's pixels being drawn: output coordinates, clipped to its box.
+class Canvas {
+ public:
+  explicit Canvas(OverlayImage& image) : image_(image) {}
+
+  void Fill(const PixelBox& rect, uint32_t argb) {
+    const PixelBox box = Intersect(rect, image_.box);
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      uint32_t* row = Row(y) + (box.x - image_.box.x);
+      std::fill(row, row + box.width, argb);
+    }
+  }
+
+  // Letters of `multiple` output pixels to a glyph pixel, the top left of the first at x, y.
+  void Text(int x, int y, const std::string& text, int multiple, uint32_t argb) {
+    for (const char c : text) {
+      const uint8_t* rows = GlyphRows(static_cast<unsigned char>(c));
+      if (rows != nullptr) {
+        for (int j = 0; j < kGlyph; ++j) {
+          // A run of set bits is one fill: most letters are strokes.
+          for (int i = 0; i < kGlyph;) {
+            if ((rows[j] & (0x80 >> i)) == 0) {
+              ++i;
+              continue;
+            }
+            int end = i + 1;
+            while (end < kGlyph && (rows[j] & (0x80 >> end)) != 0) ++end;
+            Fill({x + i * multiple, y + j * multiple, (end - i) * multiple, multiple}, argb);
+            i = end;
+          }
+        }
+      }
+      x += kGlyph * multiple;
+    }
+  }
+
+ private:
+  uint32_t* Row(int y) {
+    return image_.argb.data() + static_cast<size_t>(y - image_.box.y) * image_.box.width;
+  }
+  OverlayImage& image_;
+};
+
+// The panel at a multiple: how wide its widest line is and how tall it all is, in pixels.
+struct PanelSize {
+  int width, height;
+};
+
+int PanelChars(const OverlayPanel& panel) {
+  int widest = std::max(Chars(panel.title), Chars(panel.footer));
+  for (const PanelLine& line : panel.lines) {
+    widest = std::max(widest, Chars(line.text) + (line.value.empty() ? 0 : 2 + Chars(line.value)));
+  }
+  return widest;
+}
+
+// A frame of one multiple, a letter's width of margin inside it each side, and half a line
+// between the title, the lines and the footer.
+PanelSize SizeOfPanel(const OverlayPanel& panel, int chars, int lines, int multiple) {
+  const int rows = 1 + lines + (panel.footer.empty() ? 0 : 1);
+  const int gaps = panel.footer.empty() ? 1 : 2;
+  return {(chars + 2) * kGlyph * multiple + 2 * multiple, rows * kLineRows * multiple +
+                                                              gaps * (kLineRows / 2) * multiple +
+                                                              kGlyph * multiple + 2 * multiple};
+}
+
+}  // namespace
+
 void Overlay::Say(const std::string& text, uint64_t nowMicros) {
+  std::erase_if(messages_, [&](const Message& m) { return Level(m.since, nowMicros) == 0; });
   messages_.push_back({text, nowMicros});
+  if (static_cast<int>(messages_.size()) > kMostMessages) {
+    messages_.erase(messages_.begin(), messages_.end() - kMostMessages);
+  }
+  ++messagesVersion_;
 }
 
 void Overlay::ClearMessages() {
   messages_.clear();
+  ++messagesVersion_;
 }
 
 void Overlay::SetPanel(const OverlayPanel& panel) {
+  // The menu hands its panel over after every move; the same panel is no change to draw.
+  if (panel == panel_) return;
   panel_ = panel;
   ++panelVersion_;
 }
 
 void Overlay::SetColours(uint32_t ink, uint32_t paper) {
-  ink_ = ink;
-  paper_ = paper;
+  ink_ = ink & 0xFFFFFFu;
+  paper_ = paper & 0xFFFFFFu;
 }
 
-bool Overlay::Changed(int, int, const PictureRect&, uint64_t) const {
-  return false;
+bool Overlay::Changed(int outputWidth, int outputHeight, const PictureRect& picture,
+                      uint64_t nowMicros) const {
+  if (outputWidth != drawn_.outputWidth || outputHeight != drawn_.outputHeight ||
+      picture.x != drawn_.picture.x || picture.y != drawn_.picture.y ||
+      picture.width != drawn_.picture.width || picture.height != drawn_.picture.height ||
+      panelVersion_ != drawn_.panelVersion || messagesVersion_ != drawn_.messagesVersion ||
+      ink_ != drawn_.ink || paper_ != drawn_.paper) {
+    return true;
+  }
+  size_t shown = 0;
+  for (const Message& message : messages_) {
+    const int level = Level(message.since, nowMicros);
+    if (level == 0) continue;
+    if (shown >= drawn_.levels.size() || drawn_.levels[shown] != level) return true;
+    ++shown;
+  }
+  return shown != drawn_.levels.size();
 }
 
-const OverlayImage& Overlay::Draw(int, int, const PictureRect&, uint64_t) {
+bool Overlay::Showing(uint64_t nowMicros) const {
+  return std::any_of(messages_.begin(), messages_.end(),
+                     [&](const Message& m) { return Level(m.since, nowMicros) > 0; });
+}
+
+uint64_t Overlay::NextStepAt(uint64_t nowMicros) const {
+  uint64_t next = std::numeric_limits<uint64_t>::max();
+  for (const Message& message : messages_) {
+    const int level = Level(message.since, nowMicros);
+    if (level == 0) continue;
+    // The step after this level begins at the next eighth of the fade.
+    const uint64_t step = static_cast<uint64_t>(kFadeSteps - level + 1);
+    const uint64_t at =
+        message.since + kMessageMicros + (step * kMessageFadeMicros + kFadeSteps - 1) / kFadeSteps;
+    next = std::min(next, std::max(at, nowMicros + 1));
+  }
+  return next;
+}
+
+const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const PictureRect& picture,
+                                  uint64_t nowMicros) {
+  std::erase_if(messages_, [&](const Message& m) { return Level(m.since, nowMicros) == 0; });
+  drawn_.outputWidth = outputWidth;
+  drawn_.outputHeight = outputHeight;
+  drawn_.picture = picture;
+  drawn_.panelVersion = panelVersion_;
+  drawn_.messagesVersion = messagesVersion_;
+  drawn_.ink = ink_;
+  drawn_.paper = paper_;
+  drawn_.levels.clear();
+  for (const Message& message : messages_) {
+    drawn_.levels.push_back(Level(message.since, nowMicros));
+  }
+  lineBoxes_.clear();
+  image_.box = {};
+  image_.argb.clear();
+
+  // The layer keeps to the picture, and the picture to the output.
+  const PixelBox room = Intersect(
+      {picture.x + kEdge, picture.y + kEdge, picture.width - 2 * kEdge, picture.height - 2 * kEdge},
+      {0, 0, outputWidth, outputHeight});
+  if (room.Empty()) return image_;
+  const int base = BaseMultiple(picture);
+
+  // The panel: the largest multiple up to the base at which all of it fits.
+  PixelBox panelBox;
+  int panelMultiple = 1, panelChars = 0, firstLine = 0, panelLines = 0;
+  if (!panel_.lines.empty()) {
+    const int chars = PanelChars(panel_);
+    const int lines = static_cast<int>(panel_.lines.size());
+    panelMultiple = base;
+    while (panelMultiple > 1) {
+      const PanelSize size = SizeOfPanel(panel_, chars, lines, panelMultiple);
+      if (size.width <= room.width && size.height <= room.height) break;
+      --panelMultiple;
+    }
+    // Even letters of one pixel may not fit: then lines are cut, and the panel shows as many
+    // lines as it can around the chosen one.
+    const int widest = (room.width - 2) / kGlyph - 2;
+    panelChars = std::clamp(chars, 0, std::max(widest, 0));
+    panelLines = lines;
+    while (panelLines > 1 &&
+           SizeOfPanel(panel_, panelChars, panelLines, panelMultiple).height > room.height) {
+      --panelLines;
+    }
+    if (panel_.chosen >= panelLines) firstLine = std::min(panel_.chosen - panelLines + 1, lines);
+    const PanelSize size = SizeOfPanel(panel_, panelChars, panelLines, panelMultiple);
+    panelBox = Intersect({room.x + (room.width - size.width) / 2,
+                          room.y + (room.height - size.height) / 2, size.width, size.height},
+                         room);
+  }
+
+  // The messages: stacked at the foot of the picture, each on its own strip, the newest last.
+  PixelBox messagesBox;
+  int messageMultiple = base, messageChars = 0;
+  if (!messages_.empty()) {
+    int chars = 0;
+    for (const Message& message : messages_) chars = std::max(chars, Chars(message.text));
+    const int count = static_cast<int>(messages_.size());
+    while (messageMultiple > 1 && ((chars + 2) * kGlyph * messageMultiple > room.width ||
+                                   count * kMessageRows * messageMultiple > room.height)) {
+      --messageMultiple;
+    }
+    messageChars = std::clamp(chars, 0, std::max(room.width / kGlyph - 2, 0));
+    const int width = (messageChars + 2) * kGlyph * messageMultiple;
+    const int height = count * kMessageRows * messageMultiple;
+    // Lifted off the picture's foot by a little, as a caption is.
+    const int lift = std::min(picture.height / 24, std::max(room.height - height, 0));
+    messagesBox = Intersect(
+        {room.x + (room.width - width) / 2, room.y + room.height - lift - height, width, height},
+        room);
+  }
+
+  image_.box = Union(panelBox, messagesBox);
+  if (image_.box.Empty()) return image_;
+  image_.argb.assign(static_cast<size_t>(image_.box.width) * image_.box.height, 0);
+  Canvas canvas(image_);
+
+  if (!panelBox.Empty()) {
+    const int m = panelMultiple;
+    canvas.Fill(panelBox, Argb(ink_, 0xFF));
+    canvas.Fill({panelBox.x + m, panelBox.y + m, panelBox.width - 2 * m, panelBox.height - 2 * m},
+                Argb(paper_, kBoxAlpha));
+    const int left = panelBox.x + m + kGlyph * m;
+    const int right = panelBox.x + panelBox.width - m - kGlyph * m;
+    int y = panelBox.y + m + (kGlyph / 2) * m;
+    canvas.Text(left, y + m, Cut(panel_.title, panelChars), m, Argb(ink_, 0xFF));
+    y += kLineRows * m + (kLineRows / 2) * m;
+    const int end = std::min(firstLine + panelLines, static_cast<int>(panel_.lines.size()));
+    for (int i = firstLine; i < end; ++i) {
+      const PanelLine& line = panel_.lines[static_cast<size_t>(i)];
+      const PixelBox lineBox{panelBox.x + m, y, panelBox.width - 2 * m, kLineRows * m};
+      uint32_t ink = Argb(ink_, 0xFF);
+      if (i == panel_.chosen) {
+        canvas.Fill(lineBox, Argb(ink_, 0xFF));
+        ink = Argb(paper_, 0xFF);
+      }
+      const std::string value = Cut(line.value, panelChars);
+      const int valueChars = Chars(value);
+      const int textRoom = value.empty() ? panelChars : std::max(panelChars - valueChars - 2, 0);
+      canvas.Text(left, y + m, Cut(line.text, textRoom), m, ink);
+      if (!value.empty()) canvas.Text(right - valueChars * kGlyph * m, y + m, value, m, ink);
+      if (line.choosable) lineBoxes_.push_back({Intersect(lineBox, panelBox), i});
+      y += kLineRows * m;
+    }
+    if (!panel_.footer.empty()) {
+      y += (kLineRows / 2) * m;
+      canvas.Text(left, y + m, Cut(panel_.footer, panelChars), m, Argb(ink_, 0xFF));
+    }
+  }
+
+  if (!messagesBox.Empty()) {
+    const int m = messageMultiple;
+    int y = messagesBox.y;
+    for (size_t i = 0; i < messages_.size(); ++i) {
+      const std::string text = Cut(messages_[i].text, messageChars);
+      const int level = drawn_.levels[i];
+      const int width = (Chars(text) + 2) * kGlyph * m;
+      const int x = messagesBox.x + (messagesBox.width - width) / 2;
+      canvas.Fill({x, y, width, kMessageRows * m},
+                  Argb(paper_, kBoxAlpha * static_cast<uint32_t>(level) / kFadeSteps));
+      canvas.Text(x + kGlyph * m, y + 2 * m, text, m,
+                  Argb(ink_, 0xFFu * static_cast<uint32_t>(level) / kFadeSteps));
+      y += kMessageRows * m;
+    }
+  }
   return image_;
 }
 
-int Overlay::PanelLineAt(int, int) const {
+int Overlay::PanelLineAt(int x, int y) const {
+  for (const LineBox& line : lineBoxes_) {
+    const PixelBox& b = line.box;
+    if (x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height) return line.line;
+  }
   return -1;
 }
 
-bool Overlay::Showing(uint64_t) const {
-  return false;
+void BlendOverlay(const OverlayImage& image, uint32_t* output, int outputPitch,
+                  const PixelBox& clip) {
+  const PixelBox box = Intersect(image.box, clip);
+  if (box.Empty() || image.argb.size() < static_cast<size_t>(image.box.width) * image.box.height) {
+    return;
+  }
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    const uint32_t* from = image.argb.data() +
+                           static_cast<size_t>(y - image.box.y) * image.box.width +
+                           (box.x - image.box.x);
+    uint32_t* to = output + static_cast<std::ptrdiff_t>(y) * outputPitch + box.x;
+    for (int i = 0; i < box.width; ++i) {
+      const uint32_t src = from[i];
+      const uint32_t alpha = src >> 24;
+      if (alpha == 0) continue;
+      const uint32_t dst = to[i];
+      if (alpha == 0xFF) {
+        to[i] = (dst & 0xFF000000u) | (src & 0x00FFFFFFu);
+        continue;
+      }
+      // Out of 256, so that 255 is all and 0 none; each channel's product keeps to its own
+      // 16 bits, rounded to the nearest.
+      const uint32_t take = alpha + (alpha >> 7), keep = 256 - take;
+      const uint32_t evens =
+          (((src & 0x00FF00FFu) * take + (dst & 0x00FF00FFu) * keep + 0x00800080u) >> 8) &
+          0x00FF00FFu;
+      const uint32_t green =
+          ((((src >> 8) & 0xFFu) * take + ((dst >> 8) & 0xFFu) * keep + 0x80u) >> 8) & 0xFFu;
+      to[i] = (dst & 0xFF000000u) | evens | (green << 8);
+    }
+  }
 }
-
-void BlendOverlay(const OverlayImage&, uint32_t*, int, const PixelBox&) {}

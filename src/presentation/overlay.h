@@ -42,6 +42,8 @@ struct OverlayImage {
 // How long a message stays before it fades, and how long the fade takes (real time).
 constexpr uint64_t kMessageMicros = 2500000;
 constexpr uint64_t kMessageFadeMicros = 500000;
+// A fading message is drawn again this many times, once for each step down.
+constexpr int kFadeSteps = 8;
 
 class Overlay {
  public:
@@ -69,6 +71,9 @@ class Overlay {
   int PanelLineAt(int x, int y) const;
   // True while a message shows or fades at now: its host presents frames until it has gone.
   bool Showing(uint64_t nowMicros) const;
+  // When, after now, a message showing next changes a step (fades or goes): a host asleep
+  // wakes for it. The largest value when no message shows.
+  uint64_t NextStepAt(uint64_t nowMicros) const;
 
  private:
   struct Message {
@@ -79,15 +84,21 @@ class Overlay {
   OverlayPanel panel_;
   uint32_t ink_ = 0xFFFFFF, paper_ = 0x000000;
   uint64_t panelVersion_ = 0;
+  uint64_t messagesVersion_ = 0;  // a message said or cleared
   // What the last Draw was drawn for, for Changed.
   struct Drawn {
     int outputWidth = -1, outputHeight = -1;
     PictureRect picture{};
     uint64_t panelVersion = ~uint64_t{0};
+    uint64_t messagesVersion = ~uint64_t{0};
     uint32_t ink = 0, paper = 0;
-    std::vector<int> alphas;  // each message's fade step
+    std::vector<int> levels;  // each message's opacity in kFadeSteps
   } drawn_;
-  std::vector<PixelBox> lineBoxes_;  // each panel line's box, as last drawn
+  struct LineBox {
+    PixelBox box;
+    int line;
+  };
+  std::vector<LineBox> lineBoxes_;  // each choosable panel line's box, as last drawn
   OverlayImage image_;
 };
 

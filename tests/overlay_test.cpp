@@ -1,0 +1,374 @@
+// The port's layer over the picture: messages that fade, the menu's panel, where they land at
+// every output size, the letters' multiples, and blending the layer over a window's pixels.
+#include "presentation/overlay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "machine/font8x8.h"
+#include "presentation/picture_geometry.h"
+
+namespace {
+
+constexpr uint32_t kInk = 0xFFFF55;
+constexpr uint32_t kPaper = 0x000000;
+
+Overlay Layer() {
+  Overlay layer;
+  layer.SetColours(kInk, kPaper);
+  return layer;
+}
+
+uint32_t At(const OverlayImage& image, int x, int y) {
+  return image.argb[static_cast<size_t>(y - image.box.y) * image.box.width + (x - image.box.x)];
+}
+
+uint32_t MostAlpha(const OverlayImage& image) {
+  uint32_t most = 0;
+  for (const uint32_t pixel : image.argb) most = std::max(most, pixel >> 24);
+  return most;
+}
+
+bool Inside(const PixelBox& box, const PictureRect& picture) {
+  return box.x >= picture.x && box.y >= picture.y &&
+         box.x + box.width <= picture.x + picture.width &&
+         box.y + box.height <= picture.y + picture.height;
+}
+
+// The bounds of every pixel of the layer drawn in `rgb` at full opacity.
+PixelBox BoundsOf(const OverlayImage& image, uint32_t rgb) {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  for (int y = image.box.y; y < image.box.y + image.box.height; ++y) {
+    for (int x = image.box.x; x < image.box.x + image.box.width; ++x) {
+      if (At(image, x, y) != (0xFF000000u | rgb)) continue;
+      left = std::min(left, x);
+      right = std::max(right, x + 1);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y + 1);
+    }
+  }
+  if (right < 0) return {};
+  return {left, top, right - left, bottom - top};
+}
+
+OverlayPanel LongPanel() {
+  OverlayPanel panel;
+  panel.title = "WILDBLAZE";
+  for (int i = 0; i < 14; ++i) {
+    panel.lines.push_back({"line number " + std::to_string(i), "value", i % 3 != 2});
+  }
+  panel.lines.push_back({"pause when the window loses focus", "on", true});
+  panel.lines.push_back({std::string(120, 'W'), "F12", true});
+  panel.chosen = 14;
+  panel.footer = "Enter: choose   Left/Right: change   Esc: back";
+  return panel;
+}
+
+TEST(OverlayMessage, ShowsWholeThenFadesInStepsThenGoes) {
+  Overlay layer = Layer();
+  const PictureRect picture = FillPicture(1280, 960);
+  const uint64_t start = 1000000;
+  EXPECT_FALSE(layer.Showing(start));
+  layer.Say("speed 4x", start);
+  EXPECT_TRUE(layer.Showing(start));
+  ASSERT_TRUE(layer.Changed(1280, 960, picture, start));
+  const OverlayImage& first = layer.Draw(1280, 960, picture, start);
+  ASSERT_FALSE(first.box.Empty());
+  EXPECT_EQ(MostAlpha(first), 0xFFu);  // the letters are opaque
+  EXPECT_FALSE(layer.Changed(1280, 960, picture, start));
+  // Unchanged, and as opaque, until its time is up.
+  EXPECT_FALSE(layer.Changed(1280, 960, picture, start + kMessageMicros - 1));
+  EXPECT_EQ(MostAlpha(layer.Draw(1280, 960, picture, start + kMessageMicros - 1)), 0xFFu);
+
+  // Through the fade: each step is one redraw, fainter than the one before, and nothing
+  // changes between steps; the host's wake-up time is the next step's.
+  uint32_t last = 0xFF;
+  int redraws = 0;
+  uint64_t wake = layer.NextStepAt(start + kMessageMicros - 1);
+  for (uint64_t now = start + kMessageMicros - 1;
+       now <= start + kMessageMicros + kMessageFadeMicros + 1000; now += 997) {
+    if (!layer.Changed(1280, 960, picture, now)) {
+      EXPECT_LT(now, wake);
+      continue;
+    }
+    EXPECT_GE(now, wake);
+    EXPECT_LT(now, wake + 997);
+    ++redraws;
+    const OverlayImage& image = layer.Draw(1280, 960, picture, now);
+    const uint32_t alpha = image.box.Empty() ? 0 : MostAlpha(image);
+    EXPECT_LT(alpha, last) << "at " << now - start;
+    last = alpha;
+    EXPECT_FALSE(layer.Changed(1280, 960, picture, now));
+    wake = layer.NextStepAt(now);
+  }
+  EXPECT_EQ(redraws, kFadeSteps);
+  EXPECT_EQ(last, 0u);
+  EXPECT_TRUE(layer.Image().box.Empty());
+  EXPECT_FALSE(layer.Showing(start + kMessageMicros + kMessageFadeMicros));
+  EXPECT_FALSE(layer.Changed(1280, 960, picture, start + 10 * kMessageMicros));
+}
+
+TEST(OverlayMessage, ANewMessageOrANewPlaceIsAChange) {
+  Overlay layer = Layer();
+  const PictureRect picture = FillPicture(800, 600);
+  layer.Say("one", 0);
+  layer.Draw(800, 600, picture, 0);
+  layer.Say("two", 10);  // as opaque as the first: only its being said changes the layer
+  EXPECT_TRUE(layer.Changed(800, 600, picture, 10));
+  layer.Draw(800, 600, picture, 10);
+  EXPECT_TRUE(layer.Changed(1024, 768, picture, 10));
+  EXPECT_TRUE(layer.Changed(800, 600, FillPicture(1024, 768), 10));
+  layer.SetColours(kPaper, kInk);
+  EXPECT_TRUE(layer.Changed(800, 600, picture, 10));
+  layer.Draw(800, 600, picture, 10);
+  layer.SetPanel(layer.Panel());  // the same panel again is no change
+  EXPECT_FALSE(layer.Changed(800, 600, picture, 10));
+  layer.ClearMessages();
+  EXPECT_TRUE(layer.Changed(800, 600, picture, 10));
+  EXPECT_TRUE(layer.Draw(800, 600, picture, 10).box.Empty());
+}
+
+// Strips of the message box from top to bottom, by the widths of their rows of paper.
+std::vector<int> StripWidths(const OverlayImage& image) {
+  std::vector<int> widths;
+  int lastWidth = -1;
+  for (int y = image.box.y; y < image.box.y + image.box.height; ++y) {
+    int width = 0;
+    for (int x = image.box.x; x < image.box.x + image.box.width; ++x) {
+      if ((At(image, x, y) >> 24) != 0) ++width;
+    }
+    if (width != lastWidth && width != 0) widths.push_back(width);
+    lastWidth = width;
+  }
+  return widths;
+}
+
+TEST(OverlayMessage, FourSaidShowTheNewestThreeWithTheNewestAtTheBottom) {
+  Overlay layer = Layer();
+  const PictureRect picture = FillPicture(640, 480);
+  layer.Say("a", 0);
+  layer.Say("bbbbbb", 1);
+  layer.Say("cc", 2);
+  layer.Say("dddd", 3);
+  const OverlayImage& image = layer.Draw(640, 480, picture, 4);
+  // Letters of one pixel at 640 x 480, a letter's room either side of the text.
+  EXPECT_EQ(StripWidths(image), (std::vector<int>{8 * 8, 4 * 8, 6 * 8}));
+  // At the foot of the picture, its lower half.
+  EXPECT_GT(image.box.y, picture.y + picture.height / 2);
+}
+
+TEST(OverlayPanel, ChosenLineIsReversedAndLinesAreFoundWhereDrawn) {
+  Overlay layer = Layer();
+  OverlayPanel panel;
+  panel.title = "WILDBLAZE";
+  panel.lines = {{"continue the game here", "", true},
+                 {"speed", "4x", true},
+                 {"a heading", "", false},
+                 {"volume", "80 %", true}};
+  panel.chosen = 1;
+  panel.footer = "Esc: back";
+  layer.SetPanel(panel);
+  const PictureRect picture = FillPicture(1280, 960);
+  ASSERT_TRUE(layer.Changed(1280, 960, picture, 0));
+  const OverlayImage& image = layer.Draw(1280, 960, picture, 0);
+  ASSERT_FALSE(image.box.Empty());
+
+  // Every output pixel asked: which line is there, and the rows each line covers.
+  std::vector<PixelBox> found(panel.lines.size());
+  for (int y = 0; y < 960; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      const int line = layer.PanelLineAt(x, y);
+      if (line == -1) continue;
+      ASSERT_GE(line, 0);
+      ASSERT_LT(line, 4);
+      ASSERT_NE(line, 2) << "a heading is never chosen";
+      ASSERT_TRUE(x >= image.box.x && x < image.box.x + image.box.width && y >= image.box.y &&
+                  y < image.box.y + image.box.height);
+      PixelBox& box = found[static_cast<size_t>(line)];
+      if (box.Empty()) box = {x, y, 1, 1};
+      box.width = std::max(box.width, x + 1 - box.x);
+      box.height = std::max(box.height, y + 1 - box.y);
+    }
+  }
+  for (const int line : {0, 1, 3}) ASSERT_FALSE(found[static_cast<size_t>(line)].Empty()) << line;
+  EXPECT_TRUE(found[2].Empty());
+  EXPECT_LT(found[0].y + found[0].height, found[1].y + 1);
+  EXPECT_LT(found[1].y + found[1].height, found[3].y);
+  EXPECT_EQ(layer.PanelLineAt(0, 0), -1);
+  EXPECT_EQ(layer.PanelLineAt(image.box.x + 2, image.box.y + 2), -1);  // the title's row
+
+  // The chosen line is ink with paper letters; the others paper with ink letters.
+  const auto count = [&](const PixelBox& box, uint32_t argb) {
+    int n = 0;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      for (int x = box.x; x < box.x + box.width; ++x) n += At(image, x, y) == argb;
+    }
+    return n;
+  };
+  const int area = found[1].width * found[1].height;
+  EXPECT_GT(count(found[1], 0xFF000000u | kInk), area / 2);
+  EXPECT_GT(count(found[1], 0xFF000000u | kPaper), 0);
+  EXPECT_EQ(count(found[1], (0xD9u << 24) | kPaper), 0);
+  EXPECT_GT(count(found[0], (0xD9u << 24) | kPaper), area / 2);
+  EXPECT_GT(count(found[0], 0xFF000000u | kInk), 0);
+
+  // The value keeps to the line's right: its last ink is near the line's end, its text's first
+  // near its start.
+  const PixelBox letters = [&] {
+    OverlayImage row;
+    row.box = found[3];
+    for (int y = found[3].y; y < found[3].y + found[3].height; ++y) {
+      for (int x = found[3].x; x < found[3].x + found[3].width; ++x) {
+        row.argb.push_back(At(image, x, y));
+      }
+    }
+    return BoundsOf(row, kInk);
+  }();
+  EXPECT_LT(found[3].x + found[3].width - (letters.x + letters.width), found[3].width / 8);
+  EXPECT_LT(letters.x - found[3].x, found[3].width / 8);
+
+  layer.SetPanel({});
+  EXPECT_TRUE(layer.Changed(1280, 960, picture, 0));
+  EXPECT_TRUE(layer.Draw(1280, 960, picture, 0).box.Empty());
+  EXPECT_EQ(layer.PanelLineAt(found[1].x, found[1].y), -1);
+}
+
+struct Output {
+  int width, height;
+  PictureRect picture;
+};
+
+// Windows from the smallest the window allows to a 4K screen, and a phone upright, its picture
+// at the top as the page shows it.
+const Output kOutputs[] = {
+    {320, 240, FillPicture(320, 240)},     {640, 480, FillPicture(640, 480)},
+    {800, 600, FitPicture(800, 600)},      {1280, 960, FillPicture(1280, 960)},
+    {1920, 1080, FillPicture(1920, 1080)}, {1920, 1080, FitPicture(1920, 1080)},
+    {3840, 2160, FillPicture(3840, 2160)}, {1170, 2532, {0, 0, 1170, 877}},
+    {2532, 1170, FillPicture(2532, 1170)}, {333, 1000, FillPicture(333, 1000)},
+};
+
+TEST(OverlayPlace, TheLayerAlwaysLiesInsideThePicture) {
+  for (const Output& output : kOutputs) {
+    SCOPED_TRACE(std::to_string(output.width) + " x " + std::to_string(output.height));
+    Overlay layer = Layer();
+    layer.SetPanel(LongPanel());
+    layer.Say("this game is not being recorded: " + std::string(200, 'x'), 0);
+    layer.Say("speed 16x", 0);
+    layer.Say("screenshot saved: wildblaze-2027-01-05-02-03-04.png", 0);
+    const OverlayImage& image = layer.Draw(output.width, output.height, output.picture, 0);
+    ASSERT_FALSE(image.box.Empty());
+    EXPECT_TRUE(Inside(image.box, output.picture));
+    ASSERT_EQ(image.argb.size(), static_cast<size_t>(image.box.width) * image.box.height);
+    // The panel is drawn whole: its frame of ink is all there, top to bottom.
+    const PixelBox ink = BoundsOf(image, kInk);
+    EXPECT_TRUE(Inside(ink, output.picture));
+    EXPECT_GT(ink.height, output.picture.height / 3);
+    // And every line that can be chosen is found, the chosen one among them.
+    std::set<int> lines;
+    for (int y = image.box.y; y < image.box.y + image.box.height; ++y) {
+      lines.insert(layer.PanelLineAt(image.box.x + image.box.width / 2, y));
+    }
+    EXPECT_TRUE(lines.contains(14));
+  }
+}
+
+// The shape of c, as the layer drew it in ink with its top left at x, y, at that multiple.
+bool DrawnAsGlyph(const OverlayImage& image, int x, int y, int multiple, char c) {
+  const uint8_t* rows = GlyphRows(static_cast<unsigned char>(c));
+  for (int j = 0; j < 8 * multiple; ++j) {
+    for (int i = 0; i < 8 * multiple; ++i) {
+      const bool set = (rows[j / multiple] & (0x80 >> (i / multiple))) != 0;
+      const bool drawn = At(image, x + i, y + j) == (0xFF000000u | kInk);
+      if (set != drawn) return false;
+    }
+  }
+  return true;
+}
+
+TEST(OverlayLetters, AreTheFontsShapesAtAWholeMultipleThatGrowsWithThePicture) {
+  int previous = 0;
+  for (const Output& output : {kOutputs[1], kOutputs[3], kOutputs[6]}) {
+    SCOPED_TRACE(output.picture.height);
+    Overlay layer = Layer();
+    layer.Say("H", 0);
+    const OverlayImage& image = layer.Draw(output.width, output.height, output.picture, 0);
+    const PixelBox ink = BoundsOf(image, kInk);
+    ASSERT_FALSE(ink.Empty());
+    // H's ink starts at its glyph's first set column and row: find the multiple from its height.
+    const uint8_t* rows = GlyphRows('H');
+    int firstRow = 0, lastRow = 7;
+    while (rows[firstRow] == 0) ++firstRow;
+    while (rows[lastRow] == 0) --lastRow;
+    const int multiple = ink.height / (lastRow - firstRow + 1);
+    ASSERT_EQ(ink.height % (lastRow - firstRow + 1), 0);
+    uint8_t columns = 0;
+    for (int j = 0; j < 8; ++j) columns |= rows[j];
+    int firstColumn = 0;
+    while ((columns & (0x80 >> firstColumn)) == 0) ++firstColumn;
+    EXPECT_TRUE(DrawnAsGlyph(image, ink.x - firstColumn * multiple, ink.y - firstRow * multiple,
+                             multiple, 'H'));
+    // About one to each 480 rows of the picture, and never less than one.
+    EXPECT_GE(multiple, 1);
+    EXPECT_LE(std::abs(multiple * 480 - output.picture.height), 480);
+    EXPECT_GT(multiple, previous);
+    previous = multiple;
+  }
+}
+
+TEST(OverlayLetters, APanelTooWideForTheMultipleTakesASmallerOne) {
+  // At 1280 x 960 letters are two pixels; a line of 80 letters does not fit at two.
+  Overlay narrow = Layer(), wide = Layer();
+  OverlayPanel panel;
+  panel.title = "T";
+  panel.lines = {{"short", "", true}};
+  wide.SetPanel(panel);
+  panel.lines.push_back({std::string(80, 'M'), "", true});
+  narrow.SetPanel(panel);
+  const PictureRect picture = FillPicture(1280, 960);
+  const PixelBox wideInk = BoundsOf(wide.Draw(1280, 960, picture, 0), kInk);
+  const OverlayImage& image = narrow.Draw(1280, 960, picture, 0);
+  const PixelBox narrowInk = BoundsOf(image, kInk);
+  EXPECT_TRUE(Inside(narrowInk, picture));
+  // The title's letter, drawn at each multiple m: inside the frame of ink (m thick), a letter's
+  // width in and half a letter and half a line's gap down.
+  EXPECT_TRUE(DrawnAsGlyph(image, narrowInk.x + 9, narrowInk.y + 6, 1, 'T'));
+  EXPECT_TRUE(DrawnAsGlyph(wide.Image(), wideInk.x + 18, wideInk.y + 12, 2, 'T'));
+}
+
+TEST(OverlayBlend, AlphaNoneAllAndBetweenWithinTheClip) {
+  OverlayImage image;
+  image.box = {2, 1, 3, 1};
+  image.argb = {0x00FFFFFFu, 0xFF102030u, 0x80FF0080u};
+  std::vector<uint32_t> output(8 * 3, 0xAA204060u);
+  BlendOverlay(image, output.data(), 8, {0, 0, 8, 3});
+  EXPECT_EQ(output[8 + 2], 0xAA204060u);  // none of it
+  EXPECT_EQ(output[8 + 3], 0xAA102030u);  // all of it, the output's top byte kept
+  const uint32_t between = output[8 + 4];
+  const auto expect = [](uint32_t s, uint32_t d) { return (s * 0x80 + d * 0x7F + 127) / 255; };
+  EXPECT_EQ(between >> 24, 0xAAu);
+  EXPECT_NEAR(static_cast<int>((between >> 16) & 0xFF), static_cast<int>(expect(0xFF, 0x20)), 1);
+  EXPECT_NEAR(static_cast<int>((between >> 8) & 0xFF), static_cast<int>(expect(0x00, 0x40)), 1);
+  EXPECT_NEAR(static_cast<int>(between & 0xFF), static_cast<int>(expect(0x80, 0x60)), 1);
+  for (size_t i = 0; i < output.size(); ++i) {
+    if (i != 8 + 3 && i != 8 + 4) EXPECT_EQ(output[i], 0xAA204060u) << i;
+  }
+
+  // Clipped: only the part inside the clip is touched.
+  std::vector<uint32_t> clipped(8 * 3, 0xAA204060u);
+  BlendOverlay(image, clipped.data(), 8, {0, 0, 4, 3});
+  EXPECT_EQ(clipped[8 + 3], 0xAA102030u);
+  EXPECT_EQ(clipped[8 + 4], 0xAA204060u);
+  // An image whose pixels do not match its box is drawn not at all.
+  image.argb.pop_back();
+  std::vector<uint32_t> short_(8 * 3, 0xAA204060u);
+  BlendOverlay(image, short_.data(), 8, {0, 0, 8, 3});
+  EXPECT_EQ(short_[8 + 3], 0xAA204060u);
+}
+
+}  // namespace
