@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     taken[k] = true;
   }
   const std::string written = FormatPortSettings(settings);
-  PortSettings again;
+  PortSettings again = base;
   if (!ParsePortSettings(written, again, error) || !(again == settings)) __builtin_trap();
   if (FormatPortSettings(again) != written) __builtin_trap();
   return 0;

@@ -324,6 +324,14 @@ TEST(PortSettingsFile, ADamagedFileGivesTheDefaultsInOneLineAndIsKeptBesideWhenR
   // A good file saved over is not kept.
   ASSERT_TRUE(SavePortSettings(path, Unusual(), false, error)) << error;
   EXPECT_EQ(Names(folder.Path()).size(), 3u);
+
+  // With no name left to keep a damaged file under, it is not replaced either.
+  for (int n = 3; n <= 100; ++n) Put(path + ".damaged-" + std::to_string(n), "older");
+  Put(path, "volume = loud\n");
+  EXPECT_FALSE(SavePortSettings(path, PortSettings{}, true, error));
+  EXPECT_EQ(error, "cannot keep the damaged " + path + ": 100 damaged copies are there already");
+  EXPECT_EQ(Contents(path), "volume = loud\n");
+  EXPECT_EQ(Names(folder.Path()).size(), 101u);
 }
 
 TEST(PortSettingsFile, WhatIsNoSettingsFileAtAllIsSaidOnceAndNeverWaitedOn) {
