@@ -2,16 +2,22 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "hosts/sdl_window.h"
 #include "machine/video.h"
 #include "presentation/picture_geometry.h"
+#include "session/child_process.h"
 #include "session/host_session.h"
+#include "session/port.h"
 
 namespace sdl_host {
 
@@ -43,7 +49,7 @@ void OpenWindow(const LaunchSettings& settings) {
   // Ctrl-C in the terminal or a kill ends the program at once, as for any other program;
   // SDL would turn them into a close request, which the title screen takes for a key.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
     std::fprintf(stderr, "wildblaze: cannot open the display: %s\n", SDL_GetError());
     std::exit(1);
   }
@@ -62,8 +68,9 @@ void OpenWindow(const LaunchSettings& settings) {
   }
   int width = settings.windowWidth, height = settings.windowHeight;
   if (width == 0 || height == 0) InitialWindowSize(width, height);
-  const Uint32 flags =
-      SDL_WINDOW_RESIZABLE | (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // Full screen from the start when the player keeps it so, or asks for it this time.
+  const bool fullscreen = settings.fullscreen || PortSettingsInEffect().fullscreen;
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   sdl.window = SDL_CreateWindow("WILDBLAZE 2.0", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 width, height, flags);
   if (sdl.window != nullptr) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
@@ -80,6 +87,50 @@ void OpenWindow(const LaunchSettings& settings) {
   sdl.argb.assign(static_cast<size_t>(kVideoMemoryWidth) * kVideoMemoryHeight, 0);
   UpdatePictureRect();
   UpdateRefreshRate();
+}
+
+// The last games kept, newest first, as many as the menu shows.
+constexpr size_t kReplaysListed = 8;
+
+std::vector<std::string> KeptReplays() {
+  namespace fs = std::filesystem;
+  const std::string& folder = SessionSettings().replayFolder;
+  if (folder.empty()) return {};
+  std::vector<std::pair<fs::file_time_type, std::string>> found;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (entry->path().extension() != ".wbreplay" || !entry->is_regular_file(error)) continue;
+    found.emplace_back(entry->last_write_time(error), entry->path().filename().string());
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a > b; });
+  std::vector<std::string> names;
+  for (const auto& [time, name] : found) {
+    if (names.size() == kReplaysListed) break;
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Watching a kept game: the program again, on it, in a window of its own, while this one's game
+// stays held under the menu.
+void WatchKeptReplay(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  ChildSpec child;
+  child.argv = {self.string(), "--replay",
+                (std::filesystem::path(SessionSettings().replayFolder) / name).string()};
+  if (!SessionSettings().dataFolder.empty()) {
+    child.argv.insert(child.argv.end(), {"--data", SessionSettings().dataFolder});
+  }
+  std::string why = error ? "cannot find this program: " + error.message() : "";
+  if (why.empty() && StartChild(child, why) >= 0) {
+    SayOnScreen("watching " + name + " in a window of its own");
+    return;
+  }
+  std::fprintf(stderr, "wildblaze: cannot watch %s: %s\n", name.c_str(), why.c_str());
+  std::fflush(stderr);
+  SayOnScreen("cannot watch " + name + ": " + why);
 }
 
 void CloseWindow() {
@@ -134,6 +185,8 @@ class SdlBackend final : public HostBackend {
     if (videoChanged || sdl.exposed) {
       wakeAt = std::min(wakeAt, sdl.lastPresentAt + sdl.refreshMicros);
     }
+    // A stick held still sends no event, yet the pointer it leans glides on at every poll.
+    if (GamepadsHeld()) wakeAt = std::min(wakeAt, now + PollMicros());
     if (wakeAt > now) {
       const uint64_t millis = (wakeAt - now + 999) / 1000;
       SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint64_t>(millis, 1000)));
@@ -152,6 +205,26 @@ class SdlBackend final : public HostBackend {
   }
 
   void ReportWritten(const std::string& path) override { sdl.lastReport = path; }
+
+  void SetFullscreen(bool fullscreen) override {
+    if (sdl.window == nullptr) return;
+    SDL_SetWindowFullscreen(sdl.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    sdl.exposed = true;
+  }
+  bool Fullscreen() override {
+    return sdl.window != nullptr &&
+           (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  }
+  void PortSettingsChanged() override {
+    if (sdl.window == nullptr) return;
+    UpdatePictureRect();
+    sdl.exposed = true;
+  }
+  void HoldSound(bool held) override { HoldAudio(held); }
+  void OpenLastReport() override { sdl_host::OpenLastReport(); }
+  void TakeScreenshot() override { SaveScreenshot(); }
+  std::vector<std::string> LastReplays() override { return KeptReplays(); }
+  void WatchReplay(const std::string& name) override { WatchKeptReplay(name); }
 };
 
 }  // namespace

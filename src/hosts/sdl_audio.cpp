@@ -8,6 +8,7 @@
 
 #include "hosts/sdl_window.h"
 #include "machine/machine_time.h"
+#include "session/port.h"
 
 namespace sdl_host {
 
@@ -84,20 +85,31 @@ bool QueueWav(const uint8_t* wav, size_t size) {
   Uint8* samples = nullptr;
   Uint32 length = 0;
   if (SDL_LoadWAV_RW(source, 1, &format, &samples, &length) == nullptr) return false;
+  // Every sound at the player's volume; at the full volume, the samples as they are.
+  const int volume = SoundVolumePercent();
+  std::vector<Uint8> scaled;
+  const auto atVolume = [&](const Uint8* data, Uint32 bytes) {
+    if (volume >= 100) return data;
+    scaled.assign(bytes, audio.deviceFormat.silence);
+    SDL_MixAudioFormat(scaled.data(), data, audio.deviceFormat.format, bytes,
+                       SDL_MIX_MAXVOLUME * volume / 100);
+    return static_cast<const Uint8*>(scaled.data());
+  };
   SDL_AudioCVT cvt;
   const int needed = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq,
                                        audio.deviceFormat.format, audio.deviceFormat.channels,
                                        audio.deviceFormat.freq);
   bool queued = false;
   if (needed == 0) {
-    queued = SDL_QueueAudio(audio.device, samples, length) == 0;
+    queued = SDL_QueueAudio(audio.device, atVolume(samples, length), length) == 0;
   } else if (needed > 0 && uint64_t{length} * cvt.len_mult <= kMaxQueuedBytes) {
     std::vector<Uint8> work(static_cast<size_t>(length) * cvt.len_mult);
     std::copy_n(samples, length, work.begin());
     cvt.buf = work.data();
     cvt.len = static_cast<int>(length);
     queued = SDL_ConvertAudio(&cvt) == 0 &&
-             SDL_QueueAudio(audio.device, work.data(), static_cast<Uint32>(cvt.len_cvt)) == 0;
+             SDL_QueueAudio(audio.device, atVolume(work.data(), static_cast<Uint32>(cvt.len_cvt)),
+                            static_cast<Uint32>(cvt.len_cvt)) == 0;
   }
   SDL_FreeWAV(samples);
   return queued;
@@ -132,6 +144,10 @@ bool StartSound(const uint8_t* wav, size_t size, uint64_t lengthMicros) {
 void StopSound() {
   if (audio.device != 0) SDL_ClearQueuedAudio(audio.device);
   audio.playing = false;
+}
+
+void HoldAudio(bool held) {
+  if (audio.device != 0) SDL_PauseAudioDevice(audio.device, held ? 1 : 0);
 }
 
 }  // namespace sdl_host

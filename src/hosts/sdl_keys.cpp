@@ -1,5 +1,5 @@
-// The window's events: the player's mouse and keys for the game, and the port's own keys
-// (speed, palette, screenshot, report, full screen, the pointer on the keyboard).
+// The window's events: the player's mouse and keys for the game, the port's own keys (the
+// function keys, as the player has chosen them), the port's menu, and the window's focus.
 #include <SDL.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "hosts/sdl_window.h"
 #include "machine/mouse.h"
@@ -16,42 +17,13 @@
 #include "session/child_process.h"
 #include "session/host_session.h"
 #include "session/pacing.h"
+#include "session/port.h"
 #include "session/replay.h"
 #include "session/screenshot.h"
 
 namespace sdl_host {
 
 namespace {
-
-// F10: the next palette. The game never sees the key.
-bool PaletteKey(SDL_Keycode code) {
-  if (code != SDLK_F10) return false;
-  ShowNextPalette();
-  sdl.exposed = true;
-  return true;
-}
-
-// F5 to F9: 1x, 2x, 4x, 8x and 16x real time. The game never sees these keys.
-bool SpeedKey(SDL_Keycode code) {
-  if (code < SDLK_F5 || code > SDLK_F9) return false;
-  SetSpeedUp(kSpeedUps[code - SDLK_F5]);
-  return true;
-}
-
-// F12: the screen as the window shows it, saved as a picture. The game never sees the key.
-bool ScreenshotKey(SDL_Keycode code) {
-  if (code != SDLK_F12) return false;
-  ComposeFrame(*sdl.frame);
-  ApplyPresentationPalette(*sdl.frame, ShownPalette());
-  std::string said;
-  if (SaveScreenshot(FourByThree(*sdl.frame), SessionSettings().screenshotFolder, said)) {
-    std::printf("screenshot: %s\n", said.c_str());
-    std::fflush(stdout);
-  } else {
-    std::fprintf(stderr, "wildblaze: no screenshot: %s\n", said.c_str());
-  }
-  return true;
-}
 
 // A file's path as the URL a browser opens: every byte outside the plain ones escaped.
 std::string FileUrl(const std::string& path) {
@@ -81,27 +53,6 @@ bool RunBrowser(const std::string& url) {
   return StartChild(child, error) >= 0;
 }
 
-// F3: the report of the last game, in the desktop's browser. The game never sees the key.
-bool ReportKey(SDL_Keycode code) {
-  if (code != SDLK_F3) return false;
-  if (sdl.lastReport.empty()) {
-    std::printf("no report yet: one is written when a game ends\n");
-    std::fflush(stdout);
-    return true;
-  }
-  std::error_code error;
-  const std::string url = FileUrl(std::filesystem::absolute(sdl.lastReport, error).string());
-  const bool opened =
-      SessionSettings().browserCommand.empty() ? SDL_OpenURL(url.c_str()) == 0 : RunBrowser(url);
-  if (opened) {
-    std::printf("the report opens in the browser: %s\n", sdl.lastReport.c_str());
-  } else {
-    std::fprintf(stderr, "wildblaze: cannot open %s in a browser\n", url.c_str());
-  }
-  std::fflush(stdout);
-  return true;
-}
-
 // The game holds its pointer inside the range a panel allows. Over the picture, the desktop
 // pointer is put back where the game's is, or the two would part at the edge and a move back
 // would do nothing until the desktop pointer had come all the way back. Off the picture the
@@ -113,10 +64,66 @@ void KeepPointersTogether(int x, int y) {
   if (pointer.x != x || pointer.y != y) MoveDesktopPointer(pointer.x, pointer.y);
 }
 
-void ToggleFullscreen() {
-  const bool fullscreen = SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(sdl.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  sdl.exposed = true;
+// A function key as the port names it; false for any other key.
+bool PortKeyOf(SDL_Keycode code, PortKey& key) {
+  if (code < SDLK_F1 || code > SDLK_F12) return false;
+  key = static_cast<PortKey>(code - SDLK_F1);
+  return true;
+}
+
+// Window pixels to the output's, which differ on high-density displays.
+void WindowToOutput(int windowX, int windowY, int& x, int& y) {
+  int outputWidth = 0, outputHeight = 0, windowWidth = 0, windowHeight = 0;
+  OutputSize(outputWidth, outputHeight);
+  SDL_GetWindowSize(sdl.window, &windowWidth, &windowHeight);
+  x = windowWidth > 0 ? static_cast<int>(int64_t{windowX} * outputWidth / windowWidth) : windowX;
+  y = windowHeight > 0 ? static_cast<int>(int64_t{windowY} * outputHeight / windowHeight) : windowY;
+}
+
+// While the menu is open it has the keyboard and the mouse: nothing reaches the game.
+void MenuEvent(const SDL_Event& event) {
+  if (event.type == SDL_KEYDOWN) {
+    switch (event.key.keysym.sym) {
+      case SDLK_UP:
+        return MoveInPortMenu(MenuMove::Up);
+      case SDLK_DOWN:
+        return MoveInPortMenu(MenuMove::Down);
+      case SDLK_LEFT:
+        return MoveInPortMenu(MenuMove::Left);
+      case SDLK_RIGHT:
+        return MoveInPortMenu(MenuMove::Right);
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER:
+        if (!event.key.repeat) MoveInPortMenu(MenuMove::Choose);
+        return;
+      case SDLK_ESCAPE:
+      case SDLK_BACKSPACE:
+        if (!event.key.repeat) MoveInPortMenu(MenuMove::Back);
+        return;
+      default:
+        return;
+    }
+  }
+  int x = 0, y = 0;
+  if (event.type == SDL_MOUSEMOTION) {
+    WindowToOutput(event.motion.x, event.motion.y, x, y);
+    PointInPortMenu(x, y, false);
+  } else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+    WindowToOutput(event.button.x, event.button.y, x, y);
+    PointInPortMenu(x, y, true);
+  }
+}
+
+// Only a real change of the focus counts: a window that never had it (a test's dummy driver)
+// has not lost it, and must not hold the game.
+void FocusEvent(const SDL_WindowEvent& window) {
+  if (sdl.window == nullptr || window.windowID != SDL_GetWindowID(sdl.window)) return;
+  if (window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+    sdl.hadFocus = true;
+    HostFocusChanged(true);
+  } else if (window.event == SDL_WINDOWEVENT_FOCUS_LOST && sdl.hadFocus) {
+    HostFocusChanged(false);
+  }
 }
 
 // The keyboard drives the pointer too, as a mouse-keys utility does: the arrows move it, a
@@ -149,10 +156,9 @@ void KeyDown(const SDL_KeyboardEvent& key) {
   const SDL_Keycode code = key.keysym.sym;
   const uint16_t modifiers = key.keysym.mod;
   if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && (modifiers & KMOD_ALT)) {
-    if (!key.repeat) ToggleFullscreen();
+    if (!key.repeat) DoPortAction(PortAction::FullScreen);
     return;
   }
-  if (SpeedKey(code) || PaletteKey(code) || ScreenshotKey(code) || ReportKey(code)) return;
   if ((modifiers & KMOD_CTRL) && code == SDLK_q && HostSessionMode() != SessionMode::Live) {
     StopWatching();
   }
@@ -197,12 +203,86 @@ void KeyDown(const SDL_KeyboardEvent& key) {
   }
 }
 
+// The port's own keys and states first: a replay's verdict on show ends at the player's first
+// key, click or close; a function key the port has an action for is the port's; the menu, while
+// open, takes the keyboard and the mouse.
+// The keys and buttons pressed on the menu: their releases are the menu's too, even once the
+// press has closed it (a release alone would reach the game as the button's, or a key's).
+struct MenuPresses {
+  std::vector<SDL_Keycode> keys;
+  uint32_t buttons = 0;
+};
+MenuPresses menuPresses;
+
+bool ReleaseOfAMenuPress(const SDL_Event& event) {
+  if (event.type == SDL_KEYUP) {
+    auto& keys = menuPresses.keys;
+    const auto found = std::find(keys.begin(), keys.end(), event.key.keysym.sym);
+    if (found == keys.end()) return false;
+    keys.erase(found);
+    return true;
+  }
+  if (event.type == SDL_MOUSEBUTTONUP && event.button.button < 32) {
+    const uint32_t bit = 1u << event.button.button;
+    if (!(menuPresses.buttons & bit)) return false;
+    menuPresses.buttons &= ~bit;
+    return true;
+  }
+  return false;
+}
+
+void NoteMenuPress(const SDL_Event& event) {
+  if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+    menuPresses.keys.push_back(event.key.keysym.sym);
+  } else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button < 32) {
+    menuPresses.buttons |= 1u << event.button.button;
+  }
+}
+
+bool PortEvent(const SDL_Event& event) {
+  if (ReleaseOfAMenuPress(event)) return true;
+  if (ReplayVerdictShowing()) {
+    if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_QUIT) {
+      DismissReplayVerdict();
+    }
+    return event.type != SDL_WINDOWEVENT;
+  }
+  PortKey key{};
+  if (event.type == SDL_KEYDOWN && PortKeyOf(event.key.keysym.sym, key)) {
+    if (event.key.repeat) return PortMenuOpen() || PortSettingsInEffect().keys.ActionOf(key);
+    const bool wasOpen = PortMenuOpen();
+    if (!TakePortKey(key)) return false;
+    if (wasOpen || PortMenuOpen()) NoteMenuPress(event);
+    return true;
+  }
+  if (!PortMenuOpen()) return false;
+  NoteMenuPress(event);
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+      MenuEvent(event);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void HandleEvent(const SDL_Event& event) {
+  if (PortEvent(event)) return;
   switch (event.type) {
     case SDL_QUIT:
+
       // The close button ends the program at any moment, as any window's does; Ctrl-Q stays
-      // the game's own key, which on the title picture only ends the title.
+      // the game's own key, which on the title picture only ends the title. A game held for the
+      // menu or the focus goes on to take it.
       if (HostSessionMode() != SessionMode::Live) StopWatching();
+      ClosePortMenu();
+      if (GameHeld()) HostFocusChanged(true);
       DeliverHostInput({InputKind::SwitchOff, 0, 0});
       break;
     case SDL_KEYDOWN:
@@ -238,7 +318,14 @@ void HandleEvent(const SDL_Event& event) {
         DeliverHostInput({InputKind::Button, button, event.type == SDL_MOUSEBUTTONDOWN});
       break;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      HandleGamepadEvent(event);
+      break;
     case SDL_WINDOWEVENT:
+      FocusEvent(event.window);
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SHOWN ||
@@ -258,6 +345,51 @@ void HandleEvent(const SDL_Event& event) {
 void PollEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
+  PollGamepads();
+  // Over the menu the player points with the desktop's own pointer; over the game, the game
+  // draws its own.
+  static bool pointerShown = false;
+  if (PortMenuOpen() != pointerShown && sdl.window != nullptr) {
+    pointerShown = PortMenuOpen();
+    SDL_ShowCursor(pointerShown ? SDL_ENABLE : SDL_DISABLE);
+  }
+}
+
+// The screen as the window shows it, saved as a picture.
+void SaveScreenshot() {
+  ComposeFrame(*sdl.frame);
+  ApplyPresentationPalette(*sdl.frame, ShownPalette());
+  std::string said;
+  if (::SaveScreenshot(FourByThree(*sdl.frame), SessionSettings().screenshotFolder, said)) {
+    std::printf("screenshot: %s\n", said.c_str());
+    std::fflush(stdout);
+    SayOnScreen("screenshot saved: " + std::filesystem::path(said).filename().string());
+  } else {
+    std::fprintf(stderr, "wildblaze: no screenshot: %s\n", said.c_str());
+    SayOnScreen("no screenshot: " + said);
+  }
+}
+
+// The report of the last game, in the desktop's browser.
+void OpenLastReport() {
+  if (sdl.lastReport.empty()) {
+    std::printf("no report yet: one is written when a game ends\n");
+    std::fflush(stdout);
+    SayOnScreen("no report yet: one is written when a game ends");
+    return;
+  }
+  std::error_code error;
+  const std::string url = FileUrl(std::filesystem::absolute(sdl.lastReport, error).string());
+  const bool opened =
+      SessionSettings().browserCommand.empty() ? SDL_OpenURL(url.c_str()) == 0 : RunBrowser(url);
+  if (opened) {
+    std::printf("the report opens in the browser: %s\n", sdl.lastReport.c_str());
+    SayOnScreen("the report opens in the browser");
+  } else {
+    std::fprintf(stderr, "wildblaze: cannot open %s in a browser\n", url.c_str());
+    SayOnScreen("cannot open the report in a browser");
+  }
+  std::fflush(stdout);
 }
 
 }  // namespace sdl_host

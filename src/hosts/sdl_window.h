@@ -34,6 +34,7 @@ struct SdlHost {
   uint64_t refreshMicros = 1000000 / 60;
   bool exposed = true;     // the window needs a fresh present whatever the game drew
   std::string lastReport;  // the report of the last game, for F3
+  bool hadFocus = false;   // the window has had the player's focus since it opened
 };
 
 extern SdlHost sdl;
@@ -42,6 +43,7 @@ extern SdlHost sdl;
 uint64_t Now();
 
 // sdl_picture.cpp: where the picture lands, and presenting it.
+void OutputSize(int& width, int& height);
 void UpdatePictureRect();
 void UpdateRefreshRate();
 void WindowToScreen(int windowX, int windowY, int& x, int& y);
@@ -53,10 +55,21 @@ void DrawOwnPixels();
 
 // sdl_keys.cpp: the window's events, the port's own keys among them.
 void PollEvents();
+// The port's work the window does: the screen saved as a picture, the last report opened.
+void SaveScreenshot();
+void OpenLastReport();
+
+// sdl_gamepad.cpp: the game controllers, plugged in and pulled out at any time. Their events,
+// and each poll's glide of the pointer; true while a pad holds something the polls carry on.
+void HandleGamepadEvent(const SDL_Event& event);
+void PollGamepads();
+bool GamepadsHeld();
 
 // sdl_audio.cpp: the sound device, opened at the first sound.
 bool StartSound(const uint8_t* wav, size_t size, uint64_t lengthMicros);
 void StopSound();
 void CloseAudio();
+// The device paused while the game is held, and going on after.
+void HoldAudio(bool held);
 
 }  // namespace sdl_host

@@ -1,0 +1,322 @@
+// The port's menu and hold in the window, on SDL's dummy drivers: F1 opens the menu and Esc
+// closes it, and nothing meanwhile reaches the game; the machine stands still while the game is
+// held, and a game held any number of times records what it would never held; the window's
+// focus holds only after a real change; the settings kept are in effect from the start.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosts/host.h"
+#include "machine/clock.h"
+#include "machine/keyboard.h"
+#include "machine/machine_time.h"
+#include "machine/mouse.h"
+#include "machine/system.h"
+#include "machine/video.h"
+#include "sdl_host_test.h"
+#include "session/command_line.h"
+#include "session/host_session.h"
+#include "session/port.h"
+#include "session/replay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+SDL_Window* TheWindow() {
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 1000 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+  return window;
+}
+
+void PushKey(SDL_Keycode key) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.sym = key;
+  SDL_PushEvent(&event);
+  event.type = SDL_KEYUP;
+  event.key.state = SDL_RELEASED;
+  SDL_PushEvent(&event);
+}
+
+void PushText(const char* text) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+  SDL_PushEvent(&event);
+}
+
+void PushClick(int x, int y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = x;
+  event.motion.y = y;
+  SDL_PushEvent(&event);
+  event = {};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.state = SDL_PRESSED;
+  event.button.x = x;
+  event.button.y = y;
+  SDL_PushEvent(&event);
+  event.type = SDL_MOUSEBUTTONUP;
+  event.button.state = SDL_RELEASED;
+  SDL_PushEvent(&event);
+}
+
+void PushFocus(bool gained) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = SDL_GetWindowID(TheWindow());
+  event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&event);
+}
+
+// Waits (on this thread, beside the game's) until held says the game is held, with a generous
+// limit; false when it never was.
+bool WaitUntilHeld(const std::function<bool()>& held) {
+  for (int i = 0; i < 20000 && !held(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return held();
+}
+
+class MenuTest : public sdl_host_test::SdlHostTest {
+ protected:
+  void SetUp() override {
+    SdlHostTest::SetUp();
+    // No game runs here: the main screen counts as reached from the start.
+    SetGameClock(nullptr);
+    SetProgramEnding(nullptr);
+  }
+  void Start(LaunchSettings settings = {}) {
+    host::Start(settings);
+    SetVideoMode(VideoModeEga16);
+    KeyboardHostClear();
+  }
+};
+
+// F1 opens the menu: the machine stands still and keys, text, arrows and clicks go to the menu
+// and never to the game; Esc closes it, and the game goes on with nothing of it.
+TEST_F(MenuTest, F1OpensTheMenuEscClosesItAndNothingMeanwhileReachesTheGame) {
+  Start();
+  host::WaitUntil(MachineMicros() + 20000);
+  ASSERT_FALSE(PortMenuOpen());
+  const uint64_t before = MachineMicros();
+  PushKey(SDLK_F1);
+  std::atomic<bool> stoodStill{false}, sawMenu{false};
+  std::thread player([&] {
+    sawMenu = WaitUntilHeld([] { return PortMenuOpen(); });
+    const uint64_t at = MachineMicros();
+    PushText("x");
+    PushKey(SDLK_a);
+    PushKey(SDLK_DOWN);
+    PushKey(SDLK_UP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stoodStill = MachineMicros() == at && PortMenuOpen();
+    // Down and Up again are back on the first line, "continue", which closes the menu.
+    PushKey(SDLK_RETURN);
+  });
+  host::WaitUntil(MachineMicros() + 20000);
+  player.join();
+  EXPECT_TRUE(sawMenu);
+  EXPECT_TRUE(stoodStill) << "the machine ran while the menu was open";
+  EXPECT_FALSE(PortMenuOpen());
+  EXPECT_FALSE(KeyboardHasKey()) << "a key reached the game through the menu";
+  EXPECT_GE(MachineMicros(), before + 20000) << "the wait went on to its end after the hold";
+
+  // Esc at the menu's top closes it too.
+  PushKey(SDLK_F1);
+  std::thread esc([&] {
+    sawMenu = WaitUntilHeld([] { return PortMenuOpen(); });
+    PushText("y");
+    PushKey(SDLK_ESCAPE);
+  });
+  host::WaitUntil(MachineMicros() + 20000);
+  esc.join();
+  EXPECT_TRUE(sawMenu);
+  EXPECT_FALSE(PortMenuOpen()) << "Esc";
+  EXPECT_FALSE(KeyboardHasKey());
+  // A click off the panel closes it, and the click is the menu's, never the game's.
+  const MousePointerShape pointer = MousePointer();
+  PushKey(SDLK_F1);
+  std::thread click([&] {
+    sawMenu = WaitUntilHeld([] { return PortMenuOpen(); });
+    PushClick(2, 2);
+  });
+  host::WaitUntil(MachineMicros() + 20000);
+  click.join();
+  EXPECT_TRUE(sawMenu);
+  EXPECT_FALSE(PortMenuOpen()) << "a click off the panel";
+  EXPECT_EQ(MouseGetStatus().buttons, 0);
+  EXPECT_EQ(MousePointer().x, pointer.x) << "the click's move reached the game";
+  EXPECT_EQ(MousePointer().y, pointer.y) << "the click's move reached the game";
+  // After it, the game has its keys again.
+  PushText("z");
+  host::WaitUntil(MachineMicros() + 20000);
+  ASSERT_TRUE(KeyboardHasKey());
+  EXPECT_EQ(KeyboardReadChar(), 'z');
+}
+
+// A window that never had the focus (the dummy driver gives it none) does not hold the game
+// when told it lost it; after a real focus gained, losing it holds until it comes back, and
+// with the setting off it never holds.
+TEST_F(MenuTest, OnlyARealLossOfFocusHoldsTheGameAndOnlyWhenTheSettingSaysSo) {
+  Start();
+  PushFocus(false);
+  const uint64_t before = MachineMicros();
+  host::WaitUntil(before + 20000);
+  EXPECT_FALSE(GameHeld()) << "a focus the window never had was not lost";
+  EXPECT_GE(MachineMicros(), before + 20000);
+
+  PushFocus(true);
+  PushFocus(false);
+  std::atomic<bool> held{false}, stoodStill{false};
+  std::thread player([&] {
+    held = WaitUntilHeld([] { return GameHeld(); });
+    const uint64_t at = MachineMicros();
+    PushText("x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stoodStill = MachineMicros() == at;
+    PushFocus(true);
+  });
+  host::WaitUntil(MachineMicros() + 20000);
+  player.join();
+  EXPECT_TRUE(held);
+  EXPECT_TRUE(stoodStill) << "the machine ran while the window was away";
+  EXPECT_FALSE(GameHeld());
+  EXPECT_FALSE(KeyboardHasKey()) << "a key while away";
+  host::Stop();
+
+  LaunchSettings noPause;
+  noPause.settingsPath = (folder / "settings").string();
+  std::ofstream(noPause.settingsPath) << "# wildblaze settings\npause-on-focus-loss = off\n";
+  Start(noPause);
+  PushFocus(true);
+  PushFocus(false);
+  const uint64_t away = MachineMicros();
+  host::WaitUntil(away + 20000);
+  EXPECT_FALSE(GameHeld());
+  EXPECT_GE(MachineMicros(), away + 20000);
+}
+
+// The same game's input at the same machine times, once as it is and once with the menu opened
+// and closed several times and a focus lost and found between them, with keys and text given
+// to the menu meanwhile: the two recordings are the same, input for input, so their replays
+// play the same game to the same digest.
+TEST_F(MenuTest, AGameHeldAnyNumberOfTimesRecordsWhatItWouldNeverHeld) {
+  const InputEvent inputs[] = {
+      {InputKind::Move, 100, 120}, {InputKind::Button, 0, 1},   {InputKind::Button, 0, 0},
+      {InputKind::Key, 'a', 0},    {InputKind::Move, 300, 200}, {InputKind::Key, 13, 0},
+  };
+  const auto record = [&](const fs::path& path, bool held) {
+    LaunchSettings settings;
+    settings.recordPath = path.string();
+    HoldDosTime(1234);
+    host::Start(settings);
+    const uint64_t start = MachineMicros();
+    int holds = 0;
+    for (size_t i = 0; i < std::size(inputs); ++i) {
+      if (held) {
+        const bool byFocus = i % 3 == 2;
+        if (byFocus) {
+          PushFocus(true);
+          PushFocus(false);
+        } else {
+          PushKey(SDLK_F1);
+        }
+        std::thread player([&] {
+          if (!WaitUntilHeld([] { return GameHeld(); })) return;
+          ++holds;
+          PushText("q");
+          PushKey(SDLK_DOWN);
+          PushKey(SDLK_F10);  // the palette: a port key is the port's, held or not
+          if (byFocus) {
+            PushFocus(true);
+          } else {
+            PushKey(SDLK_ESCAPE);
+          }
+        });
+        host::WaitUntil(start + 50000 * (i + 1));
+        player.join();
+      } else {
+        host::WaitUntil(start + 50000 * (i + 1));
+      }
+      DeliverHostInput(inputs[i]);
+    }
+    host::WaitUntil(start + 50000 * (std::size(inputs) + 1));
+    FinishRecording(0);
+    host::Stop();
+    if (held) EXPECT_EQ(holds, static_cast<int>(std::size(inputs)));
+    Replay replay;
+    std::string error;
+    EXPECT_TRUE(ReadReplayFile(path.string(), replay, error)) << error;
+    return replay;
+  };
+  Replay plain = record(folder / "plain.wbreplay", false);
+  Replay held = record(folder / "held.wbreplay", true);
+  ASSERT_EQ(held.inputs.size(), std::size(inputs));
+  ASSERT_EQ(plain.inputs.size(), held.inputs.size());
+  for (size_t i = 0; i < plain.inputs.size(); ++i) {
+    EXPECT_EQ(held.inputs[i].event, plain.inputs[i].event) << i;
+    EXPECT_EQ(held.inputs[i].point - held.inputs[0].point,
+              plain.inputs[i].point - plain.inputs[0].point)
+        << i;
+    EXPECT_EQ(held.inputs[i].machineMicros - held.inputs[0].machineMicros,
+              plain.inputs[i].machineMicros - plain.inputs[0].machineMicros)
+        << i;
+  }
+  EXPECT_EQ(held.endMicros - held.inputs[0].machineMicros,
+            plain.endMicros - plain.inputs[0].machineMicros);
+  EXPECT_TRUE(held.seeded && plain.seeded && held.seed == plain.seed);
+}
+
+// The settings kept are in effect from the start: the palette shown and full screen; the
+// command line's palette goes over the kept one for this run.
+TEST_F(MenuTest, TheKeptSettingsAreInEffectFromTheStart) {
+  LaunchSettings settings;
+  settings.settingsPath = (folder / "settings").string();
+  std::ofstream(settings.settingsPath)
+      << "# wildblaze settings\npalette = contrast\nfull-screen = on\nvolume = 40\n";
+  Start(settings);
+  EXPECT_EQ(ShownPalette(), PaletteId::Contrast);
+  EXPECT_TRUE(SDL_GetWindowFlags(TheWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_EQ(SoundVolumePercent(), 40);
+  host::Stop();
+  settings.palette = PaletteId::Tritan;
+  Start(settings);
+  EXPECT_EQ(ShownPalette(), PaletteId::Tritan);
+}
+
+// F12's picture and the palette key are said on the screen, besides the line on standard
+// output; the palette chosen is kept.
+TEST_F(MenuTest, TheWindowsMessagesAreSaidOnTheScreen) {
+  LaunchSettings settings;
+  settings.screenshotFolder = (folder / "Pictures").string();
+  settings.settingsPath = (folder / "config" / "settings").string();
+  Start(settings);
+  const sdl_host_test::Said said = sdl_host_test::Capture(folder, [] {
+    PushKey(SDLK_F12);
+    PushKey(SDLK_F10);
+    host::WaitUntil(MachineMicros() + 20000);
+  });
+  ASSERT_EQ(said.out.rfind("screenshot: ", 0), 0u) << said.out;
+  const std::string name = fs::path(said.out.substr(12, said.out.size() - 13)).filename().string();
+  const std::vector<std::string>& shown = SaidOnScreen();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "screenshot saved: " + name), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "palette: deutan"), shown.end());
+  EXPECT_NE(sdl_host_test::Slurp(folder / "config" / "settings").find("palette = deutan"),
+            std::string::npos);
+}
+
+}  // namespace
