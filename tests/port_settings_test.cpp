@@ -160,6 +160,9 @@ TEST(PortSettingsText, EachKindOfDamageIsNamedWithItsLineAndChangesNothing) {
       {head + "palette = ega\nmute = o\x1b[2Jn\n", "line 3: mute 'o?[2Jn' is not on or off"},
       {head + "palette = " + std::string(100, 'x') + "\n",
        "line 2: palette '" + std::string(40, 'x') + "...' is not ega, deutan, tritan or contrast"},
+      // Cut before a character, never through it.
+      {head + "picture = " + std::string(39, 'x') + "\xC3\xA9yy\n",
+       "line 2: picture '" + std::string(39, 'x') + "...' is not sharp, whole or smooth"},
       {head + "palette = ega\nvolume = 5" + std::string(1, '\0') + "\n",
        "line 3: a zero byte: this is not text"},
       {head + std::string(kMostPortSettingsBytes, '#'),

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -39,11 +40,16 @@ std::string_view Trimmed(std::string_view text) {
 // A value as an error shows it: on one line, nothing a terminal would act on, and short.
 std::string Shown(std::string_view text) {
   constexpr size_t kMostShown = 40;
-  std::string shown(text.substr(0, kMostShown));
+  size_t cut = std::min(text.size(), kMostShown);
+  // Never through the middle of a character written in UTF-8.
+  while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  std::string shown(text.substr(0, cut));
   for (char& c : shown) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
   }
-  if (text.size() > kMostShown) shown += "...";
+  if (cut < text.size()) shown += "...";
   return "'" + shown + "'";
 }
 
