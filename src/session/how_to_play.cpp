@@ -127,9 +127,11 @@ HelpPage WindAndPause() {
           "WIND: AUTO lets the wind change by itself every few minutes; MANUAL lets you set "
           "it: click a compass letter for where it comes from, or the triangles by the speed. "
           "The arrow points the way the fire is driven.")
+      .Gap()
       .Say(
           "The box at the lower right: WS, the wind's speed; WD, where it comes from; AUTO or "
           "MANUAL. PAUSED while stopped.")
+      .Gap()
       .Say(
           "STOP pauses: RESUME goes on, NEW starts a new game, EXIT ends the game; NEW and EXIT "
           "ask YES or NO first. When the fire is out this panel opens by itself, without "
