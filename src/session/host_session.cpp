@@ -92,17 +92,19 @@ void PresentIfDue(uint64_t now) {
 }
 
 // A replay watched in the window has ended: its verdict stays over the last picture for the
-// player to read, a key, a click or the close button ending it sooner, and then the window
-// closes. A window that never had the player's focus has no one to read it, and a replay played
+// player to read (three seconds at real time, less when sped up), a key, a click or the close
+// button ending it sooner, and then the window closes. A window that never had the player's focus has no one to read it, and a replay played
 // windowless has no picture: both end at once.
 void ShowVerdictThenStop(const ReplayVerdict& verdict) {
-  if (session.mode == SessionMode::Replay && session.started && !Virtual() && HostHadFocus()) {
+  if (session.mode == SessionMode::Replay && session.started && !Virtual()) {
     ShowReplayVerdict(verdict.kind == ReplayVerdictKind::AsRecorded
                           ? "the replay ended as its recording did"
                           : verdict.message);
-    const uint64_t until = Backend().Now() + kVerdictMicros;
+    // A replay hurried through (16x) is hurried through its end too.
+    const uint64_t until = Backend().Now() + kVerdictMicros / session.pacer.speedUp;
     for (uint64_t now = Backend().Now();
-         now < until && ReplayVerdictShowing() && EndingSignal() == 0; now = Backend().Now()) {
+         now < until && HostHadFocus() && ReplayVerdictShowing() && EndingSignal() == 0;
+         now = Backend().Now()) {
       PresentIfDue(now);
       Backend().Doze(std::min(until, now + 2 * Backend().PollMicros()), true);
       Backend().PollInput();
