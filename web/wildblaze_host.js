@@ -1,11 +1,33 @@
-// The page's side of the web host, linked into the game as an emscripten library: its events, canvas, sound, replays and downloads.
+// The page's side of the web host, linked into the game as an emscripten library: its events, canvas, the port's layer, menu and settings, sound, replays and downloads.
 //
 // Each function here is one the C++ host declares extern "C" (src/hosts/web_page.h). They keep
 // what they share on Module (wbQueue, wbFrame, wbPointer, ...), where index.html and the
 // browser tests also look. Events queue up here between two polls, as a window system's queue
-// would; each is four numbers: kind, then three values (the kinds are PageEvent in web.cpp).
+// would; each is four numbers: kind, then three values (the kinds are PageEvent in web_input.cpp).
 mergeInto(LibraryManager.library, {
   JsStart: function () {
+    if (Module.wbVolume === undefined) Module.wbVolume = 1;
+    Module.wbFullscreenWanted = false;
+    Module.wbFullscreenOnGesture = false;
+    Module.wbRequestFullscreen = () => {
+      if (document.fullscreenElement) return;
+      Module.wbFullscreenWanted = true;
+      const refused = (error) => {
+        Module.wbFullscreenWanted = false;
+        console.warn('wildblaze: full screen: the browser refuses (' + (error && error.message) + ')');
+      };
+      try {
+        const asked = document.documentElement.requestFullscreen();
+        if (asked && asked.catch) asked.catch(refused);
+      } catch (error) {
+        refused(error);
+      }
+    };
+    Module.wbGesture = () => {
+      if (!Module.wbFullscreenOnGesture) return;
+      Module.wbFullscreenOnGesture = false;
+      Module.wbRequestFullscreen();
+    };
     const canvas = document.getElementById('screen');
     const queue = [];
     Module.wbQueue = queue;
@@ -27,10 +49,32 @@ mergeInto(LibraryManager.library, {
       return count;
     };
     const scale = () => window.devicePixelRatio || 1;
-    const resized = () => queue.push(4, Math.round(window.innerWidth * scale()),
-                                     Math.round(window.innerHeight * scale()), 0);
+    // The page is what the player sees of it: on a phone the visual viewport, which the
+    // browser's own bars and keyboard leave.
+    const viewport = window.visualViewport;
+    const resized = () => queue.push(4, Math.round((viewport ? viewport.width : window.innerWidth) * scale()),
+                                     Math.round((viewport ? viewport.height : window.innerHeight) * scale()), 0);
     window.addEventListener('resize', resized);
+    if (viewport) viewport.addEventListener('resize', resized);
     resized();
+    // Away from the page (another tab, another window) the game is held, if the player keeps
+    // that setting; the session decides.
+    let focused = true;
+    const focusIs = (now) => {
+      if (now === focused) return;
+      focused = now;
+      queue.push(12, now ? 1 : 0, 0, 0);
+    };
+    window.addEventListener('blur', () => focusIs(false));
+    window.addEventListener('focus', () => focusIs(document.visibilityState === 'visible'));
+    document.addEventListener('visibilitychange', () => focusIs(document.visibilityState === 'visible' && document.hasFocus()));
+    // The port's menu, while open, has the pointer and the keys; the game has none of them.
+    Module.wbMenuOpen = false;
+    const menuPoint = (e, pressed) => queue.push(9, Math.round(e.clientX * scale()), Math.round(e.clientY * scale()), pressed ? 1 : 0);
+    const menuMoves = {ArrowUp: 0, ArrowDown: 1, ArrowLeft: 2, ArrowRight: 3, Enter: 4, Escape: 5};
+    // The page's own buttons (the menu, the report) take their clicks themselves.
+    const pageButton = (e) => e.target instanceof Element && e.target.closest('button, a') !== null;
+    Module.wbAskMenu = () => queue.push(8, 0, 0, 0);
     // The page cannot move the player's pointer, so the game's follows the mouse's motion from
     // wherever the game last put it (in 1/256 device pixels, for the slow moves of a large page).
     // Locked, the mouse never leaves the page; unlocked, the move that brings it back in carries
@@ -40,6 +84,7 @@ mergeInto(LibraryManager.library, {
     const buttonBits = [1, 4, 2];  // the DOM's buttons bits for buttons 0, 1 and 2
     // A finger puts the pointer where it touches; lifted again soon, it was a tap, and clicks there.
     const touches = new Map();
+    let gestureDragged = false;
     const tapSlop = 10;  // CSS pixels a tapping finger may wander
     // In 1/256 device pixels: on a page smaller than the picture, a page pixel holds more than one
     // of the screen's.
@@ -47,6 +92,10 @@ mergeInto(LibraryManager.library, {
                                       Math.floor(e.clientY * scale() * 256), 0);
     const mouse = (e) => e.pointerType === 'mouse';
     window.addEventListener('pointermove', (e) => {
+      if (Module.wbMenuOpen) {
+        if (mouse(e)) menuPoint(e, false);
+        return;
+      }
       if (!mouse(e)) {
         const touch = touches.get(e.pointerId);
         if (!touch) return;
@@ -64,6 +113,25 @@ mergeInto(LibraryManager.library, {
     });
     window.addEventListener('pointerdown', (e) => {
       Module.wbResumeAudio();
+      Module.wbGesture();
+      if (pageButton(e)) return;
+      if (Module.wbMenuOpen) {
+        if (e.isPrimary && e.button === 0) menuPoint(e, true);
+        e.preventDefault();
+        return;
+      }
+      // A second finger down makes a gesture of them: two fingers tapped ask for the menu, and
+      // neither clicks. A first finger starts afresh, whatever was missed of the last ones.
+      if (!mouse(e) && e.isPrimary) {
+        touches.clear();
+        gestureDragged = false;
+      }
+      if (!mouse(e) && !e.isPrimary && touches.size > 0) {
+        for (const held of touches.values()) held.twoFingers = true;
+        touches.set(e.pointerId, {x: e.clientX, y: e.clientY, dragged: false, twoFingers: true});
+        e.preventDefault();
+        return;
+      }
       if (!e.isPrimary) return;
       // Keep the buttons ours while held, even when the pointer leaves the canvas (a locked
       // pointer never leaves it, and refuses to be captured).
@@ -92,17 +160,27 @@ mergeInto(LibraryManager.library, {
       }
       const touch = touches.get(e.pointerId);
       touches.delete(e.pointerId);
+      if (touch && touch.twoFingers) {
+        gestureDragged = gestureDragged || touch.dragged;
+        if (touches.size === 0) {
+          if (!gestureDragged && !Module.wbMenuOpen) Module.wbAskMenu();
+          gestureDragged = false;
+        }
+        return;
+      }
+      if (Module.wbMenuOpen) return;
       // A tap is a click, and a key too: a phone has no keys, and the title picture waits for
       // one. In play the game drops every key but Ctrl-Q.
       if (touch && !touch.dragged) queue.push(1, 0, 0, 0, 2, 0, 0, 0, 5, 32, 0, 0);
     });
-    window.addEventListener('pointercancel', (e) => touches.delete(e.pointerId));
+    window.addEventListener('pointercancel', (e) => {
+      touches.delete(e.pointerId);
+      if (touches.size === 0) gestureDragged = false;
+    });
     window.addEventListener('contextmenu', (e) => e.preventDefault());
-    // Extended keys arrive as their scan codes, as the BIOS gave them. F5 to F9 are the page's
-    // own: the machine's speed, never the game's keys.
-    const speeds = {F5: 0, F6: 1, F7: 2, F8: 3, F9: 4};
-    const extended = {F1: 0x3B, F2: 0x3C, F3: 0x3D, F4: 0x3E, F11: 0x85,
-                      Home: 0x47, ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4B, ArrowRight: 0x4D,
+    // Extended keys arrive as their scan codes, as the BIOS gave them. The function keys are
+    // the port's, never the game's: the session does what the player chose each one for.
+    const extended = {Home: 0x47, ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4B, ArrowRight: 0x4D,
                       End: 0x4F, ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52, Delete: 0x53};
     const control = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9};
     const steps = {ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1]};
@@ -110,21 +188,19 @@ mergeInto(LibraryManager.library, {
     const buttonKeys = {' ': false, Enter: false};
     window.addEventListener('keydown', (e) => {
       Module.wbResumeAudio();
+      Module.wbGesture();
       let character = -1, scan = -1;
-      if (e.key in speeds && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      const functionKey = /^F([1-9]|1[0-2])$/.exec(e.key);
+      if (functionKey && !e.ctrlKey && !e.altKey && !e.metaKey) {
         e.preventDefault();
-        if (!e.repeat) queue.push(7, speeds[e.key], 0, 0);
+        if (!e.repeat) queue.push(7, Number(functionKey[1]) - 1, 0, 0);
         return;
       }
-      // F10 is the page's too: the next palette; and F12: a screenshot.
-      if (e.key === 'F10' && !e.ctrlKey && !e.altKey && !e.metaKey) {
-        e.preventDefault();
-        if (!e.repeat) queue.push(8, 0, 0, 0);
-        return;
-      }
-      if (e.key === 'F12' && !e.ctrlKey && !e.altKey && !e.metaKey) {
-        e.preventDefault();
-        if (!e.repeat) queue.push(9, 0, 0, 0);
+      if (Module.wbMenuOpen) {
+        if (e.key in menuMoves && !e.ctrlKey && !e.altKey && !e.metaKey) {
+          e.preventDefault();
+          queue.push(11, menuMoves[e.key], 0, 0);
+        }
         return;
       }
       if (e.ctrlKey && !e.altKey && e.key.length === 1 && /[a-z]/i.test(e.key)) {
@@ -149,6 +225,7 @@ mergeInto(LibraryManager.library, {
       }
     });
     window.addEventListener('keyup', (e) => {
+      if (Module.wbMenuOpen) return;
       if (!buttonKeys[e.key]) return;
       buttonKeys[e.key] = false;
       queue.push(2, 0, 0, 0);
@@ -171,7 +248,7 @@ mergeInto(LibraryManager.library, {
     };
     Module.wbAudioWake = () => {
       clearTimeout(idleTimer);
-      if (!Module.wbAudioIdle) return;
+      if (!Module.wbAudioIdle || Module.wbSoundHeld) return;
       Module.wbAudioIdle = false;
       Module.wbAudio.resume().catch(() => {});
     };
@@ -180,16 +257,23 @@ mergeInto(LibraryManager.library, {
       try {
         if (!Module.wbAudio) {
           const context = Module.wbAudio = new (window.AudioContext || window.webkitAudioContext)();
+          // Every sound goes through the player's volume.
+          Module.wbGain = context.createGain();
+          Module.wbGain.gain.value = Module.wbVolume;
+          Module.wbGain.connect(context.destination);
           context.onstatechange = () => { if (context.state === 'running' && !Module.wbPlaying) Module.wbAudioRest(); };
           if (context.state === 'running') Module.wbAudioRest();
         }
-        if (Module.wbAudio.state === 'suspended' && !Module.wbAudioIdle) Module.wbAudio.resume();
+        if (Module.wbAudio.state === 'suspended' && !Module.wbAudioIdle && !Module.wbSoundHeld) Module.wbAudio.resume();
       } catch (error) {
         Module.wbAudio = null;
       }
     };
     Module.wbResumeAudio();
     Module.wbImage = null;
+    // Full screen, when the player keeps it, waits for the first key or click: browsers grant
+    // it only then.
+    document.addEventListener('fullscreenchange', () => { Module.wbFullscreenWanted = document.fullscreenElement !== null; });
     Module.wbFrame = null;
   },
 
@@ -209,6 +293,7 @@ mergeInto(LibraryManager.library, {
     canvas.style.top = (y / s) + 'px';
     canvas.style.width = (width / s) + 'px';
     canvas.style.height = (height / s) + 'px';
+    if (Module.onCanvasPlaced) Module.onCanvasPlaced({x: x / s, y: y / s, width: width / s, height: height / s});
   },
 
   // The picture reaches the canvas at whole multiples of its pixels, copied pixel for pixel; the
@@ -306,7 +391,7 @@ mergeInto(LibraryManager.library, {
       }
       const source = context.createBufferSource();
       source.buffer = buffer;
-      source.connect(context.destination);
+      source.connect(Module.wbGain || context.destination);
       source.onended = () => {
         if (Module.wbSource !== source) return;
         Module.wbPlaying = false;
@@ -409,5 +494,123 @@ mergeInto(LibraryManager.library, {
 
   JsReplayLeft: function () {
     if (Module.onReplayLeft) Module.onReplayLeft();
+  },
+
+  // The port's layer, over the picture's canvas on a canvas of its own at the page's device
+  // pixels: only the box it covers is put, and what it covered before is cleared.
+  JsPresentLayer: function (rgba, x, y, width, height, outputWidth, outputHeight) {
+    const canvas = document.getElementById('layer');
+    if (!canvas) return;
+    const s = window.devicePixelRatio || 1;
+    if (canvas.width !== outputWidth || canvas.height !== outputHeight) {
+      canvas.width = outputWidth;
+      canvas.height = outputHeight;
+      canvas.style.width = (outputWidth / s) + 'px';
+      canvas.style.height = (outputHeight / s) + 'px';
+      Module.wbLayerBox = null;
+    }
+    const context = canvas.getContext('2d');
+    const last = Module.wbLayerBox;
+    if (last) context.clearRect(last.x, last.y, last.width, last.height);
+    Module.wbLayerDraws = (Module.wbLayerDraws || 0) + 1;
+    if (width <= 0 || height <= 0) {
+      Module.wbLayerBox = null;
+      return;
+    }
+    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    context.putImageData(new ImageData(pixels, width, height), x, y);
+    Module.wbLayerBox = {x, y, width, height};
+  },
+
+  JsPortMenu: function (open) {
+    Module.wbMenuOpen = open !== 0;
+    document.body.classList.toggle('menu-open', Module.wbMenuOpen);
+    // The menu is pointed at with the player's own pointer.
+    if (Module.wbMenuOpen && document.pointerLockElement) document.exitPointerLock();
+    if (Module.onMenu) Module.onMenu(Module.wbMenuOpen);
+  },
+
+  JsSetVolume: function (percent) {
+    Module.wbVolume = Math.min(Math.max(percent, 0), 100) / 100;
+    if (Module.wbGain) Module.wbGain.gain.value = Module.wbVolume;
+  },
+
+  // The game held: what plays stops where it is and goes on from there after.
+  JsHoldSound: function (held) {
+    Module.wbSoundHeld = held !== 0;
+    const context = Module.wbAudio;
+    if (!context) return;
+    if (Module.wbSoundHeld) {
+      if (context.state === 'running') context.suspend().catch(() => {});
+    } else if (context.state === 'suspended' && !Module.wbAudioIdle) {
+      context.resume().catch(() => {});
+    }
+  },
+
+  // Browsers go full screen only at the player's key or click: asked at any other time, it
+  // waits for the next one.
+  JsSetFullscreen: function (fullscreen) {
+    if (fullscreen === 0) {
+      Module.wbFullscreenOnGesture = false;
+      Module.wbFullscreenWanted = false;
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      return;
+    }
+    if (navigator.userActivation && !navigator.userActivation.isActive) {
+      Module.wbFullscreenOnGesture = true;
+      Module.wbFullscreenWanted = true;
+      return;
+    }
+    Module.wbRequestFullscreen();
+  },
+
+  JsFullscreen: function () {
+    return document.fullscreenElement || Module.wbFullscreenWanted ? 1 : 0;
+  },
+
+  // The settings live in the page's storage under one name, as text; a storage that refuses
+  // (a private window, storage turned off) keeps nothing, and the game plays on.
+  JsLoadSettings: function (text, capacity) {
+    let kept;
+    try {
+      kept = window.localStorage.getItem('wildblaze-settings');
+    } catch (error) {
+      stringToUTF8(String(error && error.message || error), text, capacity);
+      return -2;
+    }
+    if (kept === null) return -1;
+    const size = lengthBytesUTF8(kept);
+    if (size < capacity) stringToUTF8(kept, text, capacity);
+    return size;
+  },
+
+  JsSaveSettings: function (text, keepAside, error, capacity) {
+    try {
+      const storage = window.localStorage;
+      if (keepAside) {
+        const damaged = storage.getItem('wildblaze-settings');
+        if (damaged !== null) storage.setItem('wildblaze-settings.damaged', damaged);
+      }
+      storage.setItem('wildblaze-settings', UTF8ToString(text));
+      return 1;
+    } catch (cause) {
+      stringToUTF8('this browser keeps nothing for the page (' + String(cause && cause.message || cause) + ')', error, capacity);
+      return 0;
+    }
+  },
+
+  // The report of a game, offered with a button beside the picture; only the player's click
+  // (or the key that opens the last report) hands it over.
+  JsOfferReport: function (bytes, size, name) {
+    if (Module.wbReport) URL.revokeObjectURL(Module.wbReport.url);
+    const blob = new Blob([HEAPU8.slice(bytes, bytes + size)], {type: 'text/html'});
+    Module.wbReport = {url: URL.createObjectURL(blob), name: UTF8ToString(name), size};
+    if (Module.onReport) Module.onReport(Module.wbReport);
+  },
+
+  JsOpenReport: function () {
+    if (!Module.wbReport) return 0;
+    if (Module.onOpenReport) Module.onOpenReport(Module.wbReport);
+    return 1;
   },
 });

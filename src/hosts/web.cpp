@@ -15,6 +15,8 @@
 #include "machine/video.h"
 #include "session/host_session.h"
 #include "session/output_file.h"
+#include "session/port.h"
+#include "session/port_settings.h"
 #include "session/replay.h"
 
 namespace web_host {
@@ -136,6 +138,9 @@ class WebBackend final : public HostBackend {
     web.rgba.assign(static_cast<size_t>(kVideoMemoryWidth) * kVideoMemoryHeight, 0);
     web.countPasses = JsCountsPasses() != 0;
     web.started = true;
+    JsSetVolume(SoundVolumePercent());
+    // The browser goes full screen only at the player's key or click: the first one does it.
+    if (PortSettingsInEffect().fullscreen) JsSetFullscreen(1);
     PollEvents();  // the page's size, before the first frame
   }
 
@@ -186,7 +191,9 @@ class WebBackend final : public HostBackend {
 
   void Doze(uint64_t wakeAt, bool wakeOnInput) override {
     const uint64_t now = web_host::Now();
-    if (videoChanged || web.exposed) wakeAt = std::min(wakeAt, web.lastPresentAt + kRefreshMicros);
+    if (videoChanged || web.exposed || web.layerExposed || LayerMoving(now)) {
+      wakeAt = std::min(wakeAt, web.lastPresentAt + kRefreshMicros);
+    }
     const unsigned millis = static_cast<unsigned>(
         std::min<uint64_t>(wakeAt > now ? (wakeAt - now + 999) / 1000 : 0, 1000));
     if (wakeOnInput) {
@@ -256,6 +263,7 @@ class WebBackend final : public HostBackend {
     JsReplayEnded(digestLine.c_str(), same ? 1 : 0, recorded.c_str());
   }
 
+  // Offered, never handed over unasked: the page shows a button that downloads it.
   void ReportWritten(const std::string& path) override {
     std::vector<uint8_t> bytes;
     if (!ReadPageFile(path, bytes)) {
@@ -264,7 +272,63 @@ class WebBackend final : public HostBackend {
     }
     const size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    JsOfferDownload(bytes.data(), static_cast<int>(bytes.size()), name.c_str(), "text/html");
+    JsOfferReport(bytes.data(), static_cast<int>(bytes.size()), name.c_str());
+  }
+
+  void OpenLastReport() override {
+    if (JsOpenReport() == 0) SayOnScreen("no report yet: one is saved after each game");
+  }
+
+  void TakeScreenshot() override { OfferScreenshot(); }
+
+  void SetFullscreen(bool fullscreen) override { JsSetFullscreen(fullscreen ? 1 : 0); }
+  bool Fullscreen() override { return JsFullscreen() != 0; }
+
+  void PortSettingsChanged() override {
+    JsSetVolume(SoundVolumePercent());
+    PlaceCanvas();
+  }
+
+  void HoldSound(bool held) override { JsHoldSound(held ? 1 : 0); }
+
+  // The settings' text is kept in the page's storage; the session reads them before the page
+  // is opened, and writes them on each change from the menu.
+  PortSettings LoadSettings(const LaunchSettings&, bool& damaged) override {
+    damaged = false;
+    std::vector<char> text(kMostPortSettingsBytes + 1);
+    const int size = JsLoadSettings(text.data(), static_cast<int>(text.size()));
+    if (size == -1) return {};
+    if (size == -2) {
+      storageRefused_ = text.data();
+      std::fprintf(stderr,
+                   "wildblaze: settings: this browser keeps none (%s); the defaults are used\n",
+                   storageRefused_.c_str());
+      std::fflush(stderr);
+      return {};
+    }
+    PortSettings settings;
+    std::string error;
+    if (size < 0 || static_cast<size_t>(size) > kMostPortSettingsBytes) {
+      error = "longer than any settings";
+    } else if (ParsePortSettings(std::string_view(text.data(), static_cast<size_t>(size)), settings,
+                                 error)) {
+      return settings;
+    }
+    std::fprintf(stderr, "wildblaze: settings kept in this browser: %s; the defaults are used\n",
+                 error.c_str());
+    std::fflush(stderr);
+    damaged = true;
+    return {};
+  }
+
+  bool SaveSettings(const PortSettings& kept, bool damaged, std::string& error) override {
+    const std::string text = FormatPortSettings(kept);
+    char cause[512] = {};
+    if (JsSaveSettings(text.c_str(), damaged ? 1 : 0, cause, static_cast<int>(sizeof cause)) != 0) {
+      return true;
+    }
+    error = cause;
+    return false;
   }
 
   [[noreturn]] void End(int exitCode, const std::string& output) override {
@@ -277,6 +341,7 @@ class WebBackend final : public HostBackend {
 
  private:
   bool replayGiven_ = false;
+  std::string storageRefused_;
 };
 
 }  // namespace

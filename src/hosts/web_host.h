@@ -35,6 +35,13 @@ struct WebHost {
   int64_t restX = 0, restY = 0;
   int arrowHeld = 0;  // repeats of the arrow key held, for its pace
   MousePointerShape shownPointer{};
+  MouseRangeBox shownRange{};
+  bool pointerShown = false;
+  // The port's layer as the page shows it, as canvas pixels; whether the page knows the menu
+  // is open.
+  std::vector<uint8_t> layerRgba;
+  bool layerExposed = true;
+  bool menuShown = false;
 };
 
 extern WebHost web;
@@ -52,10 +59,17 @@ void PollEvents();
 // Where the driver has the pointer, for the page's tests.
 void ShowPointer();
 
-// web_picture.cpp: the canvas's place, the frames, and F12.
+// The page knows whether the port's menu is open: its pointer and keys go to the menu then.
+void ShowMenuState();
+
+// web_picture.cpp: the canvas's place, the frames, the port's layer over them, and F12.
 void PlaceCanvas();
 bool PresentDue(uint64_t now);
 void Present(uint64_t now);
+// The layer over the picture, drawn anew when it changed (or the page asked for all of it).
+void PresentLayer(uint64_t now);
+// True while the layer has messages showing or fading: frames are due for them.
+bool LayerMoving(uint64_t now);
 void OfferScreenshot();
 
 }  // namespace web_host

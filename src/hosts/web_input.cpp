@@ -9,7 +9,7 @@
 #include "machine/mouse.h"
 #include "machine/video.h"
 #include "session/host_session.h"
-#include "session/pacing.h"
+#include "session/port.h"
 
 namespace web_host {
 
@@ -24,10 +24,12 @@ enum PageEvent {
   PageResized = 4,    // width, height (device pixels)
   CharacterKey = 5,   // the character the game reads
   ExtendedKey = 6,    // the scan code that follows a 0
-  SpeedKey = 7,       // which of kSpeedUps
-  PaletteKey = 8,     // the next palette
-  ScreenshotKey = 9,  // F12: the screen as a picture
+  FunctionKey = 7,    // F1 to F12 as 0 to 11: the port's keys, never the game's
+  MenuAsked = 8,      // the page's menu button, or two fingers tapped
+  MenuPointer = 9,    // page x, y (device pixels) over the menu; 1 when it pressed there
   PointerStep = 10,   // an arrow key: dx, dy (-1, 0 or 1), 1 when the key repeats
+  MenuKey = 11,       // a key of the menu's, as a MenuMove
+  FocusChanged = 12,  // 1: the page is the player's again; 0: hidden or left for another
 };
 
 int16_t ScreenCoordinate(int value) {
@@ -98,18 +100,76 @@ void ArrowStep(int dx, int dy, bool repeat) {
   MovePointerBy(dx * step, dy * step);
 }
 
+// The keys the menu takes while it is open, as the game's keys arrive: the arrows, Enter, Esc.
+bool MenuMoveOfKey(int kind, int code, MenuMove& move) {
+  if (kind == CharacterKey) {
+    if (code == 13) move = MenuMove::Choose;
+    if (code == 27) move = MenuMove::Back;
+    return code == 13 || code == 27;
+  }
+  switch (code) {
+    case 0x48:
+      move = MenuMove::Up;
+      return true;
+    case 0x50:
+      move = MenuMove::Down;
+      return true;
+    case 0x4B:
+      move = MenuMove::Left;
+      return true;
+    case 0x4D:
+      move = MenuMove::Right;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// With the menu open nothing reaches the game: its keys steer the menu (those the page sent
+// before it knew of the menu too), and the pointer's motion and buttons are dropped.
+void MenuEvent(int kind, int a, int b, int c) {
+  MenuMove move{};
+  switch (kind) {
+    case MenuKey:
+      if (a >= 0 && a <= static_cast<int>(MenuMove::Back)) {
+        MoveInPortMenu(static_cast<MenuMove>(a));
+      }
+      break;
+    case CharacterKey:
+    case ExtendedKey:
+      if (MenuMoveOfKey(kind, a, move)) MoveInPortMenu(move);
+      break;
+    case MenuPointer:
+      PointInPortMenu(a, b, c != 0);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 void ShowPointer() {
   const MousePointerShape pointer = MousePointer();
-  if (pointer.x == web.shownPointer.x && pointer.y == web.shownPointer.y &&
-      web.shownPointer.visible) {
+  const MouseRangeBox range = MouseRange();
+  // The range counts as much as the place: the game sets one (after GO) where the pointer
+  // already is, and the page's tests keep to the range they read.
+  if (web.pointerShown && pointer.x == web.shownPointer.x && pointer.y == web.shownPointer.y &&
+      range.xMin == web.shownRange.xMin && range.xMax == web.shownRange.xMax &&
+      range.yMin == web.shownRange.yMin && range.yMax == web.shownRange.yMax) {
     return;
   }
   web.shownPointer = pointer;
-  web.shownPointer.visible = true;
-  const MouseRangeBox range = MouseRange();
+  web.shownRange = range;
+  web.pointerShown = true;
   JsShowPointer(pointer.x, pointer.y, range.xMin, range.xMax, range.yMin, range.yMax);
+}
+
+void ShowMenuState() {
+  const bool open = PortMenuOpen();
+  if (open == web.menuShown) return;
+  web.menuShown = open;
+  JsPortMenu(open ? 1 : 0);
 }
 
 void PollEvents() {
@@ -123,55 +183,56 @@ void PollEvents() {
     web.nextEvent += 4;
     const int a = event[1], b = event[2];
     bool button = false;
-    switch (event[0]) {
-      case MouseMotion:
-        MouseMovedBy(a, b);
-        break;
-      case ButtonDown:
-      case ButtonUp: {
-        const int mouseButton = MouseButtonOf(a);
-        button = mouseButton >= 0;
-        if (button) {
-          DeliverHostInput({InputKind::Button, static_cast<int16_t>(mouseButton),
-                            static_cast<int16_t>(event[0] == ButtonDown)});
+    if (event[0] == PageResized) {
+      web.pageWidth = a;
+      web.pageHeight = b;
+      PlaceCanvas();
+    } else if (event[0] == FocusChanged) {
+      HostFocusChanged(a != 0);
+    } else if (event[0] == FunctionKey) {
+      if (a >= 0 && a < kPortKeyCount) TakePortKey(static_cast<PortKey>(a));
+    } else if (event[0] == MenuAsked) {
+      OpenPortMenu();
+    } else if (PortMenuOpen()) {
+      MenuEvent(event[0], a, b, event[3]);
+    } else {
+      switch (event[0]) {
+        case MouseMotion:
+          MouseMovedBy(a, b);
+          break;
+        case ButtonDown:
+        case ButtonUp: {
+          const int mouseButton = MouseButtonOf(a);
+          button = mouseButton >= 0;
+          if (button) {
+            DeliverHostInput({InputKind::Button, static_cast<int16_t>(mouseButton),
+                              static_cast<int16_t>(event[0] == ButtonDown)});
+          }
+          break;
         }
-        break;
+        case PointerAt:
+          PointerTo(a, b);
+          break;
+        case PointerStep:
+          ArrowStep(a, b, event[3] != 0);
+          break;
+        case CharacterKey:
+          if (a == 17 && HostSessionMode() == SessionMode::Replay) LeaveReplay();  // Ctrl-Q
+          DeliverHostInput({InputKind::Key, static_cast<int16_t>(a & 0xFF), 0});
+          break;
+        case ExtendedKey:
+          DeliverHostInput({InputKind::ExtendedKey, static_cast<int16_t>(a & 0xFF), 0});
+          break;
+        default:
+          break;
       }
-      case PointerAt:
-        PointerTo(a, b);
-        break;
-      case PointerStep:
-        ArrowStep(a, b, event[3] != 0);
-        break;
-      case PageResized:
-        web.pageWidth = a;
-        web.pageHeight = b;
-        PlaceCanvas();
-        break;
-      case CharacterKey:
-        if (a == 17 && HostSessionMode() == SessionMode::Replay) LeaveReplay();  // Ctrl-Q
-        DeliverHostInput({InputKind::Key, static_cast<int16_t>(a & 0xFF), 0});
-        break;
-      case ExtendedKey:
-        DeliverHostInput({InputKind::ExtendedKey, static_cast<int16_t>(a & 0xFF), 0});
-        break;
-      case SpeedKey:
-        if (a >= 0 && a < static_cast<int>(std::size(kSpeedUps))) SetSpeedUp(kSpeedUps[a]);
-        break;
-      case PaletteKey:
-        ShowNextPalette();
-        web.exposed = true;
-        break;
-      case ScreenshotKey:
-        OfferScreenshot();
-        break;
-      default:
-        break;
     }
+    ShowMenuState();
     // The driver reports a press where the pointer is when the game reads it: the moves
     // queued behind a click wait for the next poll, or the click would land where they end.
     if (button) break;
   }
+  ShowMenuState();
   ShowPointer();
 }
 

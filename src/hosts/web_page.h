@@ -35,4 +35,27 @@ void JsReplayEnded(const char* digest, int matched, const char* recorded);
 void JsReplayProblem(const char* message);
 void JsOfferDownload(const uint8_t* bytes, int size, const char* name, const char* type);
 void JsReplayLeft();
+// The port's layer: the box x, y, width x height of RGBA bytes (straight alpha) over the
+// picture, on a canvas of outputWidth x outputHeight device pixels; no box clears it.
+void JsPresentLayer(const uint8_t* rgba, int x, int y, int width, int height, int outputWidth,
+                    int outputHeight);
+// The port's menu opened (1) or closed (0): the page's pointer and keys go to it meanwhile.
+void JsPortMenu(int open);
+// The volume of every sound from now on, 0 to 100; the sound held (1) or going on (0).
+void JsSetVolume(int percent);
+void JsHoldSound(int held);
+// Full screen asked for (1) or left (0); 1 while the page is full screen or asked to be.
+void JsSetFullscreen(int fullscreen);
+int JsFullscreen();
+// The settings' text kept in the page's storage, into text (capacity bytes): its length in
+// bytes (more than capacity: too long to be settings), -1 when none is kept, -2 when the
+// storage refuses (its cause in text).
+int JsLoadSettings(char* text, int capacity);
+// Keeps text as the settings, the damaged text first kept aside when keepAside: 1 when kept,
+// else 0 with the cause in error.
+int JsSaveSettings(const char* text, int keepAside, char* error, int capacity);
+// A report written: the page offers it with a button (never downloading it unasked); and the
+// player asks for the last one (1 when there is one).
+void JsOfferReport(const uint8_t* bytes, int size, const char* name);
+int JsOpenReport();
 }

@@ -1,4 +1,6 @@
-// The page's picture: the canvas's place on the page, frames of only what changed, and F12.
+// The page's picture: the canvas's place on the page, frames of only what changed, the port's
+// layer over them, and F12.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -6,21 +8,61 @@
 
 #include "hosts/web_host.h"
 #include "hosts/web_page.h"
+#include "presentation/overlay.h"
 #include "presentation/palettes.h"
 #include "presentation/window_picture.h"
 #include "session/host_session.h"
+#include "session/port.h"
 #include "session/screenshot.h"
 
 namespace web_host {
 
+// A page taller than it is wide is a phone or a tablet held upright: the picture fills its
+// width at the top, where the thumb does not cover it, and the page's own buttons go below.
 void PlaceCanvas() {
-  web.picture = FillPicture(web.pageWidth, web.pageHeight);
+  web.picture = PlacePicture(ShownPictureMode(), web.pageWidth, web.pageHeight);
+  if (web.pageHeight > web.pageWidth) web.picture.y = 0;
   JsPlaceCanvas(web.picture.x, web.picture.y, web.picture.width, web.picture.height);
   web.exposed = true;
+  web.layerExposed = true;
 }
 
 bool PresentDue(uint64_t now) {
-  return (videoChanged || web.exposed) && now - web.lastPresentAt >= kRefreshMicros;
+  if (now - web.lastPresentAt < kRefreshMicros) return false;
+  return videoChanged || web.exposed || web.layerExposed ||
+         SessionOverlay().Changed(web.pageWidth, web.pageHeight, web.picture, now);
+}
+
+bool LayerMoving(uint64_t now) {
+  return SessionOverlay().Showing(now);
+}
+
+// The layer is its own canvas over the picture's, at the page's device pixels, so that its
+// letters are as sharp as the display and the picture beneath is never drawn into.
+void PresentLayer(uint64_t now) {
+  Overlay& layer = SessionOverlay();
+  if (!web.layerExposed && !layer.Changed(web.pageWidth, web.pageHeight, web.picture, now)) {
+    return;
+  }
+  web.layerExposed = false;
+  const OverlayImage& image = layer.Draw(web.pageWidth, web.pageHeight, web.picture, now);
+  const PixelBox& box = image.box;
+  const size_t pixels = static_cast<size_t>(std::max(box.width, 0)) * std::max(box.height, 0);
+  if (pixels == 0 || image.argb.size() < pixels) {
+    JsPresentLayer(nullptr, 0, 0, 0, 0, web.pageWidth, web.pageHeight);
+    return;
+  }
+  web.layerRgba.resize(pixels * 4);
+  uint8_t* out = web.layerRgba.data();
+  for (size_t i = 0; i < pixels; ++i, out += 4) {
+    const uint32_t argb = image.argb[i];
+    out[0] = static_cast<uint8_t>(argb >> 16);
+    out[1] = static_cast<uint8_t>(argb >> 8);
+    out[2] = static_cast<uint8_t>(argb);
+    out[3] = static_cast<uint8_t>(argb >> 24);
+  }
+  JsPresentLayer(web.layerRgba.data(), box.x, box.y, box.width, box.height, web.pageWidth,
+                 web.pageHeight);
 }
 
 // Presents what differs from what the page shows: the pointer composed over the picture is part
@@ -53,10 +95,15 @@ void Present(uint64_t now) {
     int* at = boxes + 4 * count++;
     at[0] = box.x, at[1] = box.y, at[2] = box.width, at[3] = box.height;
   }
-  const SharpScale sharp = SharpScaleFor(web.picture, frame.width, frame.height);
+  // Smooth leaves all the scaling to the browser's filtering.
+  const SharpScale sharp = ShownPictureMode() == PictureMode::Smooth
+                               ? SharpScale{1, 1}
+                               : SharpScaleFor(web.picture, frame.width, frame.height);
   JsPresent(reinterpret_cast<const uint8_t*>(web.rgba.data()), frame.width, frame.height, sharp.x,
             sharp.y, boxes, count);
   std::swap(web.frame, web.shown);
+  ShowMenuState();
+  PresentLayer(now);
 }
 
 // F12: the screen as the page shows it, offered as a picture to download.

@@ -7,6 +7,7 @@ import { dirname, extname, join } from 'node:path';
 import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { controlBox, controlCentre } from './controls.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const source = join(here, '..', '..');
@@ -30,12 +31,12 @@ const glyphs = (() => {
 const standardColours = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
   0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
 
-// Where the picture lands in a page of width x height: the host's FillPicture, the largest
-// 4:3 box, centred.
-export function fillPicture(width, height) {
+// Where the picture lands in a page of width x height (sharp, as the page starts): the largest
+// 4:3 box, centred, but at the top of a page taller than it is wide, a phone held upright.
+export function pagePicture(width, height) {
   let w, h;
   if (width * 3 <= height * 4) { w = width; h = Math.floor(width * 3 / 4); } else { h = height; w = Math.floor(height * 4 / 3); }
-  return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), width: w, height: h };
+  return { x: Math.floor((width - w) / 2), y: height > width ? 0 : Math.floor((height - h) / 2), width: w, height: h };
 }
 // The page pixel under the centre of screen pixel x, y of a 640 x 350 screen.
 export const pageFromScreen = (picture, x, y) => ({
@@ -64,6 +65,16 @@ export async function gameCaughtUp(page) {
   assert.deepEqual([now.x, now.y], [p.x, p.y], 'the pointer back where it was');
 }
 
+// The game waits for GO once it keeps the pointer to GO's row: a press before then is lost
+// in the fires' placing.
+export async function goOffered(page) {
+  const { y1, y2 } = controlBox('Go');
+  await until('GO offered', async () => {
+    const p = await gamePointer(page);
+    return p.yMin === y1 && p.yMax === y2;
+  }, patient, page);
+}
+
 // The mouse, which moves the game's pointer by its motion: to(x, y) brings the game's pointer
 // to screen pixel x, y (or as near as the game's range lets it) by moving the mouse.
 export function gameMouse(page, picture) {
@@ -74,7 +85,8 @@ export function gameMouse(page, picture) {
       at = { x: at.x + dx, y: at.y + dy };
       await page.mouse.move(at.x, at.y);
     },
-    async to(x, y) {
+    // Near enough, when given: any pixel of that box will do.
+    async to(x, y, near = null) {
       if (!at) {
         at = { x: picture.x + (picture.width >> 1), y: picture.y + (picture.height >> 1) };
         await page.mouse.move(at.x, at.y);
@@ -83,12 +95,21 @@ export function gameMouse(page, picture) {
         const p = await gamePointer(page);
         const wanted = { x: Math.min(Math.max(x, p.xMin), p.xMax), y: Math.min(Math.max(y, p.yMin), p.yMax) };
         if (p.x === wanted.x && p.y === wanted.y) return p;
+        if (near && p.x >= near.x1 && p.x <= near.x2 && p.y >= near.y1 && p.y <= near.y2) return p;
         assert.ok(tries < 8, `the pointer brought to ${x}, ${y}: it is at ${p.x}, ${p.y}`);
         await mouse.moveBy(Math.round((wanted.x - p.x) * picture.width / 640), Math.round((wanted.y - p.y) * picture.height / 350));
       }
     },
     async click(x, y) {
       await mouse.to(x, y);
+      await page.mouse.down();
+      await page.mouse.up();
+    },
+    // A control of the game by its name in src/shell/controls.h: the pointer brought to its
+    // centre, or as near as the mouse's steps allow inside its box, and clicked.
+    async press(name) {
+      const { x, y } = controlCentre(name);
+      await mouse.to(x, y, controlBox(name));
       await page.mouse.down();
       await page.mouse.up();
     },

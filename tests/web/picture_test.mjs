@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  fillPicture, gameCaughtUp, gameMouse, openGame, patient, readCanvas, statusNumber, toMainScreen, until, usePage,
+  pagePicture, gameCaughtUp, gameMouse, openGame, patient, readCanvas, statusNumber, toMainScreen, until, usePage,
 } from './page.mjs';
 
 usePage();
@@ -29,7 +29,7 @@ const machineSeconds = (page) => page.evaluate(() => Module._WbMachineSeconds())
 test('a burning map drawn box by box is the picture drawn whole: after minutes of fire at 16x, paused, the canvas holds the same pixels as when a new page size redraws all of it', async () => {
   const viewport = { width: 1024, height: 768 };
   const { page } = await openGame(viewport, '?mute&seed=4321');
-  const mouse = gameMouse(page, fillPicture(viewport.width, viewport.height));
+  const mouse = gameMouse(page, pagePicture(viewport.width, viewport.height));
   await toMainScreen(page);
   await mouse.click(40, 199);  // START
   await until('the fires panel', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', patient, page);
@@ -68,7 +68,7 @@ test('a burning map drawn box by box is the picture drawn whole: after minutes o
 test('a page left waiting draws nothing: the main screen with the pointer still presents no frame while two seconds of the machine pass', async () => {
   const viewport = { width: 1280, height: 960 };
   const { page } = await openGame(viewport, '?mute');
-  const mouse = gameMouse(page, fillPicture(viewport.width, viewport.height));
+  const mouse = gameMouse(page, pagePicture(viewport.width, viewport.height));
   await toMainScreen(page);
   await mouse.to(300, 200);
   await gameCaughtUp(page);

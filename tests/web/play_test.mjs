@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  fillPicture, gameCaughtUp, gameMouse, gamePointer, mainScreenShown, openGame, outputDir, pageFromScreen, patient, readCanvas, readPageShot, statusNumber, toMainScreen, until,
+  pagePicture, gameCaughtUp, gameMouse, gamePointer, mainScreenShown, openGame, outputDir, pageFromScreen, patient, readCanvas, readPageShot, statusNumber, toMainScreen, until,
   usePage,
 } from './page.mjs';
 
@@ -33,9 +33,9 @@ test('the picture is as large as the page allows at 4:3, sharp, at any size and 
   for (const [width, height] of viewports) {
     const what = `${width} x ${height}`;
     await page.setViewportSize({ width, height });
-    // The largest 4:3 box, centred, as the page's own geometry gives it.
+    // The largest 4:3 box, centred, but at the top of a page held upright.
     const boxWidth = Math.min(width, height * 4 / 3), boxHeight = boxWidth * 3 / 4;
-    const box = { x: (width - boxWidth) / 2, y: (height - boxHeight) / 2, width: boxWidth, height: boxHeight };
+    const box = { x: (width - boxWidth) / 2, y: height > width ? 0 : (height - boxHeight) / 2, width: boxWidth, height: boxHeight };
     let shown;
     await until(`the canvas placed in ${what}`, async () => {
       shown = await page.evaluate(() => {
@@ -65,8 +65,21 @@ test('the picture is as large as the page allows at 4:3, sharp, at any size and 
     }, scale);
     assert.equal(unlike, 0, `${what}: canvas pixels unlike the picture's`);
     assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('screen')).imageRendering), 'auto', `${what}: the browser smooths the rest of the way`);
+    // Where the page has no room beside the picture its buttons sit in the picture's top
+    // right corner, over the status line, where no control of the game is: a finger there,
+    // or by them (the browser gives a finger near a button to the button), is the buttons'.
+    const reach = 16;
+    const buttons = await page.evaluate((reach) => [...document.querySelectorAll('#port button, #port a')].map((b) => {
+      const r = b.getBoundingClientRect();
+      return r.width === 0 ? null : { x1: r.left - reach, x2: r.right + reach, y1: r.top - reach, y2: r.bottom + reach };
+    }).filter(Boolean), reach);
+    const underButtons = (at) => buttons.some((b) => at.x >= b.x1 && at.x <= b.x2 && at.y >= b.y1 && at.y <= b.y2);
     for (const [x, y] of pixels) {
       const at = centreOf(shown, x, y);
+      if (underButtons(at)) {
+        assert.ok(y < 17, `${what}: the page's buttons over ${x}, ${y}, below the status line`);
+        continue;
+      }
       await touch.down(at.x, at.y);
       await touch.cancel();
       const p = await gamePointer(page);
@@ -79,7 +92,7 @@ test('the picture is as large as the page allows at 4:3, sharp, at any size and 
 
 test('from the title through START, three fires placed at RANDOM and GO, the fire burns and the status bar counts; the pointer follows the mouse\'s motion past a panel\'s edge and back, and from where the game puts it; Ctrl-Q ends the game', async () => {
   const viewport = { width: 1920, height: 950 };
-  const picture = fillPicture(viewport.width, viewport.height);
+  const picture = pagePicture(viewport.width, viewport.height);
   const { page, log } = await openGame(viewport);
   const mouse = gameMouse(page, picture);
   const moveAway = () => mouse.to(80, 100);
@@ -177,7 +190,7 @@ test('from the title through START, three fires placed at RANDOM and GO, the fir
 test('the arrow keys move the pointer a pixel a tap and Space holds the button: from above START, two taps down and Space take START', async () => {
   const viewport = { width: 1024, height: 768 };
   const { page } = await openGame(viewport, '?mute');
-  const mouse = gameMouse(page, fillPicture(viewport.width, viewport.height));
+  const mouse = gameMouse(page, pagePicture(viewport.width, viewport.height));
   await toMainScreen(page);
   await mouse.to(40, 188);  // between OPTION (to 187) and START (from 190)
   for (const y of [189, 190]) {
@@ -193,7 +206,7 @@ test('the arrow keys move the pointer a pixel a tap and Space holds the button: 
 
 test('on a phone, a tap passes the title, a finger dragged moves the pointer without a click, and a tap clicks where it lands', async () => {
   const viewport = { width: 390, height: 844 };
-  const picture = fillPicture(viewport.width, viewport.height);
+  const picture = pagePicture(viewport.width, viewport.height);
   const { page, log } = await openGame(viewport, '?mute', { hasTouch: true });
   const touch = await finger(page);
   // The title waits for a key, which a phone does not have: a tap gives it.

@@ -5,14 +5,14 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  fillPicture, gameMouse, newProfile, openGame, outputDir, pageFromScreen, patient, readCanvas, requests, serve, source, statusNumber, toMainScreen, until, usePage,
+  pagePicture, gameMouse, newProfile, openGame, outputDir, pageFromScreen, patient, readCanvas, requests, serve, source, statusNumber, toMainScreen, until, usePage,
 } from './page.mjs';
 
 usePage();
 
 const native = process.env.WILDBLAZE_NATIVE ?? join(source, 'build', 'wildblaze');
 const viewport = { width: 640, height: 480 };
-const picture = fillPicture(viewport.width, viewport.height);
+const picture = pagePicture(viewport.width, viewport.height);
 
 // The digests the recording ended with: the last 16 bytes of its end record.
 function recordedDigest(bytes) {
