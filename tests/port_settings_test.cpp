@@ -441,6 +441,35 @@ TEST(PortSettingsFile, ASaveThatCannotBeWrittenLeavesTheOldFileAndSaysTheCause) 
   }
 }
 
+// A file the player may not read is said with its cause and kept aside when replaced; where
+// the system gives it no second name (another's file), it is moved aside onto a free name.
+TEST(PortSettingsFile, AFileThatCannotBeReadIsSaidAndMovedAsideOntoAFreeName) {
+  TempFolder folder;
+  fs::permissions(folder.Path(), fs::perms::all);
+  const std::string path = folder / "settings";
+  Put(path, FormatPortSettings(Unusual()));
+  fs::permissions(path, fs::perms::none);
+  Put(path + ".damaged", "an older one");
+  fs::permissions(path + ".damaged", fs::perms::owner_read);
+  if (geteuid() != 0) GTEST_SKIP() << "needs another's file";
+  const std::string said = AsAnotherUser([&] {
+    bool damaged = false;
+    std::string line;
+    const PortSettings loaded = LoadSaying(path, damaged, line);
+    std::string error;
+    const bool saved = SavePortSettings(path, PortSettings{}, damaged, error);
+    return line + (loaded == PortSettings{} ? "defaults" : "not the defaults") +
+           (damaged ? " damaged " : " not damaged ") + (saved ? "saved" : error);
+  });
+  if (said == "skip") GTEST_SKIP() << "no other user to be here";
+  EXPECT_EQ(said, "wildblaze: settings " + path + ": it cannot be read: " + SystemCause(EACCES) +
+                      "; the defaults are used\ndefaults damaged saved");
+  fs::permissions(path + ".damaged-2", fs::perms::owner_read, fs::perm_options::add);
+  EXPECT_EQ(Contents(path + ".damaged-2"), FormatPortSettings(Unusual()));
+  EXPECT_EQ(Contents(path + ".damaged"), "an older one");
+  EXPECT_EQ(Contents(path), kDefaultText);
+}
+
 TEST(PortSettingsOverrides, OnlyTheSettingsGivenGoOverTheKeptOnes) {
   const PortSettings kept = Unusual();
   PortSettingsOverrides overrides;

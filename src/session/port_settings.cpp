@@ -327,7 +327,8 @@ PortSettings LoadPortSettings(const std::string& path, bool& damaged) {
     error = fault == InputFault::TooLarge
                 ? "it is larger than " + std::to_string(kMostPortSettingsBytes) +
                       " bytes, more than settings can be"
-                : CauseOf(error, path);
+            : fault == InputFault::Unreadable ? "it cannot be read: " + CauseOf(error, path)
+                                              : CauseOf(error, path);
   } else {
     PortSettings settings;
     if (ParsePortSettings(text, settings, error)) return settings;
