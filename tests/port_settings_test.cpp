@@ -234,7 +234,18 @@ TEST(PortSettingsText, AHandWrittenFileIsReadAsMeantAndWhatItLeavesOutKeepsItsVa
   EXPECT_EQ(text.substr(text.size() - 11), "\nlater = 1\n");
 }
 
-TEST(PortSettingsText, KeptLinesThatWouldNotReadBackAsTheyAreAreNotWritten) {
+TEST(PortSettingsText, WhatWouldNotReadBackAsItIsIsNeverWritten) {
+  PortSettings loud;
+  loud.volume = 140;
+  PortSettings read;
+  std::string error;
+  ASSERT_TRUE(ParsePortSettings(FormatPortSettings(loud), read, error)) << error;
+  EXPECT_EQ(read.volume, 100);
+  loud.volume = -3;
+  ASSERT_TRUE(ParsePortSettings(FormatPortSettings(loud), read, error)) << error;
+  EXPECT_EQ(read.volume, 0);
+
+  // Kept lines that are no newer version's setting.
   PortSettings s;
   s.unknownLines = {"volume = 3", "key.menu = F9", "# a note",       "",
                     "no setting", "  pad = 1",     "two = 1\nx = 2", "kept = yes"};

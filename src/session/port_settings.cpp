@@ -151,7 +151,8 @@ bool KeepDamaged(const std::string& path, std::string& kept, std::string& error)
     }
     if (errno == EEXIST) continue;
     if (errno == ENOENT) return true;  // gone meanwhile: nothing to keep
-    // A file system without second names: the file itself moves, onto a name that is free.
+    // No second name to be had (a file system without them, or another's file, which the
+    // system will not link for us): the file itself moves, onto a name that is free.
     if (::access(name.c_str(), F_OK) == 0) continue;
     if (::rename(path.c_str(), name.c_str()) == 0) {
       kept = name;
@@ -194,7 +195,8 @@ std::string FormatPortSettings(const PortSettings& settings) {
   line(kNames[static_cast<int>(Name::Palette)], PaletteName(settings.palette));
   line(kNames[static_cast<int>(Name::Picture)], PictureModeName(settings.picture));
   line(kNames[static_cast<int>(Name::FullScreen)], OnOff(settings.fullscreen));
-  line(kNames[static_cast<int>(Name::Volume)], std::to_string(settings.volume));
+  // Always a volume the file can be read back with.
+  line(kNames[static_cast<int>(Name::Volume)], std::to_string(std::clamp(settings.volume, 0, 100)));
   line(kNames[static_cast<int>(Name::Mute)], OnOff(settings.mute));
   line(kNames[static_cast<int>(Name::PauseOnFocusLoss)], OnOff(settings.pauseOnFocusLoss));
   for (int i = 0; i < kPortActionCount; ++i) {
