@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,6 +224,7 @@ TEST_F(MenuTest, AGameHeldAnyNumberOfTimesRecordsWhatItWouldNeverHeld) {
   const auto record = [&](const fs::path& path, bool held) {
     LaunchSettings settings;
     settings.recordPath = path.string();
+    settings.settingsPath = (folder / "settings").string();
     HoldDosTime(1234);
     host::Start(settings);
     const uint64_t start = MachineMicros();
@@ -296,6 +299,97 @@ TEST_F(MenuTest, TheKeptSettingsAreInEffectFromTheStart) {
   settings.palette = PaletteId::Tritan;
   Start(settings);
   EXPECT_EQ(ShownPalette(), PaletteId::Tritan);
+}
+
+// Every sound is played at the player's volume, and muted it is silence; the game's sound is
+// the same sound all the while (it starts and lasts as at full volume).
+TEST_F(MenuTest, EverySoundIsPlayedAtThePlayersVolume) {
+  std::vector<int16_t> ramp(2205);  // 100 ms at 22050 Hz, the device's own format
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i * 13 - 14000);
+  std::vector<uint8_t> wav;
+  const auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  for (const char c : std::string("RIFF")) wav.push_back(static_cast<uint8_t>(c));
+  put(36 + ramp.size() * 2, 4);
+  for (const char c : std::string("WAVEfmt ")) wav.push_back(static_cast<uint8_t>(c));
+  put(16, 4);
+  put(1, 2);  // plain samples
+  put(1, 2);  // mono
+  put(22050, 4);
+  put(44100, 4);
+  put(2, 2);
+  put(16, 2);
+  for (const char c : std::string("data")) wav.push_back(static_cast<uint8_t>(c));
+  put(ramp.size() * 2, 4);
+  for (const int16_t sample : ramp) put(static_cast<uint16_t>(sample), 2);
+
+  const fs::path device = folder / "device.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", device.c_str(), 1);
+  struct Case {
+    const char* kept;
+    int percent;
+  } cases[] = {{"volume = 50\n", 50}, {"volume = 80\nmute = on\n", 0}};
+  for (const Case& c : cases) {
+    LaunchSettings settings;
+    settings.settingsPath = (folder / "settings").string();
+    std::ofstream(settings.settingsPath) << "# wildblaze settings\n" << c.kept;
+    Start(settings);
+    EXPECT_EQ(SoundVolumePercent(), c.percent) << c.kept;
+    EXPECT_TRUE(host::StartSound("ramp.wav", wav.data(), wav.size(), 100000)) << c.kept;
+    host::WaitUntil(MachineMicros() + 150000);
+    host::Stop();
+    std::ifstream file(device, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+    std::vector<int16_t> played(bytes.size() / 2);
+    for (size_t i = 0; i < played.size(); ++i) {
+      played[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                       static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    }
+    // Where the ramp's first sample went, scaled: then every sample after it, within one.
+    const int16_t first = static_cast<int16_t>(ramp[0] * c.percent / 100);
+    const auto at = std::find_if(played.begin(), played.end(),
+                                 [&](int16_t sample) { return std::abs(sample - first) <= 1; });
+    if (c.percent == 0) {
+      EXPECT_TRUE(std::all_of(played.begin(), played.end(), [](int16_t s) { return s == 0; }))
+          << "muted, yet heard";
+      continue;
+    }
+    ASSERT_NE(at, played.end()) << c.kept << ": the ramp at " << c.percent << " % never played";
+    ASSERT_GE(played.end() - at, static_cast<ptrdiff_t>(ramp.size())) << c.kept;
+    for (size_t i = 0; i < ramp.size(); ++i) {
+      EXPECT_NEAR(at[i], ramp[i] * c.percent / 100, 1) << c.kept << " sample " << i;
+      if (std::abs(at[i] - ramp[i] * c.percent / 100) > 1) break;
+    }
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// The menu's last replays in the window: the folder of the last games kept, newest first by
+// age (never by name), replays only, eight at most.
+TEST_F(MenuTest, TheLastReplaysAreTheNewestEightOfTheFolder) {
+  const fs::path replays = folder / "replays";
+  fs::create_directories(replays);
+  const auto now = fs::file_time_type::clock::now();
+  for (int i = 0; i < 10; ++i) {
+    // By name the oldest sorts last.
+    const fs::path path =
+        replays / ("game-" + std::string(1, static_cast<char>('j' - i)) + ".wbreplay");
+    std::ofstream(path) << "x";
+    fs::last_write_time(path, now - std::chrono::hours(10 - i));
+  }
+  std::ofstream(replays / "notes.txt") << "not a replay";
+  fs::last_write_time(replays / "notes.txt", now);
+  LaunchSettings settings;
+  settings.replayFolder = replays.string();
+  settings.recordPath = (folder / "this-game.wbreplay").string();
+  Start(settings);
+  const std::vector<std::string> listed = TheHostBackend().LastReplays();
+  const std::vector<std::string> newest = {"game-a.wbreplay", "game-b.wbreplay", "game-c.wbreplay",
+                                           "game-d.wbreplay", "game-e.wbreplay", "game-f.wbreplay",
+                                           "game-g.wbreplay", "game-h.wbreplay"};
+  EXPECT_EQ(listed, newest);
 }
 
 // F12's picture and the palette key are said on the screen, besides the line on standard

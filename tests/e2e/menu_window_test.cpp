@@ -1,0 +1,85 @@
+// The port's menu in the real window: F1 opens it over the title, and while it is open keys,
+// text and a click reach nothing of the game (the title, which any key ends, stays); Esc, or a
+// click off the panel, closes it, and then a key reaches the game again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "hosts/headless.h"
+#include "tests/e2e/real_window.h"
+#include "title/pcx_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MenuWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { REQUIRE_DISPLAY(display); }
+  e2e::VirtualDisplay display;
+};
+
+// The title picture as the window must show it, decoded by the game's own reader headless.
+std::vector<uint32_t> TitleAsShown() {
+  headless::Start();
+  const fs::path previous = fs::current_path();
+  fs::current_path(WILDBLAZE_DATA_DIR);
+  ShowPicture("wb2ksw.pcx");
+  fs::current_path(previous);
+  const headless::Frame frame = headless::CaptureFrame();
+  std::vector<uint32_t> colours(frame.pixels.size());
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = frame.colours[frame.pixels[i]];
+  return colours;
+}
+
+// Polls the window until done; false after the limit.
+template <typename Done>
+bool WaitFor(Done done) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(e2e::kPatientSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The title, whole and with nothing over it, in ten looks in a row.
+bool TitleStays(e2e::GameProcess& game, const std::vector<uint32_t>& title) {
+  int looks = 0;
+  return WaitFor([&] {
+           looks = game.ScreenshotColours() == title ? looks + 1 : 0;
+           return looks == 10 || !game.Running();
+         }) &&
+         game.Running();
+}
+
+TEST_F(MenuWindow, F1OpensTheMenuAndNothingReachesTheGameUntilEscOrAClickOffItClosesIt) {
+  e2e::GameProcess game(display);
+  ASSERT_FALSE(game.WaitForWindow().empty());
+  const std::vector<uint32_t> title = TitleAsShown();
+  ASSERT_TRUE(TitleStays(game, title)) << "the title, waiting for a key";
+
+  // Open, keys and text for the menu, Esc; open, a click off the panel. The speed key after
+  // them shows in the window's title once every one of them has been taken.
+  game.Key("F1");
+  game.Key("a space Down Up Left Escape");
+  game.Key("F1");
+  game.MovePointer(600, 20);
+  game.Click(600, 20);
+  game.Key("F9");
+  ASSERT_FALSE(game.WaitForWindow(e2e::kPatientSeconds, "^WILDBLAZE 2.0 - 16x$").empty());
+  EXPECT_TRUE(TitleStays(game, title))
+      << "a key or a click reached the title through the menu, or the menu stayed open";
+
+  game.Key("space");
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<uint8_t> screen = game.Screenshot();
+    return screen.size() == 640u * 350u && std::count(screen.begin(), screen.end(), 255) == 0;
+  })) << "with the menu closed, a key ends the title";
+}
+
+}  // namespace
