@@ -356,7 +356,9 @@ TEST(OverlayBlend, AlphaNoneAllAndBetweenWithinTheClip) {
   EXPECT_NEAR(static_cast<int>((between >> 8) & 0xFF), static_cast<int>(expect(0x00, 0x40)), 1);
   EXPECT_NEAR(static_cast<int>(between & 0xFF), static_cast<int>(expect(0x80, 0x60)), 1);
   for (size_t i = 0; i < output.size(); ++i) {
-    if (i != 8 + 3 && i != 8 + 4) EXPECT_EQ(output[i], 0xAA204060u) << i;
+    if (i != 8 + 3 && i != 8 + 4) {
+      EXPECT_EQ(output[i], 0xAA204060u) << i;
+    }
   }
 
   // Clipped: only the part inside the clip is touched.

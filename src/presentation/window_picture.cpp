@@ -93,6 +93,35 @@ void SharpPicture::Lay(const PictureRect& picture, int modeWidth, int modeHeight
   rows_ = Taps(picture.height, modeHeight, scale.y);
 }
 
+std::vector<SharpPicture::Tap> SharpPicture::NearestTaps(int outputSize, int screenSize) {
+  std::vector<Tap> taps(static_cast<size_t>(std::max(outputSize, 0)));
+  for (int i = 0; i < outputSize; ++i) {
+    // The screen pixel under the output pixel's centre.
+    const int screen =
+        static_cast<int>((2 * int64_t{i} + 1) * screenSize / (2 * int64_t{outputSize}));
+    taps[static_cast<size_t>(i)] = {screen, screen, 0};
+  }
+  return taps;
+}
+
+void SharpPicture::Lay(const PictureRect& picture, int modeWidth, int modeHeight,
+                       PictureMode mode) {
+  if (mode == PictureMode::Sharp) {
+    Lay(picture, modeWidth, modeHeight);
+    return;
+  }
+  place_ = picture;
+  modeWidth_ = modeWidth;
+  modeHeight_ = modeHeight;
+  if (mode == PictureMode::Whole) {
+    columns_ = NearestTaps(picture.width, modeWidth);
+    rows_ = NearestTaps(picture.height, modeHeight);
+  } else {
+    columns_ = Taps(picture.width, modeWidth, 1);
+    rows_ = Taps(picture.height, modeHeight, 1);
+  }
+}
+
 int SharpPicture::FirstTouching(const std::vector<Tap>& taps, int screenFirst) {
   // Taps only ever move right: the first whose second pixel reaches the box.
   const auto it = std::partition_point(taps.begin(), taps.end(),

@@ -38,6 +38,9 @@ class SharpPicture {
  public:
   // The picture of a modeWidth x modeHeight screen, to be shown at `picture` in the output.
   void Lay(const PictureRect& picture, int modeWidth, int modeHeight);
+  // The same in the way the player chose: Sharp as above, Whole by nearest neighbour all the
+  // way, Smooth filtered all the way (the whole-multiple step is 1).
+  void Lay(const PictureRect& picture, int modeWidth, int modeHeight, PictureMode mode);
   const PictureRect& Place() const { return place_; }
 
   // The output pixels that show any of the screen's pixels in `changed`, clipped to the
@@ -57,6 +60,7 @@ class SharpPicture {
     int first, second, share;
   };
   static std::vector<Tap> Taps(int outputSize, int screenSize, int multiple);
+  static std::vector<Tap> NearestTaps(int outputSize, int screenSize);
   static int FirstTouching(const std::vector<Tap>& taps, int screenFirst);
   static int EndTouching(const std::vector<Tap>& taps, int screenEnd);
 
