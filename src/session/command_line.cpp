@@ -59,10 +59,11 @@ the current folder when that holds fmap.dat, else from the installed data folder
   --version              the game's version and the source revision it was built from
   --help                 this text
 
-Keys the game never sees: F5 plays at 1x, F6 2x, F7 4x, F8 8x, F9 16x real time; F10
-shows the next palette; F12 saves the screen as a PNG picture in $XDG_PICTURES_DIR (else
-$XDG_DATA_HOME/wildblaze/screenshots); F3 opens the report of the last game in the
-desktop's browser; Alt+Enter switches full screen.
+Keys the game never sees (the menu gives each another function key if you like): F1
+opens the port's menu; F5 plays at 1x, F6 2x, F7 4x, F8 8x, F9 16x real time; F10 shows
+the next palette; F11 or Alt+Enter switches full screen; F12 saves the screen as a PNG
+picture in $XDG_PICTURES_DIR (else $XDG_DATA_HOME/wildblaze/screenshots); F3 opens the
+report of the last game in the desktop's browser.
 )";
 
 std::string VersionText() {
