@@ -65,7 +65,8 @@ bool PortSwitchFrom(std::string_view text, bool& on);
 std::string PortSettingsPathFor(const char* xdgConfigHome, const char* home);
 
 // What the command line asked for this run, over the kept settings: only those given, and
-// only for this run (they are never written into the file).
+// only for this run (they are never written into the file). No option gives mute: --mute takes
+// the sound card out of the emulated machine, part of what a replay plays, and is not this.
 struct PortSettingsOverrides {
   bool palette = false, picture = false, fullscreen = false, volume = false, mute = false,
        pauseOnFocusLoss = false;
