@@ -336,9 +336,9 @@ TEST(OverlayLetters, APanelTooWideForTheMultipleTakesASmallerOne) {
   const PixelBox narrowInk = BoundsOf(image, kInk);
   EXPECT_TRUE(Inside(narrowInk, picture));
   // The title's letter, drawn at each multiple m: inside the frame of ink (m thick), a letter's
-  // width in and half a letter and half a line's gap down.
-  EXPECT_TRUE(DrawnAsGlyph(image, narrowInk.x + 9, narrowInk.y + 6, 1, 'T'));
-  EXPECT_TRUE(DrawnAsGlyph(wide.Image(), wideInk.x + 18, wideInk.y + 12, 2, 'T'));
+  // width in, and half a letter and the line's room above its letters down.
+  EXPECT_TRUE(DrawnAsGlyph(image, narrowInk.x + 9, narrowInk.y + 7, 1, 'T'));
+  EXPECT_TRUE(DrawnAsGlyph(wide.Image(), wideInk.x + 18, wideInk.y + 14, 2, 'T'));
 }
 
 TEST(OverlayBlend, AlphaNoneAllAndBetweenWithinTheClip) {

@@ -14,8 +14,9 @@ constexpr int kMostMessages = 3;
 // where the fire is; the letters themselves never do.
 constexpr uint32_t kBoxAlpha = 0xD9;
 constexpr int kGlyph = 8;
-// Around a line of letters: half a letter's row above and below, in multiples.
-constexpr int kLineRows = kGlyph + 2;
+// Around a line of letters: a little room above and below, in multiples.
+constexpr int kLineRows = kGlyph + 4;
+constexpr int kAboveLetters = (kLineRows - kGlyph) / 2;
 constexpr int kMessageRows = kGlyph + 4;
 // Kept clear between the layer and the picture's edge, in output pixels.
 constexpr int kEdge = 4;
@@ -286,7 +287,7 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
     const int left = panelBox.x + m + kGlyph * m;
     const int right = panelBox.x + panelBox.width - m - kGlyph * m;
     int y = panelBox.y + m + (kGlyph / 2) * m;
-    canvas.Text(left, y + m, Cut(panel_.title, panelChars), m, Argb(ink_, 0xFF));
+    canvas.Text(left, y + kAboveLetters * m, Cut(panel_.title, panelChars), m, Argb(ink_, 0xFF));
     y += kLineRows * m + (kLineRows / 2) * m;
     const int end = std::min(firstLine + panelLines, static_cast<int>(panel_.lines.size()));
     for (int i = firstLine; i < end; ++i) {
@@ -300,14 +301,15 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
       const std::string value = Cut(line.value, panelChars);
       const int valueChars = Chars(value);
       const int textRoom = value.empty() ? panelChars : std::max(panelChars - valueChars - 2, 0);
-      canvas.Text(left, y + m, Cut(line.text, textRoom), m, ink);
-      if (!value.empty()) canvas.Text(right - valueChars * kGlyph * m, y + m, value, m, ink);
+      canvas.Text(left, y + kAboveLetters * m, Cut(line.text, textRoom), m, ink);
+      if (!value.empty())
+        canvas.Text(right - valueChars * kGlyph * m, y + kAboveLetters * m, value, m, ink);
       if (line.choosable) lineBoxes_.push_back({Intersect(lineBox, panelBox), i});
       y += kLineRows * m;
     }
     if (!panel_.footer.empty()) {
       y += (kLineRows / 2) * m;
-      canvas.Text(left, y + m, Cut(panel_.footer, panelChars), m, Argb(ink_, 0xFF));
+      canvas.Text(left, y + kAboveLetters * m, Cut(panel_.footer, panelChars), m, Argb(ink_, 0xFF));
     }
   }
 
