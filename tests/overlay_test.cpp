@@ -341,6 +341,35 @@ TEST(OverlayLetters, APanelTooWideForTheMultipleTakesASmallerOne) {
   EXPECT_TRUE(DrawnAsGlyph(wide.Image(), wideInk.x + 18, wideInk.y + 14, 2, 'T'));
 }
 
+TEST(OverlayLetters, ALineTooLongEvenForOnePixelLettersEndsInDots) {
+  // The smallest window: a line of 120 letters cannot fit, and loses its end to "...".
+  Overlay layer = Layer();
+  OverlayPanel panel;
+  panel.title = "T";
+  panel.lines = {{"continue", "", true}, {std::string(120, 'M'), "", true}};
+  panel.chosen = 0;
+  layer.SetPanel(panel);
+  const PictureRect picture = FillPicture(320, 240);
+  const OverlayImage& image = layer.Draw(320, 240, picture, 0);
+  EXPECT_TRUE(Inside(image.box, picture));
+  PixelBox line{-1, -1, 0, 0};  // the long line's box, from where the layer finds it
+  for (int y = 0; y < 240 && line.x < 0; ++y) {
+    for (int x = 0; x < 320 && line.x < 0; ++x) {
+      if (layer.PanelLineAt(x, y) == 1) line = {x, y, 0, 0};
+    }
+  }
+  ASSERT_GE(line.x, 0);
+  while (layer.PanelLineAt(line.x + line.width, line.y) == 1) ++line.width;
+  // Its letters keep a letter's room each side: the last three cells before it are dots, the
+  // one before them an M.
+  const int cells = (line.width - 16) / 8;
+  const int top = line.y + 2;
+  for (int k = cells - 3; k < cells; ++k) {
+    EXPECT_TRUE(DrawnAsGlyph(image, line.x + 8 + 8 * k, top, 1, '.')) << k;
+  }
+  EXPECT_TRUE(DrawnAsGlyph(image, line.x + 8 + 8 * (cells - 4), top, 1, 'M'));
+}
+
 TEST(OverlayBlend, AlphaNoneAllAndBetweenWithinTheClip) {
   OverlayImage image;
   image.box = {2, 1, 3, 1};
