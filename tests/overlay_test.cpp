@@ -84,6 +84,7 @@ TEST(OverlayMessage, ShowsWholeThenFadesInStepsThenGoes) {
   // Unchanged, and as opaque, until its time is up.
   EXPECT_FALSE(layer.Changed(1280, 960, picture, start + kMessageMicros - 1));
   EXPECT_EQ(MostAlpha(layer.Draw(1280, 960, picture, start + kMessageMicros - 1)), 0xFFu);
+  EXPECT_TRUE(layer.Showing(start + kMessageMicros + kMessageFadeMicros / 2)) << "while it fades";
 
   // Through the fade: each step is one redraw, fainter than the one before, and nothing
   // changes between steps; the host's wake-up time is the next step's.
@@ -128,6 +129,11 @@ TEST(OverlayMessage, ANewMessageOrANewPlaceIsAChange) {
   layer.Draw(800, 600, picture, 10);
   layer.SetPanel(layer.Panel());  // the same panel again is no change
   EXPECT_FALSE(layer.Changed(800, 600, picture, 10));
+  // Three showing, and a fourth in place of the oldest: as many, as opaque, yet a change.
+  layer.Say("three", 10);
+  layer.Draw(800, 600, picture, 10);
+  layer.Say("four", 10);
+  EXPECT_TRUE(layer.Changed(800, 600, picture, 10));
   layer.ClearMessages();
   EXPECT_TRUE(layer.Changed(800, 600, picture, 10));
   EXPECT_TRUE(layer.Draw(800, 600, picture, 10).box.Empty());
@@ -372,8 +378,8 @@ TEST(OverlayLetters, ALineTooLongEvenForOnePixelLettersEndsInDots) {
 
 TEST(OverlayBlend, AlphaNoneAllAndBetweenWithinTheClip) {
   OverlayImage image;
-  image.box = {2, 1, 3, 1};
-  image.argb = {0x00FFFFFFu, 0xFF102030u, 0x80FF0080u};
+  image.box = {2, 1, 4, 1};
+  image.argb = {0x00FFFFFFu, 0xFF102030u, 0x80FF0080u, 0x40FFFFFFu};
   std::vector<uint32_t> output(8 * 3, 0xAA204060u);
   BlendOverlay(image, output.data(), 8, {0, 0, 8, 3});
   EXPECT_EQ(output[8 + 2], 0xAA204060u);  // none of it
@@ -384,8 +390,14 @@ TEST(OverlayBlend, AlphaNoneAllAndBetweenWithinTheClip) {
   EXPECT_NEAR(static_cast<int>((between >> 16) & 0xFF), static_cast<int>(expect(0xFF, 0x20)), 1);
   EXPECT_NEAR(static_cast<int>((between >> 8) & 0xFF), static_cast<int>(expect(0x00, 0x40)), 1);
   EXPECT_NEAR(static_cast<int>(between & 0xFF), static_cast<int>(expect(0x80, 0x60)), 1);
+  // A quarter of white: nearer the output than the layer.
+  const auto quarter = [&](uint32_t d) {
+    return static_cast<int>((0xFF * 0x40 + d * 0xBF + 127) / 255);
+  };
+  EXPECT_NEAR(static_cast<int>((output[8 + 5] >> 16) & 0xFF), quarter(0x20), 1);
+  EXPECT_NEAR(static_cast<int>(output[8 + 5] & 0xFF), quarter(0x60), 1);
   for (size_t i = 0; i < output.size(); ++i) {
-    if (i != 8 + 3 && i != 8 + 4) {
+    if (i < 8 + 3 || i > 8 + 5) {
       EXPECT_EQ(output[i], 0xAA204060u) << i;
     }
   }
