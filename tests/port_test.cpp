@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -321,16 +322,16 @@ TEST(PortMessages, TheLayerTakesItsColoursFromThePaletteShown) {
     SessionOverlay().Draw(640, 480, {0, 0, 640, 480}, MachineMicros());
     const OverlayImage& image = SessionOverlay().Image();
     ASSERT_FALSE(image.argb.empty()) << "the menu's panel is drawn";
-    {
-      uint32_t most = 0, least = 1000000;
-      for (const uint32_t pixel : image.argb) {
-        if ((pixel >> 24) != 0xFF) continue;
-        most = std::max<uint32_t>(most, light(pixel & 0xFFFFFF));
-        least = std::min<uint32_t>(least, light(pixel & 0xFFFFFF));
-      }
-      EXPECT_EQ(most, lightest) << PaletteName(ShownPalette());
-      EXPECT_EQ(least, darkest) << PaletteName(ShownPalette());
+    // The panel is mostly paper (which may let the picture show through), with letters of ink.
+    std::map<uint32_t, int> counts;
+    for (const uint32_t pixel : image.argb) {
+      if ((pixel >> 24) != 0) ++counts[light(pixel & 0xFFFFFF)];
     }
+    ASSERT_GE(counts.size(), 2u);
+    const auto paper = std::max_element(counts.begin(), counts.end(),
+                                        [](auto& a, auto& b) { return a.second < b.second; });
+    EXPECT_EQ(paper->first, darkest) << PaletteName(ShownPalette()) << ": the paper";
+    EXPECT_EQ(counts.rbegin()->first, lightest) << PaletteName(ShownPalette()) << ": the ink";
     ClosePortMenu();
     TakePortKey(PortKey::F10);
   }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,37 @@ bool WaitUntilHeld(const std::function<bool()>& held) {
   return held();
 }
 
+// After the player's last event of a hold the game must be free again within a generous limit;
+// a hold that never ends fails the test here rather than hang it.
+void ExpectFreed() {
+  for (int i = 0; i < 20000 && GameHeld(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!GameHeld()) return;
+  std::fprintf(stderr, "the game stayed held after the player closed the menu\n");
+  std::abort();
+}
+
+// Runs wait while a watcher frees any hold that comes meanwhile (by giving the window its focus
+// back): true when the game was held at some moment of it.
+bool HeldDuring(const std::function<void()>& wait) {
+  std::atomic<bool> done{false}, held{false};
+  std::thread watcher([&] {
+    while (!done) {
+      if (GameHeld()) {
+        held = true;
+        PushFocus(true);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  wait();
+  done = true;
+  watcher.join();
+  return held;
+}
+
 class MenuTest : public sdl_host_test::SdlHostTest {
  protected:
   void SetUp() override {
@@ -128,6 +160,7 @@ TEST_F(MenuTest, F1OpensTheMenuEscClosesItAndNothingMeanwhileReachesTheGame) {
     stoodStill = MachineMicros() == at && PortMenuOpen();
     // Down and Up again are back on the first line, "continue", which closes the menu.
     PushKey(SDLK_RETURN);
+    ExpectFreed();
   });
   host::WaitUntil(MachineMicros() + 20000);
   player.join();
@@ -143,6 +176,7 @@ TEST_F(MenuTest, F1OpensTheMenuEscClosesItAndNothingMeanwhileReachesTheGame) {
     sawMenu = WaitUntilHeld([] { return PortMenuOpen(); });
     PushText("y");
     PushKey(SDLK_ESCAPE);
+    ExpectFreed();
   });
   host::WaitUntil(MachineMicros() + 20000);
   esc.join();
@@ -155,6 +189,7 @@ TEST_F(MenuTest, F1OpensTheMenuEscClosesItAndNothingMeanwhileReachesTheGame) {
   std::thread click([&] {
     sawMenu = WaitUntilHeld([] { return PortMenuOpen(); });
     PushClick(2, 2);
+    ExpectFreed();
   });
   host::WaitUntil(MachineMicros() + 20000);
   click.join();
@@ -177,8 +212,8 @@ TEST_F(MenuTest, OnlyARealLossOfFocusHoldsTheGameAndOnlyWhenTheSettingSaysSo) {
   Start();
   PushFocus(false);
   const uint64_t before = MachineMicros();
-  host::WaitUntil(before + 20000);
-  EXPECT_FALSE(GameHeld()) << "a focus the window never had was not lost";
+  EXPECT_FALSE(HeldDuring([&] { host::WaitUntil(before + 20000); }))
+      << "a focus the window never had was not lost";
   EXPECT_GE(MachineMicros(), before + 20000);
 
   PushFocus(true);
@@ -191,6 +226,7 @@ TEST_F(MenuTest, OnlyARealLossOfFocusHoldsTheGameAndOnlyWhenTheSettingSaysSo) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     stoodStill = MachineMicros() == at;
     PushFocus(true);
+    ExpectFreed();
   });
   host::WaitUntil(MachineMicros() + 20000);
   player.join();
@@ -207,8 +243,7 @@ TEST_F(MenuTest, OnlyARealLossOfFocusHoldsTheGameAndOnlyWhenTheSettingSaysSo) {
   PushFocus(true);
   PushFocus(false);
   const uint64_t away = MachineMicros();
-  host::WaitUntil(away + 20000);
-  EXPECT_FALSE(GameHeld());
+  EXPECT_FALSE(HeldDuring([&] { host::WaitUntil(away + 20000); })) << "the setting is off";
   EXPECT_GE(MachineMicros(), away + 20000);
 }
 
@@ -249,6 +284,7 @@ TEST_F(MenuTest, AGameHeldAnyNumberOfTimesRecordsWhatItWouldNeverHeld) {
           } else {
             PushKey(SDLK_ESCAPE);
           }
+          ExpectFreed();
         });
         host::WaitUntil(start + 50000 * (i + 1));
         player.join();
@@ -282,6 +318,33 @@ TEST_F(MenuTest, AGameHeldAnyNumberOfTimesRecordsWhatItWouldNeverHeld) {
   EXPECT_EQ(held.endMicros - held.inputs[0].machineMicros,
             plain.endMicros - plain.inputs[0].machineMicros);
   EXPECT_TRUE(held.seeded && plain.seeded && held.seed == plain.seed);
+}
+
+// A logout or Ctrl-C while the menu is open ends the game as it would unheld: the hold gives way,
+// the game takes the signal and is recorded ending by it, and the program ends by it.
+TEST_F(MenuTest, AnEndingSignalWhileTheMenuIsOpenEndsTheGameAsItWouldUnheld) {
+  const fs::path path = folder / "game.wbreplay";
+  const auto play = [&] {
+    CatchEndingSignals();
+    LaunchSettings settings;
+    settings.recordPath = path.string();
+    Start(settings);
+    DeliverInput({InputKind::Key, 'x', 0});
+    host::WaitUntil(MachineMicros() + 20000);
+    PushKey(SDLK_F1);
+    std::thread([] {
+      if (WaitUntilHeld([] { return PortMenuOpen(); })) std::raise(SIGTERM);
+    }).detach();
+    for (int point = 0; point < 100; ++point) host::WaitUntil(MachineMicros() + 20000);
+    std::fprintf(stderr, "still running\n");
+    std::exit(0);
+  };
+  EXPECT_EXIT(play(), ::testing::KilledBySignal(SIGTERM), "^$");
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(ReadReplayFile(path.string(), replay, error)) << error;
+  ASSERT_EQ(replay.inputs.size(), 2u);
+  EXPECT_EQ(replay.inputs[1].event, (InputEvent{InputKind::Signal, SIGTERM, 0}));
 }
 
 // The settings kept are in effect from the start: the palette shown and full screen; the
@@ -338,6 +401,19 @@ TEST_F(MenuTest, EverySoundIsPlayedAtThePlayersVolume) {
     Start(settings);
     EXPECT_EQ(SoundVolumePercent(), c.percent) << c.kept;
     EXPECT_TRUE(host::StartSound("ramp.wav", wav.data(), wav.size(), 100000)) << c.kept;
+    // The menu holds the sound with the game: the device (the first one opened: 2) is paused.
+    PushKey(SDLK_F1);
+    std::atomic<SDL_AudioStatus> whileHeld{SDL_AUDIO_STOPPED};
+    std::thread player([&] {
+      WaitUntilHeld([] { return PortMenuOpen(); });
+      whileHeld = SDL_GetAudioDeviceStatus(2);
+      PushKey(SDLK_ESCAPE);
+      ExpectFreed();
+    });
+    host::WaitUntil(MachineMicros() + 20000);
+    player.join();
+    EXPECT_EQ(whileHeld, SDL_AUDIO_PAUSED) << c.kept;
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(2), SDL_AUDIO_PLAYING) << c.kept;
     host::WaitUntil(MachineMicros() + 150000);
     host::Stop();
     std::ifstream file(device, std::ios::binary);

@@ -85,13 +85,15 @@ TEST_F(VerdictTest, TheVerdictIsShownUntilAKeyInAWindowThePlayerHasAndTheEndIsAs
       SetProgramEnding([] { return gameListener != nullptr ? gameListener->ProgramEnding() : ""; });
       // The player: looks at the window, and presses a key once the verdict is up.
       std::thread([focused] {
-        while (MachineMicros() < 100000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!focused) return;
         SDL_Event event{};
         event.type = SDL_WINDOWEVENT;
         event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-        for (Uint32 id = 1; id < 1000 && event.window.windowID == 0; ++id) {
-          if (SDL_GetWindowFromID(id) != nullptr) event.window.windowID = id;
+        for (int wait = 0; wait < 20000 && event.window.windowID == 0; ++wait) {
+          for (Uint32 id = 1; id < 100 && event.window.windowID == 0; ++id) {
+            if (SDL_GetWindowFromID(id) != nullptr) event.window.windowID = id;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         SDL_PushEvent(&event);
         for (int i = 0; i < 30000 && !ReplayVerdictShowing(); ++i) {
