@@ -22,14 +22,13 @@ const machineSeconds = (page) => page.evaluate(() => Module._WbMachineSeconds())
 const layerBox = (page) => page.evaluate(() => Module.wbLayerBox ?? null);
 
 // The layer canvas as the page has it: its size, where it is, and how many of its pixels
-// within the box it last drew are covered.
+// cover the picture.
 const layerState = (page) => page.evaluate(() => {
   const canvas = document.getElementById('layer');
   const r = canvas.getBoundingClientRect();
-  const box = Module.wbLayerBox;
   let covered = 0;
-  if (box) {
-    const data = canvas.getContext('2d').getImageData(box.x, box.y, box.width, box.height).data;
+  if (canvas.width > 0 && canvas.height > 0) {
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     for (let i = 3; i < data.length; i += 4) covered += data[i] > 0;
   }
   return { backing: [canvas.width, canvas.height], shown: [r.x, r.y, r.width, r.height], covered,
@@ -117,6 +116,7 @@ test('F1 opens the menu over a held game: its keys and clicks reach nothing of t
 
   await page.keyboard.press('F1');
   await until('the menu open, its line chosen', async () => (await menuOpen(page)) && (await chosenLine(page)), patient, page);
+  await until('the page\'s sound held', () => page.evaluate(() => Module.wbSoundHeld && Module.wbAudio.state === 'suspended'), patient, page);
   const heldAt = await machineSeconds(page);
   const first = await chosenLine(page);
   await shot(page, 'page_desktop_menu.png');
@@ -140,6 +140,12 @@ test('F1 opens the menu over a held game: its keys and clicks reach nothing of t
 
   await page.keyboard.press('Escape');
   await until('the menu closed and its panel gone', async () => !(await menuOpen(page)) && (await layerBox(page)) === null, patient, page);
+  assert.equal(await page.evaluate(() => Module.wbSoundHeld), false, 'the sound goes on');
+  // Enter on "continue" closes the menu: the key that holds the game's button is the menu's.
+  await page.keyboard.press('F1');
+  await until('the menu open again', async () => (await menuOpen(page)) && (await chosenLine(page)), patient, page);
+  await page.keyboard.press('Enter');
+  await until('the menu closed by Enter', async () => !(await menuOpen(page)) && (await layerBox(page)) === null, patient, page);
   await gameCaughtUp(page);
   assert.notEqual((await readCanvas(page)).text(4, 312, 8, 8), '# FIRES=', 'START not taken by what the menu had');
   // The game takes input again: the same click takes START now.
@@ -198,6 +204,17 @@ test('the settings are kept in the browser: a palette chosen is the next visit\'
   await until('the damaged settings kept aside', () => page.evaluate(() => localStorage.getItem('wildblaze-settings.damaged')?.includes('volume = 140')), patient, page);
   assert.match(await kept(page), /^volume = 100$/m);
   await damaged.close();
+
+  // The volume kept is the page's sound's; muted, none.
+  for (const [text, volume] of [['volume = 40', 0.4], ['volume = 40\nmute = on', 0]]) {
+    const loud = await newProfile();
+    ({ page } = await openGame(viewport, '?mute', { context: loud }));
+    await page.evaluate((t) => localStorage.setItem('wildblaze-settings', '# wildblaze settings\n' + t + '\n'), text);
+    await page.close();
+    ({ page } = await openGame(viewport, '?mute', { context: loud }));
+    assert.deepEqual(await page.evaluate(() => [Module.wbVolume, Math.round(Module.wbGain.gain.value * 100) / 100]), [volume, volume], text);
+    await loud.close();
+  }
 
   // A storage that refuses everything, as a private window may: said once, and the game plays.
   const refusing = await newProfile();
@@ -327,5 +344,39 @@ test('right after GO the page has the pointer\'s range the game set, and a tap o
   assert.deepEqual([range.xMin, range.xMax, range.yMin, range.yMax], [2, 84, 10, 330]);
   await tapOn('Crew3');
   await until('CREW 3\'s panel', async () => (await readCanvas(page)).text(2, 227, 4, 15) === 'ROAD', patient, page);
+  await page.close();
+});
+
+test('a page left for another (blurred, or hidden) holds the game: no machine time passes until the player is back', async () => {
+  const viewport = { width: 800, height: 600 };
+  const { page } = await openGame(viewport, '?mute');
+  await toMainScreen(page);
+  const settled = () => until('every input taken', () => page.evaluate(() => Module.wbQueue.length === 0), patient, page);
+  for (const away of ['blur', 'hidden']) {
+    await page.evaluate((how) => {
+      if (how === 'blur') {
+        window.dispatchEvent(new Event('blur'));
+      } else {
+        Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }
+    }, away);
+    await settled();
+    const from = await machineSeconds(page);
+    // A message said while away shows and goes on real time; the machine's stands still.
+    await page.keyboard.press('F6');
+    await until(`${away}: a message over the held game`, () => layerBox(page), patient, page);
+    await until(`${away}: the message gone`, async () => (await layerBox(page)) === null, patient, page);
+    assert.equal(await machineSeconds(page), from, `${away}: no machine time while away`);
+    await page.evaluate((how) => {
+      if (how === 'hidden') {
+        Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      } else {
+        window.dispatchEvent(new Event('focus'));
+      }
+    }, away);
+    await until(`${away}: the machine going on once back`, async () => (await machineSeconds(page)) > from + 1, patient, page);
+  }
   await page.close();
 });
