@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -129,15 +130,18 @@ class LayerWindow : public ::testing::TestWithParam<Path> {
 
 TEST_P(LayerWindow, AMessageShowsOverThePictureFadesAndGoesAfterItsTime) {
   Open(1280, 960);
-  uint64_t now = 10000000;
+  // The window's own clock, which the session says its messages by; the test then goes on
+  // from there at its own pace, presenting for the moments it names.
+  uint64_t now = sdl_host::Now();
   sdl_host::Present(now);
   const Pixels clean = Window();
   ASSERT_FALSE(clean.rgb.empty());
   now += sdl.refreshMicros;
   EXPECT_FALSE(sdl_host::PresentDue(now)) << "nothing changed";
 
-  const uint64_t said = now;
-  SessionOverlay().Say("screenshot saved: wildblaze.png", said);
+  SayOnScreen("screenshot saved: wildblaze.png");
+  const uint64_t said = std::max(now, sdl_host::Now());
+  now = said;
   now += sdl.refreshMicros;
   ASSERT_TRUE(sdl_host::PresentDue(now)) << "the game did not change, the layer did";
   sdl_host::Present(now);
@@ -153,6 +157,13 @@ TEST_P(LayerWindow, AMessageShowsOverThePictureFadesAndGoesAfterItsTime) {
     }
   }
   EXPECT_GT(white, 100);
+  // Over the picture, never in it: the frame the window keeps as shown is the game's screen.
+  ComposedFrame game;
+  ComposeFrame(game);
+  ApplyPresentationPalette(game, ShownPalette());
+  ASSERT_NE(sdl.shown, nullptr);
+  ASSERT_EQ(sdl.shown->height, game.height);
+  EXPECT_EQ(std::memcmp(sdl.shown->pixels, game.pixels, sizeof game.pixels[0] * game.height), 0);
 
   // Each step of the fade presented once, each over the clean picture, never over the last.
   int steps = 0;
