@@ -405,7 +405,8 @@ TEST_F(MenuTest, EverySoundIsPlayedAtThePlayersVolume) {
     PushKey(SDLK_F1);
     std::atomic<SDL_AudioStatus> whileHeld{SDL_AUDIO_STOPPED};
     std::thread player([&] {
-      WaitUntilHeld([] { return PortMenuOpen(); });
+      // The menu opens as its key is taken, the hold (and the sound's) as the events are done.
+      WaitUntilHeld([] { return SDL_GetAudioDeviceStatus(2) == SDL_AUDIO_PAUSED; });
       whileHeld = SDL_GetAudioDeviceStatus(2);
       PushKey(SDLK_ESCAPE);
       ExpectFreed();
