@@ -91,10 +91,10 @@ void PresentIfDue(uint64_t now) {
   if (Backend().PresentDue(now)) Backend().Present(now);
 }
 
-// A replay watched in the window has ended: its verdict stays over the last picture for the
-// player to read (three seconds at real time, less when sped up), a key, a click or the close
-// button ending it sooner, and then the window closes. A window that never had the player's focus has no one to read it, and a replay played
-// windowless has no picture: both end at once.
+// A replay watched in the window has ended: its verdict is said over the last picture and stays
+// for the player to read (three seconds at real time, less when sped up), a key, a click or the
+// close button ending it sooner; then the window closes. A window that never had the player's
+// focus has no one to read it, and a replay played windowless has no picture: both end at once.
 void ShowVerdictThenStop(const ReplayVerdict& verdict) {
   if (session.mode == SessionMode::Replay && session.started && !Virtual()) {
     ShowReplayVerdict(verdict.kind == ReplayVerdictKind::AsRecorded
