@@ -613,4 +613,14 @@ mergeInto(LibraryManager.library, {
     if (Module.onOpenReport) Module.onOpenReport(Module.wbReport);
     return 1;
   },
+
+  // The page keeps the last games itself (index.html); the menu lists and plays them.
+  JsLastReplays: function (names, capacity) {
+    const kept = Module.wbLastReplays ? Module.wbLastReplays() : [];
+    stringToUTF8(kept.join('\n'), names, capacity);
+  },
+
+  JsWatchReplay: function (name) {
+    if (Module.wbWatchReplay) Module.wbWatchReplay(UTF8ToString(name));
+  },
 });

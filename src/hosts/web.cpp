@@ -281,6 +281,24 @@ class WebBackend final : public HostBackend {
 
   void TakeScreenshot() override { OfferScreenshot(); }
 
+  std::vector<std::string> LastReplays() override {
+    std::vector<char> text(16384);
+    JsLastReplays(text.data(), static_cast<int>(text.size()));
+    std::vector<std::string> names;
+    std::string name;
+    for (const char* c = text.data(); *c != '\0'; ++c) {
+      if (*c != '\n') {
+        name += *c;
+      } else if (!name.empty()) {
+        names.push_back(std::move(name));
+        name.clear();
+      }
+    }
+    if (!name.empty()) names.push_back(std::move(name));
+    return names;
+  }
+  void WatchReplay(const std::string& name) override { JsWatchReplay(name.c_str()); }
+
   void SetFullscreen(bool fullscreen) override { JsSetFullscreen(fullscreen ? 1 : 0); }
   bool Fullscreen() override { return JsFullscreen() != 0; }
 

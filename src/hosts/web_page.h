@@ -58,4 +58,8 @@ int JsSaveSettings(const char* text, int keepAside, char* error, int capacity);
 // player asks for the last one (1 when there is one).
 void JsOfferReport(const uint8_t* bytes, int size, const char* name);
 int JsOpenReport();
+// The finished games the page keeps, newest first, one name a line, into names (capacity
+// bytes); and watching one of them, which a fresh page plays.
+void JsLastReplays(char* names, int capacity);
+void JsWatchReplay(const char* name);
 }

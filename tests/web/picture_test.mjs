@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  pagePicture, gameCaughtUp, gameMouse, openGame, patient, readCanvas, statusNumber, toMainScreen, until, usePage,
+  gameCaughtUp, gameMouse, goOffered, openGame, pagePicture, patient, readCanvas, statusNumber, toMainScreen, until, usePage,
 } from './page.mjs';
 
 usePage();
@@ -31,21 +31,20 @@ test('a burning map drawn box by box is the picture drawn whole: after minutes o
   const { page } = await openGame(viewport, '?mute&seed=4321');
   const mouse = gameMouse(page, pagePicture(viewport.width, viewport.height));
   await toMainScreen(page);
-  await mouse.click(40, 199);  // START
+  await mouse.press('Start');
   await until('the fires panel', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', patient, page);
   for (const fires of ['# FIRES=1', '# FIRES=2']) {
-    await mouse.click(40, 315);  // # FIRES=
+    await mouse.press('FireCount');
     await mouse.to(300, 200);
     await until(fires, async () => (await readCanvas(page)).text(4, 312, 9, 8) === fires, patient, page);
   }
-  await mouse.click(40, 291);  // RANDOM
-  await mouse.to(300, 200);
-  await until('GO offered', async () => (await readCanvas(page)).text(4, 276, 6, 4) === '    GO', patient, page);
-  await mouse.click(40, 279);  // GO
+  await mouse.press('RandomStart');
+  await goOffered(page);
+  await mouse.press('Go');
   await until('the fire burning', async () => statusNumber((await readCanvas(page)).text(2, 2, 62, 4), 'ACRES ON FIRE:') > 0, patient, page);
   await page.keyboard.press('F9');
   await until('a fire grown over many frames', async () => statusNumber((await readCanvas(page)).text(2, 2, 62, 4), 'ACRES BURNED:') >= 40, patient, page);
-  await mouse.click(40, 199);  // STOP
+  await mouse.press('Stop');
   // PAUSED in the status box, bottom right.
   const paused = (s) => { for (let y = 330; y < 346; ++y) for (let x = 540; x < 620; ++x) if (s.text(x, y, 6, 12) === 'PAUSED') return true; return false; };
   await until('the game paused', async () => paused(await readCanvas(page)), patient, page);

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  pagePicture, gameCaughtUp, gameMouse, gamePointer, mainScreenShown, openGame, outputDir, pageFromScreen, patient, readCanvas, readPageShot, statusNumber, toMainScreen, until,
+  gameCaughtUp, gameMouse, gamePointer, goOffered, pagePicture, mainScreenShown, openGame, outputDir, pageFromScreen, patient, readCanvas, readPageShot, statusNumber, toMainScreen, until,
   usePage,
 } from './page.mjs';
 
@@ -124,14 +124,13 @@ test('from the title through START, three fires placed at RANDOM and GO, the fir
   await page.mouse.up();
   await until('START taken: the fires panel', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', patient, page);
   for (const fires of ['# FIRES=1', '# FIRES=2', '# FIRES=3']) {
-    await mouse.click(40, 315);  // # FIRES=
+    await mouse.press('FireCount');
     await moveAway();
     await until(fires, async () => (await readCanvas(page)).text(4, 312, 9, 8) === fires, patient, page);
   }
-  await mouse.click(40, 291);  // RANDOM: three fires about 1.1 s apart, then GO
-  await moveAway();
-  await until('GO offered', async () => (await readCanvas(page)).text(4, 276, 6, 4) === '    GO', patient, page);
-  await mouse.click(40, 279);  // GO
+  await mouse.press('RandomStart');  // three fires about 1.1 s apart, then GO
+  await goOffered(page);
+  await mouse.press('Go');
 
   let bar = '', clock = '', acres = -1;
   await until('the fire counted and the clock moving', async () => {
@@ -164,9 +163,9 @@ test('from the title through START, three fires placed at RANDOM and GO, the fir
 
   // GO SECTOR puts the pointer on the crew; the mouse moves it on from there, wherever the
   // mouse itself is.
-  await mouse.click(40, 21);  // CREW 1
+  await mouse.press('Crew1');
   await until('CREW 1\'s panel', async () => (await readCanvas(page)).text(2, 227, 4, 15) === 'ROAD', patient, page);
-  await mouse.click(40, 294);  // GO SECTOR
+  await mouse.press('GoSector');
   const set = await until('the pointer on the crew, over the map', async () => {
     const p = await gamePointer(page);
     return p.xMin === 85 ? p : null;

@@ -1,6 +1,6 @@
 // The port's own controls on the page: its layer over the picture, its menu, its kept settings, a phone's page, and the report offered.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { controlCentre } from './controls.mjs';
@@ -379,4 +379,57 @@ test('a page left for another (blurred, or hidden) holds the game: no machine ti
     await until(`${away}: the machine going on once back`, async () => (await machineSeconds(page)) > from + 1, patient, page);
   }
   await page.close();
+});
+
+test('the picture as the player keeps it: sharp fills the page by whole multiples and the browser\'s filtering, whole multiples only leave bars, smooth is filtered all the way; the menu changes it at once', async () => {
+  const viewport = { width: 1300, height: 1000 };
+  const placed = (page) => page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const r = canvas.getBoundingClientRect();
+    return { rect: [r.x, r.y, r.width, r.height], backing: [canvas.width, canvas.height] };
+  });
+  const fill = [0, 12, 1300, 975];
+  const cases = [['sharp', fill, [1280, 700]], ['whole', [10, 20, 1280, 960], [1280, 700]], ['smooth', fill, [640, 350]]];
+  for (const [mode, rect, backing] of cases) {
+    const context = await newProfile();
+    let { page } = await openGame(viewport, '?mute', { context });
+    await page.evaluate((m) => localStorage.setItem('wildblaze-settings', `# wildblaze settings\npicture = ${m}\n`), mode);
+    await page.close();
+    ({ page } = await openGame(viewport, '?mute', { context }));
+    await toMainScreen(page);
+    assert.deepEqual(await placed(page), { rect, backing }, mode);
+    await context.close();
+  }
+  // sharp -> whole from the menu: its picture line, one step on.
+  const { page } = await openGame(viewport, '?mute');
+  await toMainScreen(page);
+  await page.keyboard.press('F1');
+  await until('the menu open', async () => (await menuOpen(page)) && (await chosenLine(page)), patient, page);
+  for (let i = 0; i < 3; ++i) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowRight');
+  await until('whole multiples from the menu', async () => JSON.stringify((await placed(page)).rect) === JSON.stringify(cases[1][1]), patient, page);
+  assert.match(await page.evaluate(() => localStorage.getItem('wildblaze-settings')), /^picture = whole$/m);
+  await page.close();
+});
+
+test('the menu\'s last replays are the games the page keeps: one chosen plays as a replay', async () => {
+  const context = await newProfile();
+  let { page } = await openGame({ width: 800, height: 600 }, '?mute', { context });
+  const bytes = readFileSync(join(source, 'tests', 'replays', 'wind.wbreplay')).toString('base64');
+  await page.evaluate((data) => {
+    localStorage.setItem('wildblaze.replays', JSON.stringify([{ name: 'wind.wbreplay', finished: true }]));
+    localStorage.setItem('wildblaze.replay.wind.wbreplay', data);
+  }, bytes);
+  await page.close();
+  ({ page } = await openGame({ width: 800, height: 600 }, '?mute', { context }));
+  await toMainScreen(page);
+  await page.keyboard.press('F1');
+  await until('the menu open', async () => (await menuOpen(page)) && (await chosenLine(page)), patient, page);
+  // Up from the first line is the last: the last replays; its first line the newest game.
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Enter');
+  await until('the replays page', async () => (await chosenLine(page)) !== null && (await page.evaluate(() => Module.wbMenuOpen)), patient, page);
+  await page.keyboard.press('Enter');
+  await until('the kept game playing as a replay', () => page.evaluate(() => document.title.includes('replay')).catch(() => false), patient, page);
+  await context.close();
 });

@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  pagePicture, gameMouse, newProfile, openGame, outputDir, pageFromScreen, patient, readCanvas, requests, serve, source, statusNumber, toMainScreen, until, usePage,
+  gameMouse, goOffered, newProfile, pagePicture, openGame, outputDir, pageFromScreen, patient, readCanvas, requests, serve, source, statusNumber, toMainScreen, until, usePage,
 } from './page.mjs';
 
 usePage();
@@ -32,17 +32,16 @@ let recorded = null;  // the replay of the game played in the first test
 test('a game on the page is recorded and kept; it plays to the same digest in the native game and on the page at 16x', async (t) => {
   const { page, log } = await openGame(viewport);
   const mouse = gameMouse(page, picture);
-  const click = (x, y) => mouse.click(x, y);
   await toMainScreen(page, 'Space');
-  await click(40, 199);  // START
+  await mouse.press('Start');
   await mouse.to(80, 100);
   await until('the fires panel', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', patient, page);
-  await click(40, 315);  // # FIRES=
+  await mouse.press('FireCount');
   await mouse.to(80, 100);
   await until('one fire', async () => (await readCanvas(page)).text(4, 312, 9, 8) === '# FIRES=1', patient, page);
-  await click(40, 291);  // RANDOM
-  await until('GO offered', async () => (await readCanvas(page)).text(4, 276, 6, 4) === '    GO', patient, page);
-  await click(40, 279);  // GO
+  await mouse.press('RandomStart');
+  await goOffered(page);
+  await mouse.press('Go');
   // Faster in a live game too; the key is the page's, not the game's.
   await page.keyboard.press('F7');
   await until('4x in the title', async () => (await page.title()) === 'WILDBLAZE 2.0 - 4x', patient);
