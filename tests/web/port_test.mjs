@@ -433,3 +433,26 @@ test('the menu\'s last replays are the games the page keeps: one chosen plays as
   await until('the kept game playing as a replay', () => page.evaluate(() => document.title.includes('replay')).catch(() => false), patient, page);
   await context.close();
 });
+
+test('F11 takes the page full screen and back, and is kept: the next visit goes full screen, at the latest at the player\'s first key', async () => {
+  const viewport = { width: 800, height: 600 };
+  const fullscreen = (page) => page.evaluate(() => document.fullscreenElement !== null);
+  const kept = (page) => page.evaluate(() => localStorage.getItem('wildblaze-settings') ?? '');
+  const context = await newProfile();
+  let { page } = await openGame(viewport, '?mute', { context });
+  await toMainScreen(page);
+  await page.keyboard.press('F11');
+  await until('full screen', () => fullscreen(page), patient, page);
+  await until('full screen kept', async () => /^full-screen = on$/m.test(await kept(page)), patient, page);
+  await page.keyboard.press('F11');
+  await until('back from full screen', async () => !(await fullscreen(page)), patient, page);
+  assert.match(await kept(page), /^full-screen = off$/m);
+  await page.keyboard.press('F11');
+  await until('full screen kept again', async () => /^full-screen = on$/m.test(await kept(page)), patient, page);
+  await page.close();
+  // A browser that allows it without a key (this one, headless, does) goes at once.
+  ({ page } = await openGame(viewport, '?mute', { context }));
+  await page.keyboard.press('KeyA');
+  await until('full screen at the first key', () => fullscreen(page), patient, page);
+  await context.close();
+});
