@@ -205,6 +205,33 @@ TEST_F(MenuTest, F1OpensTheMenuEscClosesItAndNothingMeanwhileReachesTheGame) {
   EXPECT_EQ(KeyboardReadChar(), 'z');
 }
 
+// A replay watched in the window is held by the menu as a live game is: its machine stands
+// still until the menu closes, and then it plays on.
+TEST_F(MenuTest, TheMenuHoldsAReplayWatchedInTheWindow) {
+  ASSERT_EQ(chdir((std::string(WILDBLAZE_SOURCE_DIR) + "/data").c_str()), 0);
+  LaunchSettings settings;
+  settings.replayPath =
+      std::string(WILDBLAZE_SOURCE_DIR) + "/tests/replays/crews_and_tanker.wbreplay";
+  host::Start(settings);
+  host::WaitUntil(MachineMicros() + 20000);
+  PushKey(SDLK_F1);
+  std::atomic<bool> stoodStill{false};
+  std::thread player([&] {
+    WaitUntilHeld([] { return PortMenuOpen(); });
+    const uint64_t at = MachineMicros();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stoodStill = MachineMicros() == at;
+    PushKey(SDLK_ESCAPE);
+    ExpectFreed();
+  });
+  const uint64_t before = MachineMicros();
+  host::WaitUntil(before + 20000);
+  host::WaitUntil(MachineMicros() + 20000);
+  player.join();
+  EXPECT_TRUE(stoodStill) << "the replay ran on under the menu";
+  EXPECT_GE(MachineMicros(), before + 40000) << "and plays on after it";
+}
+
 // A window that never had the focus (the dummy driver gives it none) does not hold the game
 // when told it lost it; after a real focus gained, losing it holds until it comes back, and
 // with the setting off it never holds.
