@@ -58,6 +58,8 @@ uint64_t Now();
 void PollEvents();
 // Where the driver has the pointer, for the page's tests.
 void ShowPointer();
+// web_gamepad.cpp: the page's gamepads, read at every poll.
+void PollGamepads();
 
 // The page knows whether the port's menu is open: its pointer and keys go to the menu then.
 void ShowMenuState();

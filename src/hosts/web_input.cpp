@@ -232,6 +232,7 @@ void PollEvents() {
     // queued behind a click wait for the next poll, or the click would land where they end.
     if (button) break;
   }
+  PollGamepads();
   ShowMenuState();
   ShowPointer();
 }
