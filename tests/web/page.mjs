@@ -65,13 +65,24 @@ export async function gameCaughtUp(page) {
   assert.deepEqual([now.x, now.y], [p.x, p.y], 'the pointer back where it was');
 }
 
-// The game waits for GO once it keeps the pointer to GO's row: a press before then is lost
-// in the fires' placing.
+// GO is offered, and the game reads the mouse for it. It keeps the pointer to GO's row and
+// rings, and stands still while the ring sounds; then it waits for RANDOM's button to be let go,
+// and a press that came during the ring is taken for that. Once it reads the mouse again the
+// fires' markers blink: the picture changes with no input.
 export async function goOffered(page) {
   const { y1, y2 } = controlBox('Go');
-  await until('GO offered', async () => {
+  await until('the pointer kept to GO\'s row', async () => {
     const p = await gamePointer(page);
     return p.yMin === y1 && p.yMax === y2;
+  }, patient, page);
+  const before = await until('GO shown', async () => {
+    const s = await readCanvas(page);
+    return s.text(4, 276, 6, 4) === '    GO' ? s : null;
+  }, patient, page);
+  await until('the markers blinking', async () => {
+    const now = await readCanvas(page);
+    for (let i = 0; i < now.rgb.length; ++i) if (now.rgb[i] !== before.rgb[i]) return true;
+    return false;
   }, patient, page);
 }
 
