@@ -82,4 +82,29 @@ TEST_F(MenuWindow, F1OpensTheMenuAndNothingReachesTheGameUntilEscOrAClickOffItCl
   })) << "with the menu closed, a key ends the title";
 }
 
+// The menu's last replays: the kept game chosen there is watched in a window of its own, the
+// program started again on it, while the game under the menu stays held.
+TEST_F(MenuWindow, AKeptGameChosenInTheMenuIsWatchedInAWindowOfItsOwn) {
+  char name[] = "/tmp/wildblaze-menu-window-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const fs::path data = name;
+  fs::create_directories(data / "wildblaze" / "replays");
+  fs::copy_file(std::string(WILDBLAZE_SOURCE_DIR) + "/tests/replays/crews_and_tanker.wbreplay",
+                data / "wildblaze" / "replays" / "kept.wbreplay");
+  {
+    e2e::GameProcess game(display, {{"XDG_DATA_HOME", data.string()}});
+    ASSERT_FALSE(game.WaitForWindow().empty());
+    ASSERT_TRUE(TitleStays(game, TitleAsShown()));
+    game.Key("F1");
+    // The last line of the menu's first page, then its first replay.
+    for (int line = 0; line < 11; ++line) game.Key("Down");
+    game.Key("Return");
+    game.Key("Return");
+    EXPECT_FALSE(game.WaitForWindow(e2e::kPatientSeconds, "^WILDBLAZE 2.0 - replay").empty())
+        << "no window of the replay";
+    EXPECT_TRUE(game.Running());
+  }
+  fs::remove_all(data);
+}
+
 }  // namespace
