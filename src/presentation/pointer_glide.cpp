@@ -81,9 +81,6 @@ GlideStep PointerGlide::Step(const GlideControls& controls, uint64_t nowMicros) 
   const double distance = (lastSpeed_ + speed) / 2 * static_cast<double>(micros) / 1e6;
   lastSpeed_ = speed;
   lastAt_ = nowMicros;
-  // Turned back the other way: what was carried the old way is not owed the new.
-  if (restX_ * dirX < 0) restX_ = 0;
-  if (restY_ * dirY < 0) restY_ = 0;
   restX_ += dirX * distance;
   restY_ += dirY * distance;
   return {TakeWhole(restX_), TakeWhole(restY_)};

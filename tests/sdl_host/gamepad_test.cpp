@@ -140,12 +140,19 @@ TEST_F(SdlGamepadTest, APadPluggedInAfterTheStartMovesThePointerAByTapAndByStick
   EXPECT_EQ(MousePointer().y, 172);
   Press(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
   EXPECT_EQ(MousePointer().x, 300);
+  // A tap quicker than the host's polls, down and up between two of them, still moves its pixel.
+  pad.Button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+  SDL_PumpEvents();
+  pad.Button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+  SDL_PumpEvents();
+  HostTurn();
+  EXPECT_EQ(MousePointer().y, 171);
   // The stick leaned left glides while it is held, and stops when let go.
   pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, -1);
   HostTurn(300000);
   const int leftAt = MousePointer().x;
   EXPECT_LT(leftAt, 300 - 20);
-  EXPECT_EQ(MousePointer().y, 172);
+  EXPECT_EQ(MousePointer().y, 171);
   pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
   HostTurn();
   const int stoppedAt = MousePointer().x;
@@ -165,6 +172,9 @@ TEST_F(SdlGamepadTest, AIsTheLeftButtonAndBTheRightWhicheverPadHoldsThem) {
   HostTurn();
   first.Button(SDL_CONTROLLER_BUTTON_A, false);
   HostTurn();
+  // The driver reports a press it has not reported yet once even if let go: the second read
+  // is what is held.
+  GameButtons();
   EXPECT_EQ(GameButtons(), 1u) << "held by the second pad still";
   second.Button(SDL_CONTROLLER_BUTTON_A, false);
   HostTurn();
@@ -260,6 +270,26 @@ TEST_F(SdlGamepadTest, StartOpensTheMenuWhereThePadMovesAndChoosesAndTheGameSees
   EXPECT_EQ(SessionOverlay().Panel().chosen, first);
   pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
   HeldTurn();
+  // Down to the port's keys: A opens their page, B comes back from it.
+  const std::vector<PanelLine>& lines = SessionOverlay().Panel().lines;
+  const auto keys = std::find_if(lines.begin(), lines.end(), [](const PanelLine& line) {
+    return line.text == "the port's keys";
+  });
+  ASSERT_NE(keys, lines.end());
+  const int keysLine = static_cast<int>(keys - lines.begin());
+  for (int i = 0; i < 20 && SessionOverlay().Panel().chosen < keysLine; ++i) {
+    HeldPress(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  }
+  ASSERT_EQ(SessionOverlay().Panel().chosen, keysLine);
+  HeldPress(pad, SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(SessionOverlay().Panel().title, "the port's keys");
+  HeldPress(pad, SDL_CONTROLLER_BUTTON_B);
+  EXPECT_EQ(SessionOverlay().Panel().title, "WILDBLAZE");
+  ASSERT_TRUE(PortMenuOpen());
+  for (int i = 0; i < 20 && SessionOverlay().Panel().chosen > first; ++i) {
+    HeldPress(pad, SDL_CONTROLLER_BUTTON_DPAD_UP);
+  }
+  ASSERT_EQ(SessionOverlay().Panel().chosen, first);
   // A chooses "continue": the menu closes under the button held, whose release the game never
   // sees either.
   pad.Button(SDL_CONTROLLER_BUTTON_A, true);
