@@ -284,6 +284,39 @@ TEST(OverlayPlace, TheLayerAlwaysLiesInsideThePicture) {
   }
 }
 
+TEST(OverlayPlace, APanelTallerThanThePictureShowsWholeWithTheChosenLineAmongItsLines) {
+  for (const Output& output : {kOutputs[0], kOutputs[9]}) {
+    SCOPED_TRACE(std::to_string(output.width) + " x " + std::to_string(output.height));
+    Overlay layer = Layer();
+    OverlayPanel panel;
+    panel.title = "the last replays";
+    for (int i = 0; i < 30; ++i) panel.lines.push_back({"game " + std::to_string(i), "", true});
+    panel.chosen = 29;
+    panel.footer = "Esc: back";
+    layer.SetPanel(panel);
+    const OverlayImage& image = layer.Draw(output.width, output.height, output.picture, 0);
+    const PixelBox frame = BoundsOf(image, kInk);
+    ASSERT_FALSE(frame.Empty());
+    EXPECT_TRUE(Inside(frame, output.picture));
+    // The frame's four sides all there: nothing of the panel was cut off by the picture's edge.
+    const uint32_t ink = 0xFF000000u | kInk;
+    for (int x = frame.x; x < frame.x + frame.width; ++x) {
+      ASSERT_EQ(At(image, x, frame.y), ink) << x;
+      ASSERT_EQ(At(image, x, frame.y + frame.height - 1), ink) << x;
+    }
+    for (int y = frame.y; y < frame.y + frame.height; ++y) {
+      ASSERT_EQ(At(image, frame.x, y), ink) << y;
+      ASSERT_EQ(At(image, frame.x + frame.width - 1, y), ink) << y;
+    }
+    std::set<int> lines;
+    for (int y = frame.y; y < frame.y + frame.height; ++y) {
+      lines.insert(layer.PanelLineAt(frame.x + frame.width / 2, y));
+    }
+    EXPECT_TRUE(lines.contains(29)) << "the chosen line shows";
+    EXPECT_FALSE(lines.contains(0)) << "lines above it make room for it";
+  }
+}
+
 // The shape of c, as the layer drew it in ink with its top left at x, y, at that multiple.
 bool DrawnAsGlyph(const OverlayImage& image, int x, int y, int multiple, char c) {
   const uint8_t* rows = GlyphRows(static_cast<unsigned char>(c));
@@ -374,6 +407,31 @@ TEST(OverlayLetters, ALineTooLongEvenForOnePixelLettersEndsInDots) {
     EXPECT_TRUE(DrawnAsGlyph(image, line.x + 8 + 8 * k, top, 1, '.')) << k;
   }
   EXPECT_TRUE(DrawnAsGlyph(image, line.x + 8 + 8 * (cells - 4), top, 1, 'M'));
+}
+
+TEST(OverlayLetters, ALetterBeyondTheFontIsOneQuestionMarkAndAControlOneSpace) {
+  // A folder of the player's own language in a message: "é" is two bytes, one cell.
+  Overlay layer = Layer();
+  layer.Say("jos\xC3\xA9\t", 0);
+  const OverlayImage& image = layer.Draw(640, 480, FillPicture(640, 480), 0);
+  EXPECT_EQ(StripWidths(image), (std::vector<int>{(5 + 2) * 8}));
+  const PixelBox ink = BoundsOf(image, kInk);
+  // The text's first cell starts a letter in from the strip's left; its fourth is the "?".
+  const int left = image.box.x + 8, top = image.box.y + 2;
+  EXPECT_TRUE(DrawnAsGlyph(image, left, top, 1, 'j'));
+  EXPECT_TRUE(DrawnAsGlyph(image, left + 3 * 8, top, 1, '?'));
+  EXPECT_TRUE(DrawnAsGlyph(image, left + 4 * 8, top, 1, ' '));
+  EXPECT_LE(ink.x + ink.width, left + 4 * 8);
+}
+
+TEST(OverlayPlace, AnOutputFarLargerThanAnyScreenStillMakesAModestLayer) {
+  Overlay layer = Layer();
+  layer.SetPanel(LongPanel());
+  layer.Say("speed 16x", 0);
+  const PictureRect picture = FillPicture(100000, 75000);
+  const OverlayImage& image = layer.Draw(100000, 75000, picture, 0);
+  EXPECT_TRUE(Inside(image.box, picture));
+  EXPECT_LT(image.argb.size(), size_t{7680} * 4320);
 }
 
 TEST(OverlayBlend, AlphaNoneAllAndBetweenWithinTheClip) {

@@ -32,8 +32,24 @@ int Level(uint64_t since, uint64_t now) {
 }
 
 // The multiple of the letters that reads about as the game's own text does at 640 x 480.
+// Never past a multiple no screen needs, so that no output, however large, makes a layer of
+// more pixels than a picture of 8K holds.
+constexpr int kMostMultiple = 10;
 int BaseMultiple(const PictureRect& picture) {
-  return std::max(1, (picture.height + 240) / 480);
+  return std::clamp((picture.height + 240) / 480, 1, kMostMultiple);
+}
+
+// The text as the game's letters can show it, a letter to a cell: a character of UTF-8 beyond
+// them (a folder's name in the player's language) is one "?", and a control character a space.
+std::string Printable(const std::string& text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 && byte < 0xC0) continue;  // the rest of a character already shown
+    shown.push_back(byte >= 0xC0 ? '?' : (byte < 0x20 || byte == 0x7F) ? ' ' : c);
+  }
+  return shown;
 }
 
 int Chars(const std::string& text) {
@@ -224,16 +240,25 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
       {0, 0, outputWidth, outputHeight});
   if (room.Empty()) return image_;
   const int base = BaseMultiple(picture);
+  OverlayPanel panel = panel_;
+  panel.title = Printable(panel.title);
+  panel.footer = Printable(panel.footer);
+  for (PanelLine& line : panel.lines) {
+    line.text = Printable(line.text);
+    line.value = Printable(line.value);
+  }
+  std::vector<std::string> texts;
+  for (const Message& message : messages_) texts.push_back(Printable(message.text));
 
   // The panel: the largest multiple up to the base at which all of it fits.
   PixelBox panelBox;
   int panelMultiple = 1, panelChars = 0, firstLine = 0, panelLines = 0;
-  if (!panel_.lines.empty()) {
-    const int chars = PanelChars(panel_);
-    const int lines = static_cast<int>(panel_.lines.size());
+  if (!panel.lines.empty()) {
+    const int chars = PanelChars(panel);
+    const int lines = static_cast<int>(panel.lines.size());
     panelMultiple = base;
     while (panelMultiple > 1) {
-      const PanelSize size = SizeOfPanel(panel_, chars, lines, panelMultiple);
+      const PanelSize size = SizeOfPanel(panel, chars, lines, panelMultiple);
       if (size.width <= room.width && size.height <= room.height) break;
       --panelMultiple;
     }
@@ -243,11 +268,11 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
     panelChars = std::clamp(chars, 0, std::max(widest, 0));
     panelLines = lines;
     while (panelLines > 1 &&
-           SizeOfPanel(panel_, panelChars, panelLines, panelMultiple).height > room.height) {
+           SizeOfPanel(panel, panelChars, panelLines, panelMultiple).height > room.height) {
       --panelLines;
     }
-    if (panel_.chosen >= panelLines) firstLine = std::min(panel_.chosen - panelLines + 1, lines);
-    const PanelSize size = SizeOfPanel(panel_, panelChars, panelLines, panelMultiple);
+    if (panel.chosen >= panelLines) firstLine = std::min(panel.chosen - panelLines + 1, lines);
+    const PanelSize size = SizeOfPanel(panel, panelChars, panelLines, panelMultiple);
     panelBox = Intersect({room.x + (room.width - size.width) / 2,
                           room.y + (room.height - size.height) / 2, size.width, size.height},
                          room);
@@ -258,7 +283,7 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
   int messageMultiple = base, messageChars = 0;
   if (!messages_.empty()) {
     int chars = 0;
-    for (const Message& message : messages_) chars = std::max(chars, Chars(message.text));
+    for (const std::string& text : texts) chars = std::max(chars, Chars(text));
     const int count = static_cast<int>(messages_.size());
     while (messageMultiple > 1 && ((chars + 2) * kGlyph * messageMultiple > room.width ||
                                    count * kMessageRows * messageMultiple > room.height)) {
@@ -274,6 +299,11 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
         room);
   }
 
+  // Over an output larger than any screen, the panel and the messages far below it would make
+  // one box of more pixels than is sensible to hold: then the panel shows alone.
+  constexpr int64_t kMostLayerPixels = int64_t{7680} * 4320;
+  const PixelBox both = Union(panelBox, messagesBox);
+  if (int64_t{both.width} * both.height > kMostLayerPixels && !panelBox.Empty()) messagesBox = {};
   image_.box = Union(panelBox, messagesBox);
   if (image_.box.Empty()) return image_;
   image_.argb.assign(static_cast<size_t>(image_.box.width) * image_.box.height, 0);
@@ -287,14 +317,14 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
     const int left = panelBox.x + m + kGlyph * m;
     const int right = panelBox.x + panelBox.width - m - kGlyph * m;
     int y = panelBox.y + m + (kGlyph / 2) * m;
-    canvas.Text(left, y + kAboveLetters * m, Cut(panel_.title, panelChars), m, Argb(ink_, 0xFF));
+    canvas.Text(left, y + kAboveLetters * m, Cut(panel.title, panelChars), m, Argb(ink_, 0xFF));
     y += kLineRows * m + (kLineRows / 2) * m;
-    const int end = std::min(firstLine + panelLines, static_cast<int>(panel_.lines.size()));
+    const int end = std::min(firstLine + panelLines, static_cast<int>(panel.lines.size()));
     for (int i = firstLine; i < end; ++i) {
-      const PanelLine& line = panel_.lines[static_cast<size_t>(i)];
+      const PanelLine& line = panel.lines[static_cast<size_t>(i)];
       const PixelBox lineBox{panelBox.x + m, y, panelBox.width - 2 * m, kLineRows * m};
       uint32_t ink = Argb(ink_, 0xFF);
-      if (i == panel_.chosen) {
+      if (i == panel.chosen) {
         canvas.Fill(lineBox, Argb(ink_, 0xFF));
         ink = Argb(paper_, 0xFF);
       }
@@ -307,9 +337,9 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
       if (line.choosable) lineBoxes_.push_back({Intersect(lineBox, panelBox), i});
       y += kLineRows * m;
     }
-    if (!panel_.footer.empty()) {
+    if (!panel.footer.empty()) {
       y += (kLineRows / 2) * m;
-      canvas.Text(left, y + kAboveLetters * m, Cut(panel_.footer, panelChars), m, Argb(ink_, 0xFF));
+      canvas.Text(left, y + kAboveLetters * m, Cut(panel.footer, panelChars), m, Argb(ink_, 0xFF));
     }
   }
 
@@ -317,7 +347,7 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
     const int m = messageMultiple;
     int y = messagesBox.y;
     for (size_t i = 0; i < messages_.size(); ++i) {
-      const std::string text = Cut(messages_[i].text, messageChars);
+      const std::string text = Cut(texts[i], messageChars);
       const int level = drawn_.levels[i];
       const int width = (Chars(text) + 2) * kGlyph * m;
       const int x = messagesBox.x + (messagesBox.width - width) / 2;
