@@ -240,6 +240,29 @@ TEST(PortMenu, ThePanelShowsTheValuesAndEscGoesBackAPageAtATime) {
   EXPECT_TRUE(SessionOverlay().Panel().lines.empty()) << "a closed menu leaves no panel";
 }
 
+// The pointer over the drawn panel: it chooses the line it is over and a click does that line;
+// a click off the panel closes the menu.
+TEST(PortMenu, APointerChoosesTheLineUnderItAndAClickOffThePanelClosesIt) {
+  StartWith();
+  OpenPortMenu();
+  SessionOverlay().Draw(640, 480, {0, 0, 640, 480}, MachineMicros());
+  int x = -1, y = -1;
+  for (int row = 0; row < 480 && y < 0; ++row) {
+    for (int column = 0; column < 640 && y < 0; column += 4) {
+      if (SessionOverlay().PanelLineAt(column, row) == kMute) x = column, y = row;
+    }
+  }
+  ASSERT_GE(y, 0) << "the mute line is drawn somewhere";
+  PointInPortMenu(x, y, false);
+  EXPECT_EQ(SessionOverlay().Panel().chosen, kMute) << "the pointer over a line chooses it";
+  EXPECT_EQ(SoundVolumePercent(), 100) << "without a click nothing is done";
+  PointInPortMenu(x, y, true);
+  EXPECT_EQ(SoundVolumePercent(), 0) << "a click on mute mutes";
+  EXPECT_TRUE(PortMenuOpen());
+  PointInPortMenu(0, 0, true);
+  EXPECT_FALSE(PortMenuOpen()) << "a click off the panel";
+}
+
 // While the menu is open or the window is away, what the host delivers never reaches the game;
 // focus back and the menu closed, it does again. With the pause on focus loss off, a window
 // away does not hold.
