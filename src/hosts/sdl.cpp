@@ -182,9 +182,10 @@ class SdlBackend final : public HostBackend {
   // An event wakes the window system's wait, whether or not the game waits for one.
   void Doze(uint64_t wakeAt, bool) override {
     const uint64_t now = sdl_host::Now();
-    if (videoChanged || sdl.exposed) {
+    if (videoChanged || sdl.exposed || LayerChanged(now)) {
       wakeAt = std::min(wakeAt, sdl.lastPresentAt + sdl.refreshMicros);
     }
+    wakeAt = std::min(wakeAt, SessionOverlay().NextStepAt(now));  // a message fades a step
     // A stick held still sends no event, yet the pointer it leans glides on at every poll.
     if (GamepadsHeld()) wakeAt = std::min(wakeAt, now + PollMicros());
     if (wakeAt > now) {

@@ -48,6 +48,8 @@ void UpdatePictureRect();
 void UpdateRefreshRate();
 void WindowToScreen(int windowX, int windowY, int& x, int& y);
 void MoveDesktopPointer(int x, int y);
+// The port's layer differs from what the window last drew of it.
+bool LayerChanged(uint64_t now);
 bool PresentDue(uint64_t now);
 void Present(uint64_t now);
 bool RendererIsSoftware(SDL_Renderer* renderer);

@@ -22,11 +22,6 @@
 #include "session/port.h"
 #include "session/port_settings.h"
 
-namespace sdl_host {
-// The window's layer differs from what it last drew (sdl_picture.cpp).
-bool LayerChanged(uint64_t now);
-}  // namespace sdl_host
-
 namespace {
 
 using sdl_host::sdl;
