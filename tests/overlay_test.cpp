@@ -317,6 +317,31 @@ TEST(OverlayPlace, APanelTallerThanThePictureShowsWholeWithTheChosenLineAmongIts
   }
 }
 
+TEST(OverlayPlace, OnASmallPictureThePanelRisesClearOfTheMessages) {
+  const PictureRect picture = FillPicture(320, 240);
+  OverlayPanel panel = LongPanel();
+  panel.lines.resize(12);
+  panel.chosen = 1;
+  Overlay alone = Layer(), messages = Layer(), both = Layer();
+  alone.SetPanel(panel);
+  both.SetPanel(panel);
+  for (Overlay* layer : {&messages, &both}) {
+    layer->Say("speed 4x", 0);
+    layer->Say("screenshot saved: wildblaze.png", 0);
+  }
+  const PixelBox frame = BoundsOf(alone.Draw(320, 240, picture, 0), kInk);
+  const int messagesTop = messages.Draw(320, 240, picture, 0).box.y;
+  ASSERT_GT(frame.y + frame.height, messagesTop) << "a case where they would meet";
+  const OverlayImage& image = both.Draw(320, 240, picture, 0);
+  const PixelBox risen = BoundsOf(image, kInk);
+  EXPECT_EQ(risen.width, frame.width);
+  EXPECT_GE(risen.y, picture.y);
+  EXPECT_LE(risen.y + frame.height, messagesTop);
+  for (int x = risen.x; x < risen.x + risen.width; ++x) {
+    ASSERT_EQ(At(image, x, risen.y + frame.height - 1), 0xFF000000u | kInk) << x;
+  }
+}
+
 // The shape of c, as the layer drew it in ink with its top left at x, y, at that multiple.
 bool DrawnAsGlyph(const OverlayImage& image, int x, int y, int multiple, char c) {
   const uint8_t* rows = GlyphRows(static_cast<unsigned char>(c));

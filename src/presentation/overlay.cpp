@@ -299,6 +299,12 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
         room);
   }
 
+  // The panel keeps clear of the messages below it while the picture has the room: on a small
+  // one it rises, as far as the picture's top.
+  if (!panelBox.Empty() && !messagesBox.Empty() && panelBox.y + panelBox.height > messagesBox.y) {
+    panelBox.y = std::max(room.y, messagesBox.y - panelBox.height);
+  }
+
   // Over an output larger than any screen, the panel and the messages far below it would make
   // one box of more pixels than is sensible to hold: then the panel shows alone.
   constexpr int64_t kMostLayerPixels = int64_t{7680} * 4320;
