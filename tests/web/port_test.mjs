@@ -456,3 +456,16 @@ test('F11 takes the page full screen and back, and is kept: the next visit goes 
   await until('full screen at the first key', () => fullscreen(page), patient, page);
   await context.close();
 });
+
+test('the menu holds what the page plays: the title music stops where it is while the menu is open, and goes on after', async () => {
+  const { page, log } = await openGame({ width: 800, height: 600 }, '');
+  const audio = () => page.evaluate(() => ({ playing: Module.wbPlaying, state: Module.wbAudio?.state, held: Module.wbSoundHeld === true }));
+  await until('the title music playing', async () => { const a = await audio(); return a.playing && a.state === 'running'; }, patient, page);
+  await page.keyboard.press('F1');
+  await until('the music held under the menu', async () => { const a = await audio(); return a.held && a.state === 'suspended'; }, patient, page);
+  assert.equal((await audio()).playing, true, 'held, not ended');
+  await page.keyboard.press('Escape');
+  await until('the music going on', async () => { const a = await audio(); return !a.held && a.state === 'running'; }, patient, page);
+  assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
+  await page.close();
+});
