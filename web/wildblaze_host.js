@@ -82,6 +82,13 @@ mergeInto(LibraryManager.library, {
     let cameIn = false;
     window.addEventListener('mouseout', (e) => { if (!e.relatedTarget) cameIn = true; });
     const buttonBits = [1, 4, 2];  // the DOM's buttons bits for buttons 0, 1 and 2
+    // The mouse's buttons the game has down: one let go while the menu is open is let go in
+    // the game as the menu closes, or the game would wait for it for ever.
+    const heldButtons = new Set();
+    const button = (down, which) => {
+      queue.push(down ? 1 : 2, which, 0, 0);
+      if (down) heldButtons.add(which); else heldButtons.delete(which);
+    };
     // A finger puts the pointer where it touches; lifted again soon, it was a tap, and clicks there.
     const touches = new Map();
     let gestureDragged = false;
@@ -109,7 +116,7 @@ mergeInto(LibraryManager.library, {
         queue.push(0, Math.round(e.movementX * scale() * 256), Math.round(e.movementY * scale() * 256), 0);
       }
       // A second button pressed or let go while another is held comes as a move.
-      if (e.button >= 0 && e.button < 3) queue.push((e.buttons & buttonBits[e.button]) ? 1 : 2, e.button, 0, 0);
+      if (e.button >= 0 && e.button < 3) button((e.buttons & buttonBits[e.button]) !== 0, e.button);
     });
     window.addEventListener('pointerdown', (e) => {
       Module.wbResumeAudio();
@@ -139,7 +146,7 @@ mergeInto(LibraryManager.library, {
         try { canvas.setPointerCapture(e.pointerId); } catch (error) {}
       }
       if (mouse(e)) {
-        queue.push(1, e.button, 0, 0);
+        button(true, e.button);
         // Locked, the pointer goes on moving at the page's edges. Browsers grant it on a click.
         if (e.target === canvas && !document.pointerLockElement && !Module.wbReplaySource) {
           try {
@@ -155,7 +162,7 @@ mergeInto(LibraryManager.library, {
     });
     window.addEventListener('pointerup', (e) => {
       if (mouse(e)) {
-        if (e.isPrimary) queue.push(2, e.button, 0, 0);
+        if (e.isPrimary && !Module.wbMenuOpen) button(false, e.button);
         return;
       }
       const touch = touches.get(e.pointerId);
@@ -230,6 +237,14 @@ mergeInto(LibraryManager.library, {
       buttonKeys[e.key] = false;
       queue.push(2, 0, 0, 0);
     });
+    Module.wbLetGoHeld = () => {
+      for (const which of [...heldButtons]) button(false, which);
+      for (const key in buttonKeys) {
+        if (!buttonKeys[key]) continue;
+        buttonKeys[key] = false;
+        queue.push(2, 0, 0, 0);
+      }
+    };
     Module.wbAudio = null;
     Module.wbSource = null;
     Module.wbPlaying = false;
@@ -527,6 +542,7 @@ mergeInto(LibraryManager.library, {
     document.body.classList.toggle('menu-open', Module.wbMenuOpen);
     // The menu is pointed at with the player's own pointer.
     if (Module.wbMenuOpen && document.pointerLockElement) document.exitPointerLock();
+    if (!Module.wbMenuOpen && Module.wbLetGoHeld) Module.wbLetGoHeld();
     if (Module.onMenu) Module.onMenu(Module.wbMenuOpen);
   },
 

@@ -469,3 +469,23 @@ test('the menu holds what the page plays: the title music stops where it is whil
   assert.deepEqual(log.filter((line) => line.startsWith('page error')), []);
   await page.close();
 });
+
+test('a button held as the menu opens and let go under it is let go in the game as the menu closes: the next click is the game\'s', async () => {
+  const viewport = { width: 1024, height: 768 };
+  const { page } = await openGame(viewport, '?mute');
+  const mouse = gameMouse(page, pagePicture(viewport.width, viewport.height));
+  await toMainScreen(page);
+  const start = controlCentre('Start');
+  await mouse.to(start.x, start.y);
+  await page.mouse.down();
+  await until('START taken, its button held', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', patient, page);
+  await page.keyboard.press('F1');
+  await until('the menu open', () => menuOpen(page), patient, page);
+  await page.mouse.up();
+  await page.keyboard.press('Escape');
+  await until('the menu closed', async () => !(await menuOpen(page)), patient, page);
+  await mouse.press('FireCount');
+  await mouse.to(300, 200);
+  await until('the click after the menu counted a fire', async () => (await readCanvas(page)).text(4, 312, 9, 8) === '# FIRES=1', patient, page);
+  await page.close();
+});
