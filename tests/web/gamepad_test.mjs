@@ -48,10 +48,11 @@ async function polls(page, n = 2) {
   await until('the pad read', () => page.evaluate((at) => (Module.wbGamepadReads ?? 0) >= at, from + n), patient, page);
 }
 
-// A press and release. The game's last press ends the game, which reads the pad no more.
+// A press, let go as soon as a poll has seen it (a d-pad held longer than a moment glides),
+// and its release. The game's last press ends the game, which reads the pad no more.
 async function tap(page, button, last = false) {
   await hold(page, button, true);
-  await polls(page);
+  await polls(page, 1);
   await hold(page, button, false);
   if (!last) await polls(page);
 }
