@@ -290,6 +290,21 @@ TEST_F(SdlGamepadTest, StartOpensTheMenuWhereThePadMovesAndChoosesAndTheGameSees
     HeldPress(pad, SDL_CONTROLLER_BUTTON_DPAD_UP);
   }
   ASSERT_EQ(SessionOverlay().Panel().chosen, first);
+  // Held down, the d-pad moves a line at once and then again and again, as a key repeats.
+  pad.Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+  HeldTurn();
+  EXPECT_EQ(SessionOverlay().Panel().chosen, first + 1) << "one line at once";
+  for (int polls = 0; polls < 5000 && SessionOverlay().Panel().chosen < first + 3; ++polls) {
+    SDL_Delay(1);
+    HeldTurn();
+  }
+  EXPECT_GE(SessionOverlay().Panel().chosen, first + 3) << "the held d-pad repeats";
+  pad.Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+  HeldTurn();
+  for (int i = 0; i < 20 && SessionOverlay().Panel().chosen > first; ++i) {
+    HeldPress(pad, SDL_CONTROLLER_BUTTON_DPAD_UP);
+  }
+  ASSERT_EQ(SessionOverlay().Panel().chosen, first);
   // A chooses "continue": the menu closes under the button held, whose release the game never
   // sees either.
   pad.Button(SDL_CONTROLLER_BUTTON_A, true);
