@@ -228,8 +228,12 @@ test('the settings are kept in the browser: a palette chosen is the next visit\'
   await page.keyboard.press('F10');
   await page.keyboard.press('F10');
   await grassIn(page, tritan, 'two palettes on, kept or not');
+  // One line as the page starts (the defaults are used), one at the first change (it is not
+  // kept), none at the second: each said once, in the browser's own words.
   const refusals = log.filter((line) => /settings/.test(line));
-  assert.equal(refusals.filter((line) => /not kept/.test(line)).length, 1, refusals.join('\n'));
+  assert.equal(refusals.length, 2, refusals.join('\n'));
+  assert.match(refusals[0], /the defaults are used/);
+  assert.match(refusals[1], /not kept/);
   assert.ok(refusals.every((line) => /storage is turned off/.test(line)), refusals.join('\n'));
   await refusing.close();
 });
