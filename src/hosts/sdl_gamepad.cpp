@@ -139,12 +139,9 @@ void Button(Pad& pad, uint8_t button, bool down) {
       break;
   }
   if (PortMenuOpen()) {
-    if (!down) {
-      // A button let go that the game saw go down before the menu opened.
-      if (button == SDL_CONTROLLER_BUTTON_A) pad.gameHolds[0] = false;
-      if (button == SDL_CONTROLLER_BUTTON_B) pad.gameHolds[1] = false;
-      return;
-    }
+    // A button the game saw go down and the menu sees let go is owed to the game: it comes up
+    // there once the menu has closed (ReleaseOwed).
+    if (!down) return;
     if (button == SDL_CONTROLLER_BUTTON_A) MoveInPortMenu(MenuMove::Choose);
     if (button == SDL_CONTROLLER_BUTTON_B) MoveInPortMenu(MenuMove::Back);
     if (button == SDL_CONTROLLER_BUTTON_START) ClosePortMenu();
@@ -178,6 +175,17 @@ void Button(Pad& pad, uint8_t button, bool down) {
       break;
     default:
       break;
+  }
+}
+
+// The game's buttons the pad let go while the menu held the game: the game hears nothing then,
+// and would wait for ever on a button down.
+void ReleaseOwed(Pad& pad) {
+  if (pad.gameHolds[0] && !SDL_GameControllerGetButton(pad.controller, SDL_CONTROLLER_BUTTON_A)) {
+    GameButton(pad, 0, false);
+  }
+  if (pad.gameHolds[1] && !SDL_GameControllerGetButton(pad.controller, SDL_CONTROLLER_BUTTON_B)) {
+    GameButton(pad, 1, false);
   }
 }
 
@@ -271,10 +279,11 @@ void PollGamepads() {
     const int y = pad.padY != 0 ? pad.padY : pad.tappedY;
     pad.tappedX = pad.tappedY = 0;
     if (menu) {
-      // Whatever the game was seeing the pad do stops with the menu over it.
-      if (pad.gameHolds[0] || pad.gameHolds[1] || pad.glide.Moving()) LetGoOfTheGame(pad);
+      // The pointer's glide stops with the menu over the game.
+      pad.glide.Stop();
       MoveInMenu(pad, x, y, now);
     } else {
+      ReleaseOwed(pad);
       Glide(pad, x, y, now);
     }
   }

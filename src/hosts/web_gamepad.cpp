@@ -86,9 +86,8 @@ void StepSpeed(int by) {
 // The buttons that went down (pressed) and up (released) since the last poll.
 void Buttons(Pad& pad, unsigned pressed, unsigned released) {
   if (PortMenuOpen()) {
-    // A button let go that the game saw go down before the menu opened.
-    if (released & Bit(kA)) pad.gameHolds[0] = false;
-    if (released & Bit(kB)) pad.gameHolds[1] = false;
+    // A button the game saw go down and the menu sees let go is owed to the game: it comes up
+    // there once the menu has closed.
     if (pressed & Bit(kA)) MoveInPortMenu(MenuMove::Choose);
     if (pressed & Bit(kB)) MoveInPortMenu(MenuMove::Back);
     if (pressed & Bit(kStart)) ClosePortMenu();
@@ -201,10 +200,13 @@ void PollGamepads() {
     const double stickX = std::clamp(read[2] / 32767.0, -1.0, 1.0);
     const double stickY = std::clamp(read[3] / 32767.0, -1.0, 1.0);
     if (PortMenuOpen()) {
-      // Whatever the game was seeing the pad do stops with the menu over it.
-      if (pad.gameHolds[0] || pad.gameHolds[1] || pad.glide.Moving()) LetGoOfTheGame(pad);
+      // The pointer's glide stops with the menu over the game.
+      pad.glide.Stop();
       MoveInMenu(pad, x, y, stickX, stickY, now);
     } else {
+      // The game's buttons the pad let go while the menu held the game, which heard nothing.
+      if (pad.gameHolds[0] && !(buttons & Bit(kA))) GameButton(pad, 0, false);
+      if (pad.gameHolds[1] && !(buttons & Bit(kB))) GameButton(pad, 1, false);
       Glide(pad, x, y, stickX, stickY, now);
     }
   }

@@ -95,6 +95,12 @@ void HostTurn(uint64_t micros = 30000) {
   host::WaitUntil(MachineMicros() + micros);
 }
 
+// While the menu holds the game the session runs no machine time: the host is polled as the
+// session's hold polls it.
+void HeldTurn() {
+  TheHostBackend().PollInput();
+}
+
 // The game's buttons as the driver has them (bit 0 left, bit 1 right).
 unsigned GameButtons() {
   return MouseGetStatus().buttons & 3u;
@@ -210,6 +216,25 @@ TEST_F(SdlGamepadTest, APadPulledOutMidPressLetsGoOfTheButton) {
   EXPECT_EQ(GameButtons(), 1u);
 }
 
+TEST_F(SdlGamepadTest, AButtonLetGoWhileTheMenuHeldTheGameComesUpWhenItCloses) {
+  Start();
+  VirtualPad pad;
+  HostTurn();
+  pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+  HostTurn();
+  ASSERT_EQ(GameButtons(), 1u);
+  // The menu opened by its key over the pad's press, which is let go meanwhile.
+  OpenPortMenu();
+  ASSERT_TRUE(GameHeld());
+  HeldTurn();
+  pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+  HeldTurn();
+  ClosePortMenu();
+  HostTurn();
+  GameButtons();
+  EXPECT_EQ(GameButtons(), 0u) << "the game never waits on a button the pad let go";
+}
+
 TEST_F(SdlGamepadTest, TheShouldersStepTheSpeedDownAndUpAndStopAtTheEnds) {
   Start();
   VirtualPad pad;
@@ -231,12 +256,6 @@ TEST_F(SdlGamepadTest, TheShouldersStepTheSpeedDownAndUpAndStopAtTheEnds) {
   SetSpeedUp(1);
   EXPECT_EQ(GameButtons(), 0u);
   EXPECT_FALSE(KeyboardHasKey());
-}
-
-// While the menu holds the game the session runs no machine time: the host is polled as the
-// session's hold polls it.
-void HeldTurn() {
-  TheHostBackend().PollInput();
 }
 
 void HeldPress(VirtualPad& pad, SDL_GameControllerButton button) {
