@@ -167,6 +167,20 @@ TEST_F(SdlGamepadTest, APadPluggedInAfterTheStartMovesThePointerAByTapAndByStick
   EXPECT_FALSE(KeyboardHasKey()) << "moving is no key";
 }
 
+TEST_F(SdlGamepadTest, APadPluggedInBeforeTheStartWorksFromTheStart) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  {
+    VirtualPad pad;
+    Start();
+    pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+    HostTurn();
+    EXPECT_EQ(GameButtons(), 1u);
+    pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+    HostTurn();
+  }
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
 TEST_F(SdlGamepadTest, AIsTheLeftButtonAndBTheRightWhicheverPadHoldsThem) {
   Start();
   VirtualPad first, second;
