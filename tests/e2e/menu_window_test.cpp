@@ -63,17 +63,23 @@ TEST_F(MenuWindow, F1OpensTheMenuAndNothingReachesTheGameUntilEscOrAClickOffItCl
   const std::vector<uint32_t> title = TitleAsShown();
   ASSERT_TRUE(TitleStays(game, title)) << "the title, waiting for a key";
 
-  // Open, keys and text for the menu, Esc; open, a click off the panel. The speed key after
-  // them shows in the window's title once every one of them has been taken.
+  // Open, keys and text for the menu, Esc. A speed key after them shows in the window's title
+  // once every one of them has been taken; the title then shows whole again (the menu's panel
+  // and the speed's message gone), still waiting for its key.
   game.Key("F1");
   game.Key("a space Down Up Left Escape");
-  game.Key("F1");
-  game.MovePointer(600, 20);
-  game.Click(600, 20);
   game.Key("F9");
   ASSERT_FALSE(game.WaitForWindow(e2e::kPatientSeconds, "^WILDBLAZE 2.0 - 16x$").empty());
   EXPECT_TRUE(TitleStays(game, title))
-      << "a key or a click reached the title through the menu, or the menu stayed open";
+      << "a key reached the title through the menu, or Esc left the menu open";
+  // Open, a click off the panel.
+  game.Key("F1");
+  game.MovePointer(600, 20);
+  game.Click(600, 20);
+  game.Key("F5");
+  ASSERT_FALSE(game.WaitForWindow(e2e::kPatientSeconds, "^WILDBLAZE 2.0$").empty());
+  EXPECT_TRUE(TitleStays(game, title))
+      << "the click reached the title through the menu, or left the menu open";
 
   game.Key("space");
   EXPECT_TRUE(WaitFor([&] {

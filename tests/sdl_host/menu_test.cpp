@@ -361,6 +361,9 @@ TEST_F(MenuTest, AnEndingSignalWhileTheMenuIsOpenEndsTheGameAsItWouldUnheld) {
     PushKey(SDLK_F1);
     std::thread([] {
       if (WaitUntilHeld([] { return PortMenuOpen(); })) std::raise(SIGTERM);
+      // A hold the signal never ends fails here rather than hang.
+      std::this_thread::sleep_for(std::chrono::seconds(20));
+      std::_Exit(7);
     }).detach();
     for (int point = 0; point < 100; ++point) host::WaitUntil(MachineMicros() + 20000);
     std::fprintf(stderr, "still running\n");
