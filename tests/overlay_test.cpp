@@ -405,6 +405,23 @@ TEST(OverlayLetters, APanelTooWideForTheMultipleTakesASmallerOne) {
   EXPECT_TRUE(DrawnAsGlyph(wide.Image(), wideInk.x + 18, wideInk.y + 14, 2, 'T'));
 }
 
+TEST(OverlayLetters, AMessageTooLongForTheLineGoesOnBelowInLettersOfTheSameSize) {
+  // At 1280 x 960 letters are two pixels: 78 of them fit a line. The cause of a game not being
+  // recorded can be a long path; its words go on over a second strip, never smaller.
+  Overlay layer = Layer();
+  const std::string first(60, 'A'), second(50, 'B');
+  layer.Say(first + " " + second, 0);
+  const PictureRect picture = FillPicture(1280, 960);
+  const OverlayImage& image = layer.Draw(1280, 960, picture, 0);
+  EXPECT_TRUE(Inside(image.box, picture));
+  // Two strips, each a letter's room either side of its own words.
+  EXPECT_EQ(StripWidths(image), (std::vector<int>{62 * 16, 52 * 16}));
+  // The first strip's first letter at the multiple the picture's size gives: a letter in from
+  // the strip's left, two of its pixels down from its top.
+  const int left = image.box.x + (image.box.width - 62 * 16) / 2 + 16;
+  EXPECT_TRUE(DrawnAsGlyph(image, left, image.box.y + 4, 2, 'A'));
+}
+
 TEST(OverlayLetters, ALineTooLongEvenForOnePixelLettersEndsInDots) {
   // The smallest window: a line of 120 letters cannot fit, and loses its end to "...".
   Overlay layer = Layer();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "machine/font8x8.h"
 
@@ -54,6 +55,22 @@ std::string Printable(const std::string& text) {
 
 int Chars(const std::string& text) {
   return static_cast<int>(text.size());
+}
+
+// The text in lines of at most `width` letters, broken at spaces where it has them (a word
+// longer than a line is broken inside it).
+std::vector<std::string> Wrapped(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (text.size() - start > static_cast<size_t>(width)) {
+    size_t end = text.rfind(' ', start + static_cast<size_t>(width));
+    if (end == std::string::npos || end <= start) end = start + static_cast<size_t>(width);
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+    while (start < text.size() && text[start] == ' ') ++start;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
 }
 
 // A text cut to at most `room` letters, its end shown cut by "...".
@@ -247,8 +264,19 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
     line.text = Printable(line.text);
     line.value = Printable(line.value);
   }
-  std::vector<std::string> texts;
-  for (const Message& message : messages_) texts.push_back(Printable(message.text));
+  // A message too long for the picture at the letters' own size goes on over more strips,
+  // broken between words, rather than in letters too small to read.
+  struct Strip {
+    std::string text;
+    int level;
+  };
+  std::vector<Strip> strips;
+  const int wrapAt = std::max(room.width / (kGlyph * base) - 2, 16);
+  for (size_t i = 0; i < messages_.size(); ++i) {
+    for (std::string& part : Wrapped(Printable(messages_[i].text), wrapAt)) {
+      strips.push_back({std::move(part), drawn_.levels[i]});
+    }
+  }
 
   // The panel: the largest multiple up to the base at which all of it fits.
   PixelBox panelBox;
@@ -283,8 +311,8 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
   int messageMultiple = base, messageChars = 0;
   if (!messages_.empty()) {
     int chars = 0;
-    for (const std::string& text : texts) chars = std::max(chars, Chars(text));
-    const int count = static_cast<int>(messages_.size());
+    for (const Strip& strip : strips) chars = std::max(chars, Chars(strip.text));
+    const int count = static_cast<int>(strips.size());
     while (messageMultiple > 1 && ((chars + 2) * kGlyph * messageMultiple > room.width ||
                                    count * kMessageRows * messageMultiple > room.height)) {
       --messageMultiple;
@@ -352,9 +380,9 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
   if (!messagesBox.Empty()) {
     const int m = messageMultiple;
     int y = messagesBox.y;
-    for (size_t i = 0; i < messages_.size(); ++i) {
-      const std::string text = Cut(texts[i], messageChars);
-      const int level = drawn_.levels[i];
+    for (const Strip& strip : strips) {
+      const std::string text = Cut(strip.text, messageChars);
+      const int level = strip.level;
       const int width = (Chars(text) + 2) * kGlyph * m;
       const int x = messagesBox.x + (messagesBox.width - width) / 2;
       canvas.Fill({x, y, width, kMessageRows * m},
