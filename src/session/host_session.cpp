@@ -334,7 +334,7 @@ PortSettings HostBackend::LoadSettings(const LaunchSettings& settings, bool& dam
 
 bool HostBackend::SaveSettings(const PortSettings& kept, bool damaged, std::string& error) {
   if (session.settings.settingsPath.empty()) {
-    error = "there is no folder to keep settings in";
+    error = "this run keeps no settings (--no-settings, or no home folder to keep them in)";
     return false;
   }
   return SavePortSettings(session.settings.settingsPath, kept, damaged, error);
