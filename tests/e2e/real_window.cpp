@@ -103,6 +103,17 @@ GameProcess::GameProcess(const VirtualDisplay& display,
   char home[] = "/tmp/wildblaze-e2e-home-XXXXXX";
   if (mkdtemp(home) != nullptr) dataHome_ = home;
   std::vector<char*> argv = {const_cast<char*>(WILDBLAZE_EXECUTABLE)};
+  // A display with no window manager hands the focus to whatever the pointer is over, so a
+  // pointer the game itself puts back can take the focus away and hold the game; the tests of
+  // that pause give their own setting.
+  static const std::string kNoFocusPause[] = {"--pause-on-focus-loss", "off"};
+  bool focusGiven = false;
+  for (const std::string& option : options) focusGiven |= option == kNoFocusPause[0];
+  if (!focusGiven) {
+    for (const std::string& option : kNoFocusPause) {
+      argv.push_back(const_cast<char*>(option.c_str()));
+    }
+  }
   for (const std::string& option : options) argv.push_back(const_cast<char*>(option.c_str()));
   argv.push_back(nullptr);
   pid_ = fork();
