@@ -13,6 +13,11 @@ targets=$(ls fuzz/*_fuzz.cpp 2>/dev/null | xargs -rn1 basename | sed 's/\.cpp$//
 CC=clang CXX=clang++ cmake -S . -B "$build" -DWILDBLAZE_FUZZ=ON -DBUILD_TESTING=OFF \
   -DWILDBLAZE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs" --target $targets
+# Freed memory the address checker holds back to catch a use after free is kept to 64 MB: a reader
+# that allocates a whole picture per input, run a hundred thousand times a second, otherwise
+# grows the held-back memory past libFuzzer's 2 GB limit within a minute while its live heap
+# stays a few MB, and the run fails as out of memory with nothing wrong.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=64"
 # The targets run side by side, one process each, so the wall time is one budget, not one a target.
 pids=()
 for target in $targets; do
