@@ -4,13 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
-#include "hosts/headless.h"
 #include "tests/e2e/real_window.h"
-#include "title/pcx_reader.h"
 
 namespace {
 
@@ -22,35 +18,10 @@ class MenuWindow : public ::testing::Test {
   e2e::VirtualDisplay display;
 };
 
-// The title picture as the window must show it, decoded by the game's own reader headless.
-std::vector<uint32_t> TitleAsShown() {
-  headless::Start();
-  const fs::path previous = fs::current_path();
-  fs::current_path(WILDBLAZE_DATA_DIR);
-  ShowPicture("wb2ksw.pcx");
-  fs::current_path(previous);
-  const headless::Frame frame = headless::CaptureFrame();
-  std::vector<uint32_t> colours(frame.pixels.size());
-  for (size_t i = 0; i < colours.size(); ++i) colours[i] = frame.colours[frame.pixels[i]];
-  return colours;
-}
-
-// Polls the window until done; false after the limit.
-template <typename Done>
-bool WaitFor(Done done) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(e2e::kPatientSeconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 // The title, whole and with nothing over it, in ten looks in a row.
 bool TitleStays(e2e::GameProcess& game, const std::vector<uint32_t>& title) {
   int looks = 0;
-  return WaitFor([&] {
+  return e2e::PollUntil([&] {
            looks = game.ScreenshotColours() == title ? looks + 1 : 0;
            return looks == 10 || !game.Running();
          }) &&
@@ -60,7 +31,7 @@ bool TitleStays(e2e::GameProcess& game, const std::vector<uint32_t>& title) {
 TEST_F(MenuWindow, F1OpensTheMenuAndNothingReachesTheGameUntilEscOrAClickOffItClosesIt) {
   e2e::GameProcess game(display);
   ASSERT_FALSE(game.WaitForWindow().empty());
-  const std::vector<uint32_t> title = TitleAsShown();
+  const std::vector<uint32_t> title = e2e::TitleAsShown();
   ASSERT_TRUE(TitleStays(game, title)) << "the title, waiting for a key";
 
   // Open, keys and text for the menu, Esc. A speed key after them shows in the window's title
@@ -82,7 +53,7 @@ TEST_F(MenuWindow, F1OpensTheMenuAndNothingReachesTheGameUntilEscOrAClickOffItCl
       << "the click reached the title through the menu, or left the menu open";
 
   game.Key("space");
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(e2e::PollUntil([&] {
     const std::vector<uint8_t> screen = game.Screenshot();
     return screen.size() == 640u * 350u && std::count(screen.begin(), screen.end(), 255) == 0;
   })) << "with the menu closed, a key ends the title";
@@ -100,7 +71,7 @@ TEST_F(MenuWindow, AKeptGameChosenInTheMenuIsWatchedInAWindowOfItsOwn) {
   {
     e2e::GameProcess game(display, {{"XDG_DATA_HOME", data.string()}});
     ASSERT_FALSE(game.WaitForWindow().empty());
-    ASSERT_TRUE(TitleStays(game, TitleAsShown()));
+    ASSERT_TRUE(TitleStays(game, e2e::TitleAsShown()));
     game.Key("F1");
     // The last line of the menu's first page, then its first replay.
     for (int line = 0; line < 11; ++line) game.Key("Down");

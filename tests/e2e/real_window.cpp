@@ -22,6 +22,7 @@
 #include "tests/e2e/x_screen.h"
 #include "tests/harness/aim.h"
 #include "tests/picture_text.h"
+#include "title/pcx_reader.h"
 
 namespace e2e {
 namespace {
@@ -423,6 +424,27 @@ std::vector<uint8_t> GameProcess::Screenshot() {
     }
   }
   return indices;
+}
+
+bool PollUntil(const std::function<bool()>& done, int timeoutSeconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+std::vector<uint32_t> TitleAsShown() {
+  headless::Start();
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(WILDBLAZE_DATA_DIR);
+  ShowPicture("wb2ksw.pcx");
+  std::filesystem::current_path(previous);
+  const headless::Frame frame = headless::CaptureFrame();
+  std::vector<uint32_t> colours(frame.pixels.size());
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = frame.colours[frame.pixels[i]];
+  return colours;
 }
 
 }  // namespace e2e

@@ -138,6 +138,13 @@ bool MainScreenShown(const Picture& screen);
 // Gets past the title picture (a key ends it) to the main screen; false when it never showed.
 bool WaitForMainScreen(GameProcess& game, int timeoutSeconds = kPatientSeconds);
 
+// Asks done every tenth of a second until it is true; false after timeoutSeconds.
+bool PollUntil(const std::function<bool()>& done, int timeoutSeconds = kPatientSeconds);
+
+// The title picture as the window must show it, decoded by the game's own reader on the
+// headless host.
+std::vector<uint32_t> TitleAsShown();
+
 // From the main screen: START, one fire, RANDOM, GO, until the fire burns into the clock's
 // second minute; an empty string, or the step that never showed what it should.
 std::string StartOneRandomFireIntoItsSecondMinute(GameProcess& game);

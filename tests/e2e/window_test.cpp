@@ -2,13 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
-#include "hosts/headless.h"
 #include "tests/e2e/real_window.h"
-#include "title/pcx_reader.h"
 
 namespace {
 
@@ -20,31 +16,6 @@ class RealWindow : public ::testing::Test {
   e2e::VirtualDisplay display;
 };
 
-// The title picture as the window must show it, decoded by the game's own reader headless.
-std::vector<uint32_t> TitleAsShown() {
-  headless::Start();
-  const fs::path previous = fs::current_path();
-  fs::current_path(WILDBLAZE_DATA_DIR);
-  ShowPicture("wb2ksw.pcx");
-  fs::current_path(previous);
-  const headless::Frame frame = headless::CaptureFrame();
-  std::vector<uint32_t> colours(frame.pixels.size());
-  for (size_t i = 0; i < colours.size(); ++i) colours[i] = frame.colours[frame.pixels[i]];
-  return colours;
-}
-
-// Polls the window until its picture satisfies done; false after the limit.
-template <typename Done>
-bool WaitForPicture(Done done) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(e2e::kPatientSeconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 TEST_F(RealWindow, ShowsTheTitleAtFourByThreeUntilAKeyThenTheGraphicsScreen) {
   e2e::GameProcess game(display);
   ASSERT_FALSE(game.WaitForWindow().empty()) << "no window titled WILDBLAZE 2.0";
@@ -55,15 +26,15 @@ TEST_F(RealWindow, ShowsTheTitleAtFourByThreeUntilAKeyThenTheGraphicsScreen) {
   // The picture flashes up once as it is decoded, then goes black and fades in over a second
   // (longer on a loaded machine, whose window shows fewer frames a second); then it stays: the
   // title in every one of twenty looks in a row, two seconds or more.
-  const std::vector<uint32_t> title = TitleAsShown();
+  const std::vector<uint32_t> title = e2e::TitleAsShown();
   int looksInARow = 0;
-  EXPECT_TRUE(WaitForPicture([&] {
+  EXPECT_TRUE(e2e::PollUntil([&] {
     looksInARow = game.ScreenshotColours() == title ? looksInARow + 1 : 0;
     return looksInARow == 20;
   })) << "the title, in its own colours, until a key";
 
   game.Key("space");
-  EXPECT_TRUE(WaitForPicture([&] {
+  EXPECT_TRUE(e2e::PollUntil([&] {
     const std::vector<uint8_t> screen = game.Screenshot();
     return screen.size() == 640u * 350u && std::count(screen.begin(), screen.end(), 255) == 0;
   })) << "after the fade-out every pixel shows one of the 16 colours of the graphics screen";
@@ -83,8 +54,8 @@ TEST_F(RealWindow, TheCloseButtonEndsTheProgramAtOnceEvenOnTheTitle) {
   e2e::GameProcess game(display);
   ASSERT_FALSE(game.WaitForWindow().empty());
   // Once, while the title picture waits for its key: Ctrl-Q there would only end the title.
-  const std::vector<uint32_t> title = TitleAsShown();
-  ASSERT_TRUE(WaitForPicture([&] { return game.ScreenshotColours() == title; }));
+  const std::vector<uint32_t> title = e2e::TitleAsShown();
+  ASSERT_TRUE(e2e::PollUntil([&] { return game.ScreenshotColours() == title; }));
   game.PressCloseButton();
   const std::optional<int> code = game.WaitForExit();
   ASSERT_TRUE(code.has_value()) << "still running after the close button";
