@@ -28,14 +28,7 @@ using sdl_host_test::Slurp;
 
 // A key pressed on the window, and the host's turn to take it.
 void PressKey(SDL_Keycode key) {
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.state = SDL_PRESSED;
-  event.key.keysym.sym = key;
-  SDL_PushEvent(&event);
-  event.type = SDL_KEYUP;
-  event.key.state = SDL_RELEASED;
-  SDL_PushEvent(&event);
+  sdl_host_test::PushKey(key);
   host::WaitUntil(MachineMicros() + 20000);
 }
 

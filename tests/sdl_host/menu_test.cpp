@@ -41,16 +41,7 @@ SDL_Window* TheWindow() {
   return window;
 }
 
-void PushKey(SDL_Keycode key) {
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.state = SDL_PRESSED;
-  event.key.keysym.sym = key;
-  SDL_PushEvent(&event);
-  event.type = SDL_KEYUP;
-  event.key.state = SDL_RELEASED;
-  SDL_PushEvent(&event);
-}
+using sdl_host_test::PushKey;
 
 void PushText(const char* text) {
   SDL_Event event{};
@@ -323,7 +314,9 @@ TEST_F(MenuTest, AGameHeldAnyNumberOfTimesRecordsWhatItWouldNeverHeld) {
     host::WaitUntil(start + 50000 * (std::size(inputs) + 1));
     FinishRecording(0);
     host::Stop();
-    if (held) EXPECT_EQ(holds, static_cast<int>(std::size(inputs)));
+    if (held) {
+      EXPECT_EQ(holds, static_cast<int>(std::size(inputs)));
+    }
     Replay replay;
     std::string error;
     EXPECT_TRUE(ReadReplayFile(path.string(), replay, error)) << error;

@@ -2,6 +2,7 @@
 // side), and what the host writes to standard output and standard error meanwhile.
 #pragma once
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -51,6 +52,18 @@ inline Said Capture(const fs::path& folder, const std::function<void()>& action)
   fs::remove(folder / "out.txt");
   fs::remove(folder / "err.txt");
   return said;
+}
+
+// A key pressed and let go on the window, queued for the host's next look at its events.
+inline void PushKey(SDL_Keycode key) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.sym = key;
+  SDL_PushEvent(&event);
+  event.type = SDL_KEYUP;
+  event.key.state = SDL_RELEASED;
+  SDL_PushEvent(&event);
 }
 
 class SdlHostTest : public ::testing::Test {
