@@ -25,26 +25,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Contents;
+using testing_support::Names;
+using testing_support::Put;
 using testing_support::TempFolder;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void Put(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 // Settings far from the defaults in every value, so that a setting read into the wrong place,
 // or not read at all, shows.

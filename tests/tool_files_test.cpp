@@ -18,6 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Contents;
+using testing_support::Names;
 using testing_support::TempFolder;
 
 const std::string kData = std::string(WILDBLAZE_SOURCE_DIR) + "/data";
@@ -42,22 +44,8 @@ Ran RunTool(const TempFolder& folder, const std::string& command, const std::str
   return ran;
 }
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool OneLine(const std::string& said) {
   return !said.empty() && said.back() == '\n' && said.find('\n') == said.size() - 1;
-}
-
-// The names in folder (which the tests keep for their own files alone).
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 TEST(ToolFilesTest, InputsThatAreNoFilesAreRefusedAtOnceInOneLine) {
