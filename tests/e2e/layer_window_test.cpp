@@ -30,6 +30,18 @@ bool WaitForWindow(e2e::GameProcess& game,
   return false;
 }
 
+// As WaitForWindow, once past the title: a key pressed while the title is still coming up is
+// flushed with the others, so it is pressed again at each look until the window is done. A
+// letter, which the main screen reads as nothing (Space would be the left button).
+bool WaitPastTitle(e2e::GameProcess& game,
+                   const std::function<bool(const std::vector<uint32_t>&, int, int)>& done) {
+  return WaitForWindow(game, [&](const std::vector<uint32_t>& pixels, int width, int height) {
+    if (done(pixels, width, height)) return true;
+    game.Key("x");
+    return false;
+  });
+}
+
 // The lowest eighth of the window, where messages are said.
 std::vector<uint32_t> Foot(const std::vector<uint32_t>& pixels, int width, int height) {
   return {pixels.begin() + static_cast<std::ptrdiff_t>(height - height / 8) * width,
@@ -78,8 +90,7 @@ TEST(LayerWindow, WholeMultiplesLeaveBarsRoundUnmixedColoursAndSmoothMixesThem) 
     e2e::GameProcess game(display, {}, WILDBLAZE_DATA_DIR,
                           {"--window", "1200x900", "--picture", "whole"});
     ASSERT_FALSE(game.WaitForWindow().empty());
-    game.Key("space");
-    EXPECT_TRUE(WaitForWindow(game, [&](const std::vector<uint32_t>& pixels, int w, int h) {
+    EXPECT_TRUE(WaitPastTitle(game, [&](const std::vector<uint32_t>& pixels, int w, int h) {
       if (w != 1200 || h != 900) return false;
       int barsLit = 0, pictureLit = 0;
       std::set<uint32_t> colours;
@@ -103,8 +114,7 @@ TEST(LayerWindow, WholeMultiplesLeaveBarsRoundUnmixedColoursAndSmoothMixesThem) 
     e2e::GameProcess game(display, {}, WILDBLAZE_DATA_DIR,
                           {"--window", "1200x900", "--picture", "smooth"});
     ASSERT_FALSE(game.WaitForWindow().empty());
-    game.Key("space");
-    EXPECT_TRUE(WaitForWindow(game, [&](const std::vector<uint32_t>& pixels, int w, int h) {
+    EXPECT_TRUE(WaitPastTitle(game, [&](const std::vector<uint32_t>& pixels, int w, int h) {
       std::set<uint32_t> colours(pixels.begin(), pixels.end());
       // The main screen's map reaches the window's corners: no bars.
       return w == 1200 && h == 900 && pixels[5 * w + 5] != 0 &&
