@@ -207,3 +207,7 @@ void PowerOnMouse() {
   driver.present = present;
   std::memcpy(driver.masks, kDefaultMasks, sizeof driver.masks);
 }
+
+bool MouseButtonsBusy() {
+  return (driver.held | driver.pressed) != 0;
+}

@@ -51,3 +51,6 @@ struct MouseRangeBox {
 };
 MouseRangeBox MouseRange();
 int MouseVisibilityLevel();
+// A button is down now, or went down since the game last read the buttons; asks the host for
+// nothing and changes nothing.
+bool MouseButtonsBusy();

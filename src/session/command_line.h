@@ -19,6 +19,17 @@ struct LaunchSettings {
   std::string replayPath;    // play this replay instead of the player's input
   bool windowless = false;   // with a replay: no window, as fast as the machine can go
   std::string screenshot;    // with a windowless replay: the last screen as PNG
+  // --continue [FILE]: play this kept game at full speed to where it was left, then the player
+  // plays on; "" with continueGame: the newest kept game that can be continued.
+  bool continueGame = false;
+  std::string continuePath;
+  // --at H:MM with a replay: go at once to that simulated minute (since GO) and hold there.
+  bool seekAt = false;
+  uint32_t seekMinute = 0;
+  // --load FILE: start from this saved game rather than the title.
+  std::string loadPath;
+  // Where the menu's save slots are kept; empty: no slots.
+  std::string saveFolder;
   uint32_t clockReadsPerSecond = 0;  // 0: the default machine
   // BLASTER in the emulated machine's environment: a sound card by default, as the machines
   // of the time announced theirs in their start-up files; the host's own BLASTER wins, and an

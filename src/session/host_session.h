@@ -139,6 +139,22 @@ class HostBackend {
   virtual std::vector<std::string> LastReplays();
   virtual void WatchReplay(const std::string& name);
 
+  // --- Saves and continuing (session/game_moves.cpp) ---
+
+  // The menu's save slots: by default the files of settings.saveFolder; the page keeps them in
+  // its storage. Read: false with error "" for a slot never used.
+  virtual bool WriteSaveSlot(int slot, const std::vector<uint8_t>& bytes, std::string& error);
+  virtual bool ReadSaveSlot(int slot, std::vector<uint8_t>& bytes, std::string& error);
+  // The newest kept game that was left after GO, for the title's offer: true with its path (a
+  // name the host knows it by) and the replay read; by default from the folder of last games.
+  virtual bool KeptGameToContinue(std::string& path, Replay& replay);
+  // A game handed over by other means to be continued, not watched (the page's stored game):
+  // true with it read.
+  virtual bool TakeGivenContinue(Replay& /*replay*/) { return false; }
+  // Starts the program again on path, continuing it (the window: this program with
+  // --continue FILE in its place; the page: loads again on it).
+  virtual void StartAgainContinuing(const std::string& path);
+
   // A virtual host's next scripted input: its machine time; false when the script has no more.
   virtual bool NextInputAt(uint64_t& /*machineMicros*/) { return false; }
   // A virtual wait is about to pass machine time to machineMicros (a test's limit is checked).
@@ -200,6 +216,54 @@ std::string SessionTitle();
 // The viewer of a replay stops watching it (its close button, Ctrl-Q): the program ends with 0,
 // or by the signal that ended it.
 [[noreturn]] void StopWatching();
+
+// --- Saves, continuing, seeking and taking over (session/game_moves.cpp) ---
+//
+// Each takes effect at the program's next rest (machine/machine_state.h), where the whole
+// state is in variables; what it did, or why not, is said on the layer (SayOnScreen).
+
+// Saves the game into a slot of the menu (1..kSaveSlots), or refuses why (before GO, no
+// folder to keep saves in, a disk that is full).
+void SaveToSlot(int slot);
+// Puts the slot's game in place of this one, whose recording ends where it was left; the
+// loaded game is recorded from its state on. A damaged save, or one of another version: one
+// line, nothing changed.
+void LoadFromSlot(int slot);
+struct SaveSlot {
+  bool used = false;
+  std::string savedAt;  // as people read it
+  GameClock clock;
+};
+std::vector<SaveSlot> SaveSlots();
+
+// Watching a replay in the window or on the page: held at a moment, stepped, sought, taken over.
+struct ReplayTimeline {
+  bool shown = false;  // a replay is being watched
+  bool paused = false;
+  bool seeking = false;         // playing at full speed towards a sought minute
+  uint32_t minute = 0;          // simulated minutes since GO, now
+  uint32_t lastMinute = 0;      // the recording's last simulated minute
+  std::vector<uint32_t> marks;  // the minutes checkpoints were made at
+};
+ReplayTimeline Timeline();
+void PauseReplay(bool paused);
+// Plays on to the next simulated minute and holds there.
+void StepReplay();
+// Goes to the simulated minute (from the nearest checkpoint before it, at full speed) and
+// holds there; a minute past the recording's last: said, nothing changed.
+void SeekReplay(uint32_t minute);
+// From this moment the player plays: the replay so far begins a new recording.
+void TakeOver();
+// A kept game that can be continued (left after GO in any way): where it was left.
+struct ContinueOffer {
+  bool offered = false;
+  std::string path;
+  std::string when;  // the date it was played, as people read it
+  GameClock clock;   // the simulated time it was left at
+};
+ContinueOffer OfferedContinue();
+// The player takes the offer: the program starts again on it (--continue FILE).
+void TakeContinueOffer();
 
 // --- A virtual host's session ---
 

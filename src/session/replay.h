@@ -64,6 +64,9 @@ struct RecordedMinute {
 // record as the recording machine laid it out; format 4 keeps that of its values, which is the
 // same on every machine (docs/replay_format.md).
 constexpr uint16_t kReplayFormat = 4;
+// What a replay that starts from a state, or that was taken over, is written as; one of neither
+// stays format 4, so that every replay an older build can play is still written for it.
+constexpr uint16_t kReplayFormatFromState = 5;
 
 struct Replay {
   // The format of the file it was read from: it says which state digest its records hold.
@@ -90,6 +93,16 @@ struct Replay {
   int32_t exitCode = 0;
   uint64_t screenDigest = 0;
   uint64_t stateDigest = 0;
+  // Format 5 only. A game that went on from a saved state: the state it starts from, whole
+  // (machine/machine_state.h), and its digest; it is put in place at the program's first rest,
+  // and the inputs' points count on from the state's. Empty: the game starts at power-on.
+  std::vector<uint8_t> startState;
+  uint64_t startStateDigest = 0;
+  // Format 5 only. A game continued or taken over from another's replay: the point, and the
+  // game's clock there, from which the player played on (the inputs before it are the other's).
+  bool takenOver = false;
+  uint64_t takenOverPoint = 0;
+  GameClock takenOverClock;
 };
 
 // The version of the game a replay belongs to; another version may play differently.
@@ -137,6 +150,23 @@ void SetRecordingSayer(void (*say)(const std::string& line));
 // The one line that says a game is not recorded, and why, handed to that sayer.
 void SayNotRecorded(const std::string& why);
 
+// The recording of a game that goes on from another's (continued, or taken over from a replay
+// being watched): the new file at path begins with begun's header, and its inputs and minutes
+// up to and including point; everything after is the player's. Call at a rest of the program,
+// when the game stands where begun stood at point.
+bool StartRecordingFrom(const Replay& begun, uint64_t point, const std::string& path,
+                        std::string& error);
+bool StartRecordingFromNew(const Replay& begun, uint64_t point, const std::string& folder,
+                           const std::string& stem, std::string& error);
+// The recording of a game that goes on from a state put in place at this rest (a save
+// loaded): the file starts from that state (format 5), and its inputs count on from here.
+bool StartRecordingFromState(const std::vector<uint8_t>& state, const std::string& path,
+                             std::string& error);
+bool StartRecordingFromStateNew(const std::vector<uint8_t>& state, const std::string& folder,
+                                const std::string& stem, std::string& error);
+// The replay the recording has made so far, as if it ended here (to take over, to save).
+Replay RecordedSoFar();
+
 // --- Playing back ---
 
 // Reads and checks a replay file. On failure, a one-line reason.
@@ -156,6 +186,11 @@ void SetReplayEnvironment(const Replay& replay);
 bool Replaying();
 // The replay's events of this input point reach the machine (those of later points wait).
 void DeliverReplayedInput();
+// Goes on playing the current replay from the state put in place at this rest: its next event
+// is the first after point (seeking back to a checkpoint, or forward past one).
+void ReplayResumeAfter(uint64_t point);
+// The replay stops driving the machine: from now on the host's devices do (taken over).
+void StopReplay();
 // The machine time at which the next event of this point comes; false when none comes here.
 bool ReplayInputDueHere(uint64_t& machineMicros);
 // The whole replay has been given and the program ended where its recording did.

@@ -205,3 +205,8 @@ void ReplayWaitForInput(uint64_t deadlineMicros) {
   PassMachineTimeTo(arrival);
   DeliverReplayedInput();
 }
+
+// (Being built.)
+void ReplayResumeAfter(uint64_t) {}
+
+void StopReplay() {}

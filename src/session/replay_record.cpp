@@ -289,3 +289,31 @@ uint64_t StateDigest() {
   }
   return stateDigest != nullptr ? stateDigest() : 0;
 }
+
+// (Being built.)
+bool StartRecordingFrom(const Replay&, uint64_t, const std::string& path, std::string& error) {
+  error = "cannot write " + path + ": not yet";
+  return false;
+}
+
+bool StartRecordingFromNew(const Replay&, uint64_t, const std::string& folder, const std::string&,
+                           std::string& error) {
+  error = "cannot write in " + folder + ": not yet";
+  return false;
+}
+
+bool StartRecordingFromState(const std::vector<uint8_t>&, const std::string& path,
+                             std::string& error) {
+  error = "cannot write " + path + ": not yet";
+  return false;
+}
+
+bool StartRecordingFromStateNew(const std::vector<uint8_t>&, const std::string& folder,
+                                const std::string&, std::string& error) {
+  error = "cannot write in " + folder + ": not yet";
+  return false;
+}
+
+Replay RecordedSoFar() {
+  return {};
+}

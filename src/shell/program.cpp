@@ -10,6 +10,8 @@
 #include "fire/spread.h"
 #include "machine/clock.h"
 #include "machine/graphics.h"
+#include "machine/machine_state.h"
+#include "machine/mouse.h"
 #include "machine/system.h"
 #include "panels/wind_panel.h"
 #include "shell/dispatch.h"
@@ -118,10 +120,24 @@ void ShutDown() {
   EndProgram(0, (game.mapMissing ? "Program terminated - Map file missing\n" : "") + report);
 }
 
+bool GameInPlay() {
+  return game.simulationStarted && !game.exitConfirmPending && !game.newConfirmPending &&
+         !game.exitRequested && !game.mapMissing && !MouseButtonsBusy();
+}
+
 void RunProgram() {
-  StartUp();
+  // A game that starts from a saved state opens its screen as the game does; the state put in
+  // place at the first rest then holds everything the title and the start-up would have made.
+  if (ProgramStartsFromState()) {
+    OpenGameScreen();
+  } else {
+    StartUp();
+  }
   do {
-    MainLoopPass();
-  } while (!game.exitRequested && !game.mapMissing);
+    do {
+      ProgramAtRest();
+      MainLoopPass();
+    } while (!game.exitRequested && !game.mapMissing);
+  } while (ProgramGoesOn());
   ShutDown();
 }

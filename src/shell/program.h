@@ -15,5 +15,8 @@ void OpenGameScreen();
 unsigned AllocateSpriteBuffers();
 // One pass of the main loop.
 void MainLoopPass();
+// A game is in play: after GO, no question asked, no button held down (a continued game goes
+// on from the last moment this was so).
+bool GameInPlay();
 // Shut-down after the loop; ends the program.
 [[noreturn]] void ShutDown();
