@@ -41,6 +41,17 @@ struct WhatIfFigures {
   std::vector<int32_t> acresBurned;     // one a run
   std::vector<int32_t> structuresLost;  // one a run
   IndexedImage picture;                 // where the runs burned, with its legend; may be empty
+  // Each run's acres burned at each minute since GO (a row a minute, as far as it burned), for
+  // the chart's median and central band.
+  std::vector<std::vector<int32_t>> acresByMinute;
+  // The same fire without the player's orders: the game's own start, wind and random draws,
+  // the crews and tankers left at home. sameFireRan false: it could not be burned (why).
+  bool sameFireRan = false;
+  std::string sameFireWhy;
+  int32_t sameFireAcres = 0;
+  int32_t sameFireStructures = 0;
+  std::vector<int32_t> sameFireAcresByMinute;
+  IndexedImage sameFireScar;  // the map where that fire burned
 };
 
 // What only the part still waiting for its runs holds.
