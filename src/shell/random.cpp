@@ -32,6 +32,14 @@ void ResetRandom() {
   state = kProgramStartState;
 }
 
+uint64_t RandomState() {
+  return state;
+}
+
+void SetRandomState(uint64_t value) {
+  state = value;
+}
+
 void Randomize() {
   const DosTime time = DosGetTime();
   SeedRandom(((static_cast<uint64_t>(time.hour) * 60 + time.minute) * 60 + time.second) * 100 +
