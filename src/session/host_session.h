@@ -154,6 +154,10 @@ class HostBackend {
   // Starts the program again on path, continuing it (the window: this program with
   // --continue FILE in its place; the page: loads again on it).
   virtual void StartAgainContinuing(const std::string& path);
+  // The file the recording of a game that goes on from another's (continued, taken over) or
+  // from a loaded state is written to: "" for a new name in the folder of the last games; the
+  // page records every game into one file of its own, which it hands to its storage.
+  virtual std::string RecordingFromPath() { return ""; }
 
   // A virtual host's next scripted input: its machine time; false when the script has no more.
   virtual bool NextInputAt(uint64_t& /*machineMicros*/) { return false; }
