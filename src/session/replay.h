@@ -138,6 +138,8 @@ bool StartRecording(const std::string& path, std::string& error);
 // The same under a new name in folder: stem.wbreplay, else stem-2.wbreplay ...
 bool StartRecordingNew(const std::string& folder, const std::string& stem, std::string& error);
 bool Recording();
+// The file the recording is written to, "" when none is made (for the report's commands).
+std::string RecordingPath();
 // A recording was started and could not be written whole: said once, through the sayer, when it
 // happened ("this game is not being recorded: ..."); the game plays on.
 bool RecordingFailed();

@@ -208,6 +208,10 @@ bool Recording() {
   return recorder.active;
 }
 
+std::string RecordingPath() {
+  return recorder.active ? recorder.file.Path() : std::string();
+}
+
 bool RecordingFailed() {
   return recorder.failed;
 }
