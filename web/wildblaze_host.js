@@ -70,11 +70,17 @@ mergeInto(LibraryManager.library, {
     document.addEventListener('visibilitychange', () => focusIs(document.visibilityState === 'visible' && document.hasFocus()));
     // The port's menu, while open, has the pointer and the keys; the game has none of them.
     Module.wbMenuOpen = false;
+    // A replay (until it is taken over) has no use for the player's pointer locked.
+    Module.wbReplaying = !!Module.wbReplaySource;
     const menuPoint = (e, pressed) => queue.push(9, Math.round(e.clientX * scale()), Math.round(e.clientY * scale()), pressed ? 1 : 0);
     const menuMoves = {ArrowUp: 0, ArrowDown: 1, ArrowLeft: 2, ArrowRight: 3, Enter: 4, Escape: 5};
     // The page's own buttons (the menu, the report) take their clicks themselves.
     const pageButton = (e) => e.target instanceof Element && e.target.closest('button, a') !== null;
     Module.wbAskMenu = () => queue.push(8, 0, 0, 0);
+    Module.wbTakeContinue = () => queue.push(13, 0, 0, 0);
+    // A replay's timeline on the layer takes the pointer's presses, at the page's device pixels.
+    Module.wbTimeline = false;
+    const layerPoint = (e, pressed) => queue.push(14, Math.round(e.clientX * scale()), Math.round(e.clientY * scale()), pressed ? 1 : 0);
     // The page cannot move the player's pointer, so the game's follows the mouse's motion from
     // wherever the game last put it (in 1/256 device pixels, for the slow moves of a large page).
     // Locked, the mouse never leaves the page; unlocked, the move that brings it back in carries
@@ -103,6 +109,7 @@ mergeInto(LibraryManager.library, {
         if (mouse(e)) menuPoint(e, false);
         return;
       }
+      if (Module.wbTimeline && mouse(e)) layerPoint(e, false);
       if (!mouse(e)) {
         const touch = touches.get(e.pointerId);
         if (!touch) return;
@@ -127,6 +134,12 @@ mergeInto(LibraryManager.library, {
         e.preventDefault();
         return;
       }
+      // A replay takes none of the player's input: a press or a tap is the timeline's.
+      if (Module.wbTimeline && e.isPrimary && e.button === 0) {
+        layerPoint(e, true);
+        e.preventDefault();
+        return;
+      }
       // A second finger down makes a gesture of them: two fingers tapped ask for the menu, and
       // neither clicks. A first finger starts afresh, whatever was missed of the last ones.
       if (!mouse(e) && e.isPrimary) {
@@ -148,7 +161,7 @@ mergeInto(LibraryManager.library, {
       if (mouse(e)) {
         button(true, e.button);
         // Locked, the pointer goes on moving at the page's edges. Browsers grant it on a click.
-        if (e.target === canvas && !document.pointerLockElement && !Module.wbReplaySource) {
+        if (e.target === canvas && !document.pointerLockElement && !Module.wbReplaying) {
           try {
             const asked = canvas.requestPointerLock();
             if (asked && asked.catch) asked.catch(() => {});
@@ -474,6 +487,7 @@ mergeInto(LibraryManager.library, {
   },
 
   JsShowSpeed: function (title, speedUp, replaying) {
+    Module.wbReplaying = replaying !== 0;
     if (Module.onSpeed) Module.onSpeed(UTF8ToString(title), speedUp, replaying !== 0);
   },
 
@@ -638,5 +652,135 @@ mergeInto(LibraryManager.library, {
 
   JsWatchReplay: function (name) {
     if (Module.wbWatchReplay) Module.wbWatchReplay(UTF8ToString(name));
+  },
+
+  // The menu's save slots are kept in the browser's IndexedDB, each slot one record of the
+  // save's bytes: a save is a few hundred kilobytes, eight of them as text would take most of
+  // what localStorage allows a page, where the last games are kept. A record is written in one
+  // transaction, so a storage that is full (or that refuses) leaves what the slot held.
+  $wbSaveStore: {
+    opened: null,
+    cause: (error) => {
+      const name = error && error.name;
+      if (name === 'QuotaExceededError') return "this browser's storage for the page is full";
+      return 'this browser keeps nothing for the page (' + String(error && error.message || error) + ')';
+    },
+    open: () => {
+      if (wbSaveStore.opened) return wbSaveStore.opened;
+      wbSaveStore.opened = new Promise((resolve, reject) => {
+        if (!window.indexedDB) throw new Error('no IndexedDB');
+        const asked = window.indexedDB.open('wildblaze', 1);
+        asked.onupgradeneeded = () => asked.result.createObjectStore('saves');
+        asked.onsuccess = () => resolve(asked.result);
+        asked.onerror = () => reject(asked.error);
+        asked.onblocked = () => reject(new Error('the storage is held by another page of the game'));
+      });
+      // A refusal now may not be one later (another tab let go of it).
+      wbSaveStore.opened.catch(() => { wbSaveStore.opened = null; });
+      return wbSaveStore.opened;
+    },
+    // The transaction's end: its request's answer once it is written (or read) whole.
+    run: async (mode, act) => {
+      const db = await wbSaveStore.open();
+      return new Promise((resolve, reject) => {
+        const transaction = db.transaction('saves', mode, {durability: 'strict'});
+        const request = act(transaction.objectStore('saves'));
+        transaction.oncomplete = () => resolve(request.result);
+        transaction.onabort = transaction.onerror = () =>
+          reject(transaction.error || request.error || new Error('the storage gave up'));
+      });
+    },
+  },
+
+  // 1 when the slot holds these bytes, else 0 with the cause in error.
+  JsWriteSaveSlot__deps: ['$Asyncify', '$wbSaveStore'],
+  JsWriteSaveSlot: function (slot, bytes, size, error, capacity) {
+    const data = HEAPU8.slice(bytes, bytes + size);
+    return Asyncify.handleAsync(async () => {
+      try {
+        await wbSaveStore.run('readwrite', (saves) => saves.put(data, slot));
+        return 1;
+      } catch (cause) {
+        stringToUTF8(wbSaveStore.cause(cause), error, capacity);
+        return 0;
+      }
+    });
+  },
+
+  // The slot's size in bytes, its bytes then taken by JsTakeSaveSlot; -1 for a slot never
+  // used; -2 when the storage refuses (the cause in error).
+  JsReadSaveSlot__deps: ['$Asyncify', '$wbSaveStore'],
+  JsReadSaveSlot: function (slot, error, capacity) {
+    return Asyncify.handleAsync(async () => {
+      let kept;
+      try {
+        kept = await wbSaveStore.run('readonly', (saves) => saves.get(slot));
+      } catch (cause) {
+        stringToUTF8(wbSaveStore.cause(cause), error, capacity);
+        return -2;
+      }
+      if (kept === undefined) return -1;
+      // Anything else kept under the slot's name is no save: it reads as one that is damaged.
+      Module.wbSlotBytes = kept instanceof Uint8Array ? kept : kept instanceof ArrayBuffer ? new Uint8Array(kept) : new Uint8Array(0);
+      return Module.wbSlotBytes.length;
+    });
+  },
+
+  JsTakeSaveSlot: function (bytes) {
+    HEAPU8.set(Module.wbSlotBytes, bytes);
+    Module.wbSlotBytes = null;
+  },
+
+  // The games the page keeps, newest first, as lines of a name then 1 (finished) or 0 (left as
+  // the tab closed), into text; and the bytes of one of them: its size (-1: no longer kept),
+  // then JsTakeKeptGame.
+  JsKeptGames: function (text, capacity) {
+    const kept = Module.wbKeptGames ? Module.wbKeptGames() : [];
+    stringToUTF8(kept.map((e) => e.name + ' ' + (e.finished ? 1 : 0)).join('\n'), text, capacity);
+  },
+
+  JsKeptGameSize: function (name) {
+    const bytes = Module.wbKeptGame ? Module.wbKeptGame(UTF8ToString(name)) : null;
+    Module.wbKeptBytes = bytes;
+    return bytes ? bytes.length : -1;
+  },
+
+  JsTakeKeptGame: function (bytes) {
+    HEAPU8.set(Module.wbKeptBytes, bytes);
+    Module.wbKeptBytes = null;
+  },
+
+  // The game the page was loaded again to continue (CONTINUE, or the menu's offer): its size,
+  // -1 when it is no longer kept (its name in text), -2 when none was asked for.
+  JsContinueAsked: function (text, capacity) {
+    const name = Module.wbContinueName;
+    if (!name) return -2;
+    stringToUTF8(name, text, capacity);
+    return Module.wbContinueBytes ? Module.wbContinueBytes.length : -1;
+  },
+
+  JsTakeContinued: function (bytes) {
+    HEAPU8.set(Module.wbContinueBytes, bytes);
+  },
+
+  // Loads the page again on the kept game, which it continues.
+  JsContinueGame: function (name) {
+    if (Module.wbContinueGame) Module.wbContinueGame(UTF8ToString(name));
+  },
+
+  // A kept game can be continued (1, with what the button says of it) or no longer (0).
+  JsOfferContinue: function (offered, text) {
+    if (Module.onContinueOffer) Module.onContinueOffer(offered !== 0, offered ? UTF8ToString(text) : '');
+  },
+
+  // A replay is watched with its timeline on the layer (1) or not (0): the pointer's presses
+  // go to it then, at the page's device pixels.
+  JsTimelineShown: function (shown) {
+    Module.wbTimeline = shown !== 0;
+  },
+
+  JsSaidOnScreen: function (lines) {
+    Module.wbSaid = UTF8ToString(lines).split('\n').slice(0, -1);
+    if (Module.onSaid) Module.onSaid(Module.wbSaid);
   },
 });

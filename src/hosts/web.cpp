@@ -47,9 +47,6 @@ namespace {
 constexpr uint64_t kYieldMicros = 1000000 / 60;
 // A tab closed mid-game keeps its recording up to about this long before.
 constexpr uint64_t kKeepRecordingMicros = 10000000;
-// The page's own file system, in memory: what the recorder writes goes to the page from here.
-constexpr char kRecordFolder[] = "/replays";
-constexpr char kRecordPath[] = "/replays/current.wbreplay";
 
 // A whole file of the page's own file system; false when it cannot be read.
 bool ReadPageFile(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -66,10 +63,15 @@ bool ReadPageFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return read;
 }
 
+// The recording in the page's file was handed over finished: the next there is another game's.
+bool recordingKeptFinished = false;
+
 // Hands the recording so far (or, finished, the whole replay) to the page, which keeps it.
 void HandOverRecording(bool finished) {
+  if (recordingKeptFinished) return;
   std::vector<uint8_t> bytes;
   if (!ReadPageFile(kRecordPath, bytes)) return;
+  recordingKeptFinished = finished;
   JsKeepRecording(bytes.data(), static_cast<int>(bytes.size()), finished ? 1 : 0);
 }
 
@@ -215,6 +217,7 @@ class WebBackend final : public HostBackend {
   void StopSound() override { JsStopSound(); }
 
   void ShowTitle() override {
+    web.replayingShown = HostSessionMode() != SessionMode::Live;
     JsShowSpeed(SessionTitle().c_str(), static_cast<int>(SpeedUp()),
                 HostSessionMode() != SessionMode::Live ? 1 : 0);
   }
@@ -247,6 +250,7 @@ class WebBackend final : public HostBackend {
     if (!MakeFolder(kRecordFolder, error) || !::StartRecording(kRecordPath, error)) {
       SayNotRecorded(error);
     }
+    recordingKeptFinished = false;
     web.lastKeptAt = web_host::Now();
   }
   void RecordingFinished() override { HandOverRecording(true); }
@@ -347,6 +351,36 @@ class WebBackend final : public HostBackend {
     }
     error = cause;
     return false;
+  }
+
+  bool WriteSaveSlot(int slot, const std::vector<uint8_t>& bytes, std::string& error) override {
+    return web_host::WriteSaveSlot(slot, bytes, error);
+  }
+  bool ReadSaveSlot(int slot, std::vector<uint8_t>& bytes, std::string& error) override {
+    return web_host::ReadSaveSlot(slot, bytes, error);
+  }
+  bool KeptGameToContinue(std::string& path, Replay& replay) override {
+    return web_host::KeptGameToContinue(path, replay);
+  }
+  // The kept game the page was loaded again on (CONTINUE): one that cannot be continued is
+  // refused in one line, as a replay is.
+  bool TakeGivenContinue(Replay& replay) override {
+    std::string error;
+    if (!web_host::TakeGivenContinue(replay, error)) return false;
+    replayGiven_ = true;
+    if (!error.empty()) RefuseReplay(error);
+    return true;
+  }
+  void StartAgainContinuing(const std::string& path) override {
+    web_host::StartAgainContinuing(path);
+  }
+  // The game before, finished where it was left (a save loaded over it), is kept as it was
+  // before the next takes its file.
+  std::string RecordingFromPath() override {
+    HandOverRecording(true);
+    recordingKeptFinished = false;
+    web.lastKeptAt = web_host::Now();
+    return RecordingPath();
   }
 
   [[noreturn]] void End(int exitCode, const std::string& output) override {

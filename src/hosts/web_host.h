@@ -3,15 +3,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "machine/mouse.h"
 #include "machine/video.h"
 #include "presentation/picture_geometry.h"
+#include "session/replay.h"
 
 namespace web_host {
 
 constexpr uint64_t kRefreshMicros = 1000000 / 60;
+// The page's own file system, in memory: what the recorder writes goes to the page from here.
+constexpr char kRecordFolder[] = "/replays";
+constexpr char kRecordPath[] = "/replays/current.wbreplay";
 
 struct WebHost {
   // The frame being composed, and the one the page shows now.
@@ -42,6 +47,12 @@ struct WebHost {
   std::vector<uint8_t> layerRgba;
   bool layerExposed = true;
   bool menuShown = false;
+  // The continue offer as the page shows it, and whether the layer's timeline takes presses.
+  bool offerShown = false, offered = false;
+  std::string offerPath;
+  bool timelineShown = false;
+  bool replayingShown = false;
+  std::vector<std::string> said;  // what the layer has said, as the page was last told
 };
 
 extern WebHost web;
@@ -73,5 +84,19 @@ void PresentLayer(uint64_t now);
 // True while the layer has messages showing or fading: frames are due for them.
 bool LayerMoving(uint64_t now);
 void OfferScreenshot();
+
+// web_saves.cpp: the menu's save slots in the page's storage, the kept games to continue.
+bool WriteSaveSlot(int slot, const std::vector<uint8_t>& bytes, std::string& error);
+bool ReadSaveSlot(int slot, std::vector<uint8_t>& bytes, std::string& error);
+bool KeptGameToContinue(std::string& path, Replay& replay);
+// The kept game the page was loaded to continue: false when none was asked for; true with it
+// read, or with error saying why it cannot be continued.
+bool TakeGivenContinue(Replay& replay, std::string& error);
+[[noreturn]] void StartAgainContinuing(const std::string& path);
+// The one file the page records every game into.
+std::string RecordingPath();
+// The page's CONTINUE and the timeline's presses, kept as the session has them.
+void ShowContinueOffer();
+void ShowTimelineState();
 
 }  // namespace web_host

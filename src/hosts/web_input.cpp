@@ -17,19 +17,21 @@ namespace {
 
 // What the page queues, as its listeners in JsStart push them.
 enum PageEvent {
-  MouseMotion = 0,    // the mouse's movement x, y (1/256 device pixels)
-  ButtonDown = 1,     // the DOM button
-  ButtonUp = 2,       // the DOM button
-  PointerAt = 3,      // page x, y (1/256 device pixels): where a finger or pen puts the pointer
-  PageResized = 4,    // width, height (device pixels)
-  CharacterKey = 5,   // the character the game reads
-  ExtendedKey = 6,    // the scan code that follows a 0
-  FunctionKey = 7,    // F1 to F12 as 0 to 11: the port's keys, never the game's
-  MenuAsked = 8,      // the page's menu button, or two fingers tapped
-  MenuPointer = 9,    // page x, y (device pixels) over the menu; 1 when it pressed there
-  PointerStep = 10,   // an arrow key: dx, dy (-1, 0 or 1), 1 when the key repeats
-  MenuKey = 11,       // a key of the menu's, as a MenuMove
-  FocusChanged = 12,  // 1: the page is the player's again; 0: hidden or left for another
+  MouseMotion = 0,     // the mouse's movement x, y (1/256 device pixels)
+  ButtonDown = 1,      // the DOM button
+  ButtonUp = 2,        // the DOM button
+  PointerAt = 3,       // page x, y (1/256 device pixels): where a finger or pen puts the pointer
+  PageResized = 4,     // width, height (device pixels)
+  CharacterKey = 5,    // the character the game reads
+  ExtendedKey = 6,     // the scan code that follows a 0
+  FunctionKey = 7,     // F1 to F12 as 0 to 11: the port's keys, never the game's
+  MenuAsked = 8,       // the page's menu button, or two fingers tapped
+  MenuPointer = 9,     // page x, y (device pixels) over the menu; 1 when it pressed there
+  PointerStep = 10,    // an arrow key: dx, dy (-1, 0 or 1), 1 when the key repeats
+  MenuKey = 11,        // a key of the menu's, as a MenuMove
+  FocusChanged = 12,   // 1: the page is the player's again; 0: hidden or left for another
+  ContinueTaken = 13,  // the page's CONTINUE
+  LayerPointer = 14,   // page x, y (device pixels) over a replay's timeline; 1 when it pressed
 };
 
 int16_t ScreenCoordinate(int value) {
@@ -193,6 +195,8 @@ void PollEvents() {
       if (a >= 0 && a < kPortKeyCount) TakePortKey(static_cast<PortKey>(a));
     } else if (event[0] == MenuAsked) {
       OpenPortMenu();
+    } else if (event[0] == ContinueTaken) {
+      if (OfferedContinue().offered) TakeContinueOffer();
     } else if (PortMenuOpen()) {
       MenuEvent(event[0], a, b, event[3]);
     } else {

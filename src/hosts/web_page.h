@@ -62,4 +62,29 @@ int JsOpenReport();
 // bytes); and watching one of them, which a fresh page plays.
 void JsLastReplays(char* names, int capacity);
 void JsWatchReplay(const char* name);
+// The menu's save slots, in the browser's IndexedDB (these two let the page run while they
+// wait). Write: 1 when the slot holds the bytes, else 0 with the cause in error. Read: the
+// size, the bytes then taken by JsTakeSaveSlot; -1 for a slot never used, -2 when the storage
+// refuses (the cause in error).
+int JsWriteSaveSlot(int slot, const uint8_t* bytes, int size, char* error, int capacity);
+int JsReadSaveSlot(int slot, char* error, int capacity);
+void JsTakeSaveSlot(uint8_t* bytes);
+// The games the page keeps, newest first, a line each: the name, a space, 1 when it finished
+// and 0 when it was left as the tab closed. One of them: its size (-1: no longer kept), then
+// its bytes.
+void JsKeptGames(char* text, int capacity);
+int JsKeptGameSize(const char* name);
+void JsTakeKeptGame(uint8_t* bytes);
+// The kept game the page was loaded again to continue: its size (its name into name), -1 when
+// it is no longer kept, -2 when none was asked for; then its bytes.
+int JsContinueAsked(char* name, int capacity);
+void JsTakeContinued(uint8_t* bytes);
+// Loads the page again, continuing the kept game of that name.
+void JsContinueGame(const char* name);
+// The page's CONTINUE shown (1, what it offers in text) or taken away (0).
+void JsOfferContinue(int offered, const char* text);
+// A replay's timeline shows on the layer (1): the pointer's presses go to it; or not (0).
+void JsTimelineShown(int shown);
+// What the layer has said (the last few dozen lines, oldest first, each ending in a newline).
+void JsSaidOnScreen(const char* lines);
 }

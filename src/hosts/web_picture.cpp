@@ -45,6 +45,13 @@ void PresentLayer(uint64_t now) {
     return;
   }
   web.layerExposed = false;
+  // What the layer says reaches the page as text too, for a reader of the screen.
+  if (SaidOnScreen() != web.said) {
+    web.said = SaidOnScreen();
+    std::string lines;
+    for (const std::string& line : web.said) lines += line + '\n';
+    JsSaidOnScreen(lines.c_str());
+  }
   const OverlayImage& image = layer.Draw(web.pageWidth, web.pageHeight, web.picture, now);
   const PixelBox& box = image.box;
   const size_t pixels = static_cast<size_t>(std::max(box.width, 0)) * std::max(box.height, 0);
@@ -103,6 +110,8 @@ void Present(uint64_t now) {
             sharp.y, boxes, count);
   std::swap(web.frame, web.shown);
   ShowMenuState();
+  ShowContinueOffer();
+  ShowTimelineState();
   PresentLayer(now);
 }
 
