@@ -73,12 +73,39 @@ std::vector<int32_t> AcresOfRuns(const std::string& arguments, int runs) {
   return acres;
 }
 
-// The report's row of acres burned: the runs' least, median and most, then the game's.
-std::string AcresRow(const std::vector<int32_t>& runs, int32_t played) {
-  if (runs.size() != 8) return "eight runs, not " + std::to_string(runs.size());
+// The report's row of acres burned as far as the runs' own figures: their least, median (the
+// lower middle of 32) and most.
+std::string AcresRow(const std::vector<int32_t>& runs) {
+  if (runs.size() != 32) return "32 runs, not " + std::to_string(runs.size());
   return "<tr><th>Acres burned</th><td>" + std::to_string(runs[0]) + "</td><td>" +
-         std::to_string(runs[3]) + "</td><td>" + std::to_string(runs[7]) + "</td><td>" +
-         std::to_string(played) + "</td>";
+         std::to_string(runs[15]) + "</td><td>" + std::to_string(runs[31]) + "</td>";
+}
+
+// That row whole, with the game's own figure at its end.
+std::string AcresRowOf(const std::string& html) {
+  const size_t at =
+      html.find("<tr><th>Acres burned</th><td>", html.find("<section id=\"what-if\""));
+  return at == std::string::npos ? "" : html.substr(at, html.find("</tr>", at) + 5 - at);
+}
+
+void ExpectAcresRow(const std::string& html, const std::vector<int32_t>& runs, int32_t played) {
+  const std::string row = AcresRowOf(html);
+  EXPECT_TRUE(row.starts_with(AcresRow(runs))) << AcresRow(runs) << "\n" << row;
+  EXPECT_TRUE(row.ends_with("<td>" + std::to_string(played) + "</td></tr>")) << row;
+}
+
+// The fire runner as the game starts it, keeping a copy of the wind schedule and the start
+// screen it is handed (the game removes its own once the runs have ended) in kept.
+std::string KeepingRunner(const fs::path& folder, const fs::path& kept) {
+  const fs::path wrapper = folder / "keeping-runner.sh";
+  std::ofstream(wrapper) << "#!/bin/sh\nmkdir -p '" << kept.string()
+                         << "'\nprev=\nfor a in \"$@\"; do\n  case $prev in\n"
+                            "    --wind-schedule) cp \"$a\" '"
+                         << (kept / "wind").string() << "' ;;\n    --screen) cp \"$a\" '"
+                         << (kept / "screen.png").string() << "' ;;\n  esac\n  prev=$a\ndone\nexec "
+                         << FIRE_RUNNER << " \"$@\"\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  return wrapper.string();
 }
 
 // Beside the report's listener, what the test sees of the game: the machine time at which the
@@ -124,6 +151,7 @@ class GameReportTest : public ::testing::Test {
   void TearDown() override {
     gameListener = nullptr;
     fs::remove_all(reportFolder);
+    fs::remove_all(Kept());
     EXPECT_EQ(Said(), std::vector<std::string>{}) << "a failure said where none was";
   }
 
@@ -165,6 +193,18 @@ class GameReportTest : public ::testing::Test {
     playedAcres = game.acresBurned;
     playedStructures = game.structuresLost;
     return Game::Quit();
+  }
+
+  // Where the keeping runner puts what the runs were handed, outside the report folder.
+  fs::path Kept() const { return reportFolder.string() + "-kept"; }
+  std::string Runner() {
+    fs::create_directories(Kept());
+    return KeepingRunner(Kept(), Kept());
+  }
+  // The arguments that burn what the runs of the game were given.
+  std::string KeptInputs() const {
+    return " --wind-schedule " + (Kept() / "wind").string() + " --screen " +
+           (Kept() / "screen.png").string();
   }
 
   // The failures the reports said, and taken so far.
@@ -268,8 +308,8 @@ TEST_F(GameReportTest, ExitAfterGoWritesThePageAndTellsTheFiguresOnStandardOutpu
   EXPECT_NE(ended.output.find("report: " + written[0].string()), std::string::npos);
 }
 
-TEST_F(GameReportTest, TheWhatIfRunsFillInThePageWithWhatThePlayerSaved) {
-  GameReports& listener = Listen(FIRE_RUNNER);
+TEST_F(GameReportTest, TheWhatIfRunsFillInThePageWithWhereTheGameLiesAmongThem) {
+  GameReports& listener = Listen(Runner());
   PlayAndQuit();
   const std::vector<fs::path> written = Reports(reportFolder);
   ASSERT_EQ(written.size(), 1u);
@@ -282,35 +322,35 @@ TEST_F(GameReportTest, TheWhatIfRunsFillInThePageWithWhatThePlayerSaved) {
   // the machine the game played on (the scripted machine reads its clock every 20 us), to the
   // moment the game ended.
   const std::vector<int32_t> acres = AcresOfRuns(
-      "fmap.dat --fire 300,180," + std::to_string(listener.Record().StartAges()[0]) +
-          " --wind-schedule " + written[0].string() + ".wind --screen " + written[0].string() +
-          ".start.png --reads-per-second 50000 --running-micros " + std::to_string(spy->RanFor()),
-      8);
-  EXPECT_NE(html.find(AcresRow(acres, playedAcres)), std::string::npos)
-      << AcresRow(acres, playedAcres) << html.substr(html.find("<section id=\"what-if\""), 1000);
-  ASSERT_EQ(acres.size(), 8u);
-  const int32_t median = acres[3];
-  const std::string saved =
-      (median > playedAcres ? "+" : "") + std::to_string(median - playedAcres);
-  EXPECT_NE(html.find("<td id=\"acres-saved\">" + saved + "</td>"), std::string::npos);
-  EXPECT_GT(median, playedAcres) << "the line and the drop held some of the fire";
+      "fmap.dat --fire 300,180," + std::to_string(listener.Record().StartAges()[0]) + KeptInputs() +
+          " --reads-per-second 50000 --running-micros " + std::to_string(spy->RanFor()),
+      32);
+  ExpectAcresRow(html, acres, playedAcres);
+  ASSERT_EQ(acres.size(), 32u);
+  int less = 0, more = 0;
+  for (const int32_t a : acres) {
+    less += a < playedAcres;
+    more += a > playedAcres;
+  }
+  EXPECT_NE(html.find("Your game burned less than " + std::to_string(more) +
+                      " of the 32 runs of other draws and more than " + std::to_string(less)),
+            std::string::npos)
+      << html.substr(html.find("<section id=\"what-if\""), 1500);
+  EXPECT_GT(more, 16) << "the line and the drop held some of the fire";
 }
 
 // The runs of a game left burning: what the fire runner burns, seed by seed, to the moment
 // the fire of the game stood still, against what the report says they burned.
 void ExpectRunsToTheMomentOfTheEnd(const GameRecord& record, const std::string& report,
-                                   uint64_t ranFor, int32_t played,
+                                   const std::string& inputs, uint64_t ranFor, int32_t played,
                                    const std::string& options = "--humidity NORMAL") {
   const std::string html = ReadAll(report);
   ASSERT_NE(html.find("stopped at the moment the game was"), std::string::npos)
       << html.substr(html.find("<section id=\"what-if\""), 700);
   const std::string arguments = "fmap.dat --fire 300,180," + std::to_string(record.StartAges()[0]) +
-                                " --wind-schedule " + report + ".wind --screen " + report +
-                                ".start.png --reads-per-second 50000 " + options +
+                                inputs + " --reads-per-second 50000 " + options +
                                 " --running-micros " + std::to_string(ranFor);
-  const std::vector<int32_t> acres = AcresOfRuns(arguments, 8);
-  EXPECT_NE(html.find(AcresRow(acres, played)), std::string::npos)
-      << AcresRow(acres, played) << html.substr(html.find("<section id=\"what-if\""), 1000);
+  ExpectAcresRow(html, AcresOfRuns(arguments, 32), played);
 }
 
 // START, one fire at the spot, and on until the game is late in a simulated minute: its
@@ -326,7 +366,7 @@ void BurnUntilLateInAMinute() {
 TEST_F(GameReportTest, GamesEndedByNewAndByExitAreComparedWithRunsStoppedAtTheSameMoment) {
   for (const bool byNew : {true, false}) {
     SCOPED_TRACE(byNew ? "NEW" : "EXIT");
-    GameReports& listener = Listen(FIRE_RUNNER);
+    GameReports& listener = Listen(Runner());
     SeedRandom(1);
     Game game_("");
     BurnUntilLateInAMinute();
@@ -347,7 +387,8 @@ TEST_F(GameReportTest, GamesEndedByNewAndByExitAreComparedWithRunsStoppedAtTheSa
     ASSERT_FALSE(listener.LastPath().empty());
     EXPECT_NE(ReadAll(listener.LastPath()).find(byNew ? "ended by NEW" : "ended by EXIT"),
               std::string::npos);
-    ExpectRunsToTheMomentOfTheEnd(listener.Record(), listener.LastPath(), spy->RanFor(), played);
+    ExpectRunsToTheMomentOfTheEnd(listener.Record(), listener.LastPath(), KeptInputs(),
+                                  spy->RanFor(), played);
     if (byNew) Game::Quit();
     fs::remove_all(reportFolder);
     fs::create_directories(reportFolder);
@@ -366,7 +407,7 @@ TEST_F(GameReportTest, TheOptionsPlayedAreSaidAndTheRunsBurnWithThem) {
   };
   for (const auto& option : kOptions) {
     SCOPED_TRACE(option.arguments);
-    GameReports& listener = Listen(FIRE_RUNNER);
+    GameReports& listener = Listen(Runner());
     SeedRandom(1);
     Game game_("");
     Game::Click(kOption);
@@ -378,8 +419,8 @@ TEST_F(GameReportTest, TheOptionsPlayedAreSaidAndTheRunsBurnWithThem) {
     listener.WaitForWhatIfRuns();
     const std::string html = ReadAll(listener.LastPath());
     EXPECT_NE(html.find(option.row), std::string::npos);
-    ExpectRunsToTheMomentOfTheEnd(listener.Record(), listener.LastPath(), spy->RanFor(), played,
-                                  option.arguments);
+    ExpectRunsToTheMomentOfTheEnd(listener.Record(), listener.LastPath(), KeptInputs(),
+                                  spy->RanFor(), played, option.arguments);
     fs::remove_all(reportFolder);
     fs::create_directories(reportFolder);
   }
@@ -440,7 +481,7 @@ std::string PlayToNew() {
   return headless::LastReportPath();
 }
 
-TEST_F(GameReportTest, TheRunsKeepTheirFilesInTheReportFolderAndLeaveNoneThere) {
+TEST_F(GameReportTest, TheRunsKeepTheirFilesInAFolderOfTheirOwnAndLeaveNoneThere) {
   // The runner as the game starts it, and where it was told to keep its files.
   const fs::path wrapper = reportFolder / "runner.sh";
   std::ofstream(wrapper) << "#!/bin/sh\necho \"$TMPDIR\" >" << (reportFolder / "tmpdir").string()
@@ -449,14 +490,18 @@ TEST_F(GameReportTest, TheRunsKeepTheirFilesInTheReportFolderAndLeaveNoneThere) 
   GameReports& listener = Listen(wrapper.string());
   const std::string written = PlayToNew();
   listener.WaitForWhatIfRuns();
-  EXPECT_EQ(ReadAll(reportFolder / "tmpdir"), reportFolder.string() + "\n");
+  EXPECT_EQ(ReadAll(reportFolder / "tmpdir"), (reportFolder / "what-if-runs").string() + "\n");
   EXPECT_NE(ReadAll(written).find("<section id=\"what-if\" class=\"done\">"), std::string::npos);
-  // The report, its wind and screen, and the two files of this test: nothing else.
+  // The report, the runs' folder, and the two files of this test: nothing else; and once the
+  // runs have ended their folder is empty.
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(reportFolder)) {
     left.push_back(entry.path().filename().string());
   }
-  EXPECT_EQ(left.size(), 5u) << ::testing::PrintToString(left);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{fs::path(written).filename().string(), "runner.sh",
+                                            "tmpdir", "what-if-runs"}));
+  EXPECT_TRUE(fs::is_empty(reportFolder / "what-if-runs"));
 }
 
 TEST_F(GameReportTest, ARunnerThatSaysWhyItFailedIsNotSaidOver) {
@@ -511,14 +556,16 @@ TEST_F(GameReportTest, ACompanionThatCannotBeWrittenIsSaidInTheReportWithItsCaus
     localtime_r(&t, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-    fs::create_directories(reportFolder / (std::string(stamp) + ".html.wind"));
+    fs::create_directories(reportFolder / "what-if-runs" / (std::string(stamp) + ".html.wind"));
   }
   GameReports& listener = Listen(FIRE_RUNNER);
   const std::string written = PlayToNew();
   listener.WaitForWhatIfRuns();
   const std::string html = ReadAll(written);
-  EXPECT_NE(html.find("The runs without you could not be started: cannot write " + written +
-                      ".wind: Is a directory"),
+  const std::string wind =
+      (reportFolder / "what-if-runs" / fs::path(written).filename()).string() + ".wind";
+  EXPECT_NE(html.find("The runs without you could not be started: cannot write " + wind +
+                      ": Is a directory"),
             std::string::npos)
       << html.substr(html.find("<section id=\"what-if\""), 300);
 }
@@ -696,7 +743,7 @@ class IslandReportTest : public GameReportTest {
 };
 
 TEST_F(IslandReportTest, AFireThatBurnsOutIsReportedAndBurnsOutAgainWithoutOrders) {
-  GameReports& listener = Listen(FIRE_RUNNER);
+  GameReports& listener = Listen(Runner());
   SeedRandom(1);
   Game game_("");
   Game::OneFireAt({200, 150});
@@ -711,12 +758,9 @@ TEST_F(IslandReportTest, AFireThatBurnsOutIsReportedAndBurnsOutAgainWithoutOrder
   // parked crew's sprite at the island's north edge is no ground to burn.
   const std::vector<int32_t> acres =
       AcresOfRuns("fmap.dat --fire 200,150," + std::to_string(listener.Record().StartAges()[0]) +
-                      " --wind-schedule " + written[0].string() + ".wind --screen " +
-                      written[0].string() + ".start.png --reads-per-second 50000",
-                  8);
-  EXPECT_NE(html.find(AcresRow(acres, listener.Record().Now().acresBurned)), std::string::npos)
-      << AcresRow(acres, listener.Record().Now().acresBurned)
-      << html.substr(html.find("<section id=\"what-if\""), 700);
+                      KeptInputs() + " --reads-per-second 50000",
+                  32);
+  ExpectAcresRow(html, acres, listener.Record().Now().acresBurned);
   EXPECT_EQ(Game::Quit().output.find("ended by EXIT"), std::string::npos)
       << "the game was reported once, at its fire's end";
   EXPECT_EQ(Reports(reportFolder).size(), 1u);
@@ -811,8 +855,9 @@ TEST(ReportPageTest, ThePageSaysTheFiresTheOrdersKeptAndNotAndTheLastMinute) {
     const std::string given = std::to_string(GameRecord::kMostOrders + c.ordersNotKept);
     EXPECT_NE(html.find("<tr><th>Orders given</th><td>" + given + "</td></tr>"), std::string::npos);
     EXPECT_EQ(html.find("<p>and 3 more.</p>") != std::string::npos, c.ordersNotKept == 3);
-    // 40 acres on an axis to 50, at minute 90 of 90: the right end of the chart, a fifth down.
-    EXPECT_NE(html.find("900.0,68.0 \"/>"), std::string::npos) << "the last minute is drawn";
+    // 40 acres on an axis to 50, at minute 90 of 90: the right end of the chart, a fifth down
+    // its panel of 130 from 20.
+    EXPECT_NE(html.find("900.0,46.0 \"/>"), std::string::npos) << "the last minute is drawn";
   }
 }
 
@@ -849,7 +894,7 @@ TEST(WindScheduleTest, ReadsWhatTheGameWritesAndRefusesAnythingElse) {
   }
 }
 
-TEST(WhatIfTest, TheSavedFiguresAreTheMedianRunAgainstTheGame) {
+TEST(WhatIfTest, TheRunsFiguresAreTheirLeastMedianAndMostBesideTheGame) {
   // An even count: the lower of the two middle runs, so a figure is always one a run burned.
   const Range range = RangeOf({90, 10, 40, 70, 20, 30, 80, 60});
   EXPECT_EQ(range.least, 10);
@@ -865,13 +910,13 @@ TEST(WhatIfTest, TheSavedFiguresAreTheMedianRunAgainstTheGame) {
   EXPECT_EQ(html.find("still being computed"), std::string::npos);
   EXPECT_TRUE(html.starts_with("<p>before</p>"));
   EXPECT_TRUE(html.ends_with("<p>after</p>"));
-  EXPECT_NE(html.find("<td id=\"acres-saved\">+50</td>"), std::string::npos);
-  EXPECT_NE(html.find("<td id=\"structures-saved\">-2</td>"), std::string::npos);
-  // The sentence under the table, with the runs' ranges against the game.
-  EXPECT_NE(html.find("<p class=\"saved\">You saved <strong>50 acres</strong> (-50 to 150 over "
-                      "the runs) and <strong>-2 structures</strong> (-3 to -1).</p>"),
+  EXPECT_NE(html.find("<tr><th>Acres burned</th><td>300</td><td>400</td><td>500</td><td "
+                      "id=\"same-fire-acres\">-</td><td>350</td></tr>"),
             std::string::npos)
       << html;
+  EXPECT_NE(html.find("<tr><th>Structures lost</th><td>0</td><td>1</td><td>2</td><td>-</td><td>3"
+                      "</td></tr>"),
+            std::string::npos);
   std::string none = "<p>no part</p>";
   EXPECT_FALSE(ReplaceWhatIfSection(none, "x"));
   EXPECT_EQ(none, "<p>no part</p>");

@@ -60,6 +60,27 @@ bool ReadField(std::string_view text, size_t& pos, std::string_view name, Number
   return true;
 }
 
+// "N A0 A1 ... A(N-1)": a count no larger than a mask keeps, then exactly that many acres.
+bool ReadAcresByMinute(std::string_view text, std::vector<int32_t>& acres) {
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  size_t count = 0;
+  auto [past, error] = std::from_chars(at, end, count);
+  if (error != std::errc{} || count > kMostMinutesKept + 1) return false;
+  at = past;
+  acres.clear();
+  acres.reserve(count);
+  for (size_t m = 0; m < count; ++m) {
+    if (at == end || *at != ' ') return false;
+    int32_t value = 0;
+    auto [next, e] = std::from_chars(at + 1, end, value);
+    if (e != std::errc{} || next == at + 1 || value < 0) return false;
+    acres.push_back(value);
+    at = next;
+  }
+  return at == end;
+}
+
 size_t MaskBytes(int width, int height) {
   return (static_cast<size_t>(width) * height + 7) / 8;
 }
@@ -105,9 +126,13 @@ std::string WriteBurnedMask(const BurnedMask& mask) {
   const RunFigures& f = mask.figures;
   std::snprintf(line, sizeof line,
                 "seed %u\nminutes %ld\nacres burned %d\nstructures lost %d\n"
-                "most burning at once %d\npixels\n",
+                "most burning at once %d\n",
                 f.seed, f.minutes, f.acresBurned, f.structuresLost, f.peakBurning);
   out += line;
+  const size_t kept = std::min(f.acresByMinute.size(), kMostMinutesKept + 1);
+  out += "acres by minute " + std::to_string(kept);
+  for (size_t m = 0; m < kept; ++m) out += " " + std::to_string(f.acresByMinute[m]);
+  out += "\npixels\n";
   std::string bits(MaskBytes(mask.width, mask.height), '\0');
   for (size_t i = 0; i < mask.burned.size(); ++i) {
     if (mask.burned[i] != 0) bits[i / 8] = static_cast<char>(bits[i / 8] | (0x80 >> (i % 8)));
@@ -160,7 +185,16 @@ bool ReadBurnedMask(std::string_view bytes, BurnedMask& mask, std::string& error
     error = "damaged figures in the head";
     return false;
   }
-  if (!ReadLine(bytes, pos, line) || line != "pixels") {
+  if (!ReadLine(bytes, pos, line)) line = {};
+  // Masks from before the runs kept their minutes have no such line.
+  if (line.starts_with("acres by minute ")) {
+    if (!ReadAcresByMinute(line.substr(16), f.acresByMinute)) {
+      error = "damaged acres by minute";
+      return false;
+    }
+    if (!ReadLine(bytes, pos, line)) line = {};
+  }
+  if (line != "pixels") {
     error = "no pixels line";
     return false;
   }
@@ -222,6 +256,20 @@ std::string BurnProbability::Csv() const {
     csv += row;
   }
   return csv;
+}
+
+Rank RankAmong(int32_t played, const std::vector<int32_t>& runs) {
+  Rank rank;
+  for (const int32_t acres : runs) {
+    if (acres < played) {
+      ++rank.below;
+    } else if (acres == played) {
+      ++rank.same;
+    } else {
+      ++rank.above;
+    }
+  }
+  return rank;
 }
 
 uint32_t ScaleColour(int step) {

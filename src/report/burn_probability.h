@@ -17,7 +17,13 @@ struct RunFigures {
   int32_t acresBurned = 0;
   int structuresLost = 0;
   int peakBurning = 0;  // most cells burning at once
+  // Acres burned at each simulated minute since GO: [0] as the fire began, [m] when the status
+  // bar counted minute m. At most kMostMinutesKept + 1 of them.
+  std::vector<int32_t> acresByMinute;
 };
+
+// A week of minutes: a fire that burns longer keeps its first week minute by minute.
+constexpr size_t kMostMinutesKept = 7 * 1440;
 
 struct BurnedMask {
   int width = 0;
@@ -31,13 +37,24 @@ struct BurnedMask {
 constexpr int kMostMaskSide = 4096;
 constexpr size_t kMostSetupBytes = 4096;
 // The longest mask file: the pixels of a 4096 x 4096 mask, 2 MiB, and a head of under 8 kB
-// (its title, size and set-up lines and five lines of figures).
-constexpr size_t kMostMaskFileBytes = size_t{kMostMaskSide} * kMostMaskSide / 8 + 8192;
+// (its title, size and set-up lines and five lines of figures), with the acres by minute of
+// at most 11 bytes each.
+constexpr size_t kMostMaskFileBytes =
+    size_t{kMostMaskSide} * kMostMaskSide / 8 + 8192 + (kMostMinutesKept + 1) * 11;
 
 // The bytes of a mask file: a few lines of text, then the pixels, eight a byte.
 std::string WriteBurnedMask(const BurnedMask& mask);
 // False, with a short reason in error, for anything but a whole mask file.
 bool ReadBurnedMask(std::string_view bytes, BurnedMask& mask, std::string& error);
+
+// Where a game's acres lie among the runs': how many runs burned less, as much, and more.
+struct Rank {
+  int below = 0;
+  int same = 0;
+  int above = 0;
+  bool operator==(const Rank&) const = default;
+};
+Rank RankAmong(int32_t played, const std::vector<int32_t>& runs);
 
 class BurnProbability {
  public:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine_state.h"
 #include "presentation/palettes.h"
 #include "session/png_image.h"
 #include "shell/game_state.h"
@@ -55,6 +56,12 @@ struct WindChange {
   uint8_t direction = 0;
 };
 
+// A crew or a tanker the fire took, and the minute since GO it was found lost.
+struct UnitLoss {
+  uint8_t unit = 0;
+  uint32_t minute = 0;
+};
+
 // "CREW 2", "AIR 1", "WIND"; "GO SECTOR", "DROP" ...
 std::string UnitName(uint8_t unit);
 std::string OrderName(OrderKind kind);
@@ -82,6 +89,8 @@ class GameRecord {
   void AddMinute();
   void AddOrder(const Order& order);
   void AddMarks(int pixels, bool retardant);
+  // The units the fire has taken by now, each noted once with this minute.
+  void NoteLosses();
   // The minutes since GO, from the game's clock.
   uint32_t Minute() const;
 
@@ -90,6 +99,8 @@ class GameRecord {
   const std::vector<Order>& Orders() const { return orders_; }
   size_t OrdersNotKept() const { return ordersNotKept_; }
   const std::vector<WindChange>& Wind() const { return wind_; }
+  // Each unit lost, in the order they were, at the minute the record first saw it.
+  const std::vector<UnitLoss>& Losses() const { return losses_; }
   bool WindComplete() const { return windNotKept_ == 0; }
   const IndexedImage& StartScreen() const { return startScreen_; }
   const std::vector<ScreenPoint>& FireStarts() const { return fireStarts_; }
@@ -104,6 +115,17 @@ class GameRecord {
   // Machine time in microseconds the simulation has run since GO, its pauses left out: the
   // moment at which the what-if runs stop to be compared with a game left burning.
   uint64_t RunningMicros() const;
+  // The generator's state as GO was pressed: the same fire without orders draws from it.
+  uint64_t RandomAtGo() const { return randomAtGo_; }
+  // The minute since GO at which this record was last put back from a saved state.
+  uint32_t RestoredAtMinute() const { return restoredAtMinute_; }
+  // The game's clock at GO, in minutes since the clock's start.
+  uint32_t StartMinute() const { return startMinute_; }
+
+  // The record as a part of a saved state, and back: a refused one (out of any game's bounds)
+  // leaves record as it was.
+  void Save(StateWriter& out) const;
+  static bool Read(StateReader& in, GameRecord& record);
 
  private:
   void NoteWind();
@@ -122,6 +144,9 @@ class GameRecord {
   size_t ordersNotKept_ = 0;
   std::vector<WindChange> wind_;
   size_t windNotKept_ = 0;
+  std::vector<UnitLoss> losses_;
+  uint64_t randomAtGo_ = 0;
+  uint32_t restoredAtMinute_ = 0;
   uint32_t linePixels_ = 0;
   uint32_t retardantPixels_ = 0;
   uint64_t goMicros_ = 0;

@@ -7,18 +7,21 @@
 #include <utility>
 
 #include "machine/data_files.h"
+#include "machine/graphics.h"
 #include "machine/machine_time.h"
 #include "map/load_map.h"
 #include "report/what_if.h"
 #include "session/child_process.h"
 #include "session/output_file.h"
 #include "session/png_writer.h"
+#include "session/replay.h"
 #include "session/report_written.h"
 #include "shell/controls.h"
 
 namespace {
 
-[[maybe_unused]] constexpr int kWhatIfRuns = 8;  // the page makes none
+// Enough that the lowest twentieth of them is a run: the verdict's rule needs as many.
+[[maybe_unused]] constexpr int kWhatIfRuns = kLeastRunsForAVerdict;  // the page makes none
 #ifdef __EMSCRIPTEN__
 constexpr const char* kNoWhatIfRuns =
     "No what-if runs: a page cannot start the programs that burn them; the game installed on a "
@@ -27,8 +30,15 @@ constexpr const char* kNoWhatIfRuns =
 constexpr const char* kNoWhatIfRuns =
     "No what-if runs: they are made by the fire runner, which is not beside this game's program.";
 #endif
+// The files the runs read, in a folder of their own beside the reports: each is removed once its
+// runs have ended, and those of runs that never ended go with the oldest, as reports do. The
+// suffixes beside a report are those an older game left there; they go with their report.
+constexpr const char* kRunsFolder = "what-if-runs";
 constexpr const char* kWindSuffix = ".wind";
 constexpr const char* kStartScreenSuffix = ".start.png";
+constexpr const char* kRunsScreenSuffix = ".png";
+// Runs in flight at once, at most: a game a few seconds long after another.
+constexpr size_t kKeptRunFiles = 16;
 // Reports beyond this many are removed, the oldest first: each is a few hundred kilobytes.
 constexpr size_t kKeptReports = 100;
 
@@ -40,7 +50,8 @@ constexpr int kGoRow = ControlRow(Control::Go), kWindAutoRow = ControlRow(Contro
               kFirstCompassRow = ControlRow(Control::CompassN),
               kLastCompassRow = ControlRow(Control::CompassW),
               kRoadNorthRow = ControlRow(Control::RoadN), kRoadEastRow = ControlRow(Control::RoadE),
-              kCrewStopRow = ControlRow(Control::CrewStop), kYesRow = ControlRow(Control::Yes);
+              kCrewStopRow = ControlRow(Control::CrewStop), kYesRow = ControlRow(Control::Yes),
+              kStopRow = ControlRow(Control::Stop);
 
 // The report at path says why its what-if part will never be filled in, if it still waits.
 void SayRunsFailed(const std::string& path, const std::string& why, const SayFailure& say) {
@@ -51,15 +62,85 @@ void SayRunsFailed(const std::string& path, const std::string& why, const SayFai
   if (!WriteWholeFile(path, html, error) && say) say(error);
 }
 
+GameReports* keptReports = nullptr;
+
+void SaveReportPart(StateWriter& out) {
+  out.Bool(keptReports != nullptr);
+  if (keptReports != nullptr) keptReports->SaveState(out);
+}
+
+void RestoreReportPart(StateReader& in, bool apply) {
+  // A state saved with no report kept puts back none; one with a report and no listener to
+  // hear it (a tool's run) is read and checked all the same.
+  if (!in.Bool()) return;
+  if (keptReports != nullptr) {
+    keptReports->RestoreState(in, apply);
+    return;
+  }
+  GameRecord ignored;
+  GameRecord::Read(in, ignored);
+  in.Bool();
+}
+
 }  // namespace
 
 GameReports::GameReports(const LaunchSettings& settings, SayFailure sayFailure)
     : folder_(settings.reportFolder),
       whatIfProgram_(settings.whatIfProgram),
       palette_(settings.palette),
-      sayFailure_(std::move(sayFailure)) {}
+      sayFailure_(std::move(sayFailure)) {
+  static const bool added = [] {
+    AddStatePart({"report", SaveReportPart, RestoreReportPart});
+    return true;
+  }();
+  (void)added;
+  keptReports = this;
+}
+
+GameReports::~GameReports() {
+  if (keptReports == this) keptReports = nullptr;
+}
+
+void GameReports::SaveState(StateWriter& out) const {
+  record_.Save(out);
+  out.Bool(reported_);
+  out.Bool(!sceneBeforeStop_.pixels.empty());
+  if (!sceneBeforeStop_.pixels.empty()) {
+    out.Bytes(sceneBeforeStop_.pixels.data(), sceneBeforeStop_.pixels.size());
+    for (const uint32_t colour : sceneBeforeStop_.colours) out.U32(colour);
+  }
+}
+
+bool GameReports::RestoreState(StateReader& in, bool apply) {
+  GameRecord record;
+  if (!GameRecord::Read(in, record)) return false;
+  const bool reported = in.Bool();
+  IndexedImage scene;
+  if (in.Bool()) {
+    scene.width = kScreenWidth;
+    scene.height = kScreenHeight;
+    scene.pixels.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    if (!in.Bytes(scene.pixels.data(), scene.pixels.size())) return false;
+    for (const uint8_t pixel : scene.pixels) {
+      if (!in.Check(pixel < 16, "the report's screen has a colour beyond 16")) return false;
+    }
+    scene.colours.resize(16);
+    for (uint32_t& colour : scene.colours) colour = in.U32() & 0xFFFFFF;
+  }
+  if (!in.Ok() || !apply) return in.Ok();
+  record_ = std::move(record);
+  reported_ = reported;
+  sceneBeforeStop_ = std::move(scene);
+  return true;
+}
 
 void GameReports::ClickComing(int row) {
+  // STOP brings the pause panel and PAUSED over the screen, and after it come NEW's and EXIT's
+  // questions: the scar of the game is the map as it stood just before.
+  if (record_.Begun() && !reported_ && row == kStopRow && game.running &&
+      !game.exitConfirmPending && !game.newConfirmPending) {
+    sceneBeforeStop_ = CaptureScreen(palette_);
+  }
   const uint8_t p = game.selectedPanel;
   before_ = {game.awaitingTarget, game.dropStartPending, game.newConfirmPending, p,
              static_cast<uint8_t>(p >= 1 && p <= kCrewCount ? game.roadHeading[p] : 0)};
@@ -85,6 +166,7 @@ void GameReports::NoteOrder(OrderKind kind, uint8_t unit, int x, int y, int x2, 
 void GameReports::ClickTaken(int row) {
   if (row == kGoRow && game.simulationStarted && game.running) {
     record_.Begin(CaptureScreen(palette_));
+    sceneBeforeStop_ = {};
     reported_ = false;
     return;
   }
@@ -138,8 +220,29 @@ std::string GameReports::ProgramEnding() {
 void GameReports::Finish(GameEnd end) {
   reported_ = true;
   GameReport report;
+  record_.NoteLosses();
   report.record = record_;
-  report.endScreen = CaptureScreen(palette_);
+  // A game still running shows its map as it is; one stopped shows the pause panel, PAUSED and
+  // perhaps a question, and its map stands as it was at STOP.
+  const bool clear = game.running && !game.exitConfirmPending && !game.newConfirmPending;
+  report.endScreen =
+      clear || sceneBeforeStop_.pixels.empty() ? CaptureScreen(palette_) : sceneBeforeStop_;
+  report.replayPath = RecordingPath();
+  // A game that went on from another moment says from where: its recording knows how.
+  const Replay recorded = RecordedSoFar();
+  if (recorded.takenOver) {
+    const GameClock& at = recorded.takenOverClock;
+    const uint32_t clock = (at.day > 0 ? at.day - 1 : 0) * 1440u + at.hour * 60u + at.minute;
+    report.wentOn = true;
+    report.wentOnMinute = clock > record_.StartMinute() ? clock - record_.StartMinute() : 0;
+    report.wentOnHow =
+        "Played on from an earlier recording of this game (continued, or taken "
+        "over from its replay)";
+  } else if (!recorded.startState.empty()) {
+    report.wentOn = true;
+    report.wentOnMinute = record_.RestoredAtMinute();
+    report.wentOnHow = "Played on from a saved game";
+  }
   report.end = end;
   report.final = record_.Now();
   report.runningMicros = record_.RunningMicros();
@@ -185,6 +288,7 @@ void GameReports::Finish(GameEnd end) {
   // The oldest reports beyond the kept number go, by the time they were written, with the
   // files that belong to them.
   KeepNewest(folder_, ".html", kKeptReports, {kWindSuffix, kStartScreenSuffix});
+  KeepNewest(RunsFolder(), kWindSuffix, kKeptRunFiles, {kRunsScreenSuffix});
   host::ReportWritten(path);
 }
 
@@ -200,10 +304,12 @@ bool GameReports::StartWhatIf(const GameReport& report, const std::string& html,
   WindSchedule schedule;
   schedule.changes = report.record.Wind();
   schedule.thenAuto = report.final.autoWind;
-  const std::string windPath = html + kWindSuffix;
-  const std::string screenPath = html + kStartScreenSuffix;
+  const std::string windPath =
+      RunsFolder() + "/" + std::filesystem::path(html).filename().string() + kWindSuffix;
+  const std::string screenPath = windPath + kRunsScreenSuffix;
   const std::vector<uint8_t> png = EncodeIndexedPng(report.record.StartScreen());
-  if (!WriteWholeFile(windPath, WriteWindSchedule(schedule), why) ||
+  if (!MakeFolder(RunsFolder(), why) ||
+      !WriteWholeFile(windPath, WriteWindSchedule(schedule), why) ||
       !WriteWholeFile(screenPath,
                       std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
                       why)) {
@@ -237,9 +343,12 @@ bool GameReports::StartWhatIf(const GameReport& report, const std::string& html,
   child.quiet = true;
   // The runs keep their masks for the moment in the report folder: the game writes nothing
   // outside the user's data folder.
-  child.environment = {"TMPDIR=" + folder_};
+  child.environment = {"TMPDIR=" + RunsFolder()};
   // A runner that dies says nothing; the game says it for it, as soon as it has ended.
-  child.ended = [html, say = sayFailure_](int status) {
+  child.ended = [html, windPath, screenPath, say = sayFailure_](int status) {
+    std::error_code ignored;
+    std::filesystem::remove(windPath, ignored);
+    std::filesystem::remove(screenPath, ignored);
     if (status != 0 && status != kStatusUnknown) {
       SayRunsFailed(
           html,
@@ -252,6 +361,10 @@ bool GameReports::StartWhatIf(const GameReport& report, const std::string& html,
   whatIfRuns_.push_back(pid);
   return true;
 #endif
+}
+
+std::string GameReports::RunsFolder() const {
+  return folder_ + "/" + kRunsFolder;
 }
 
 void GameReports::WaitForWhatIfRuns() {

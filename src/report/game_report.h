@@ -22,6 +22,9 @@ using SayFailure = std::function<void(const std::string& line)>;
 class GameReports : public GameListener {
  public:
   GameReports(const LaunchSettings& settings, SayFailure sayFailure);
+  ~GameReports() override;
+  GameReports(const GameReports&) = delete;
+  GameReports& operator=(const GameReports&) = delete;
 
   void ClickComing(int row) override;
   void ClickTaken(int row) override;
@@ -34,6 +37,12 @@ class GameReports : public GameListener {
   void WaitForWhatIfRuns();
   // The last report written, "" when none.
   const std::string& LastPath() const { return lastPath_; }
+
+  // The game being kept, as the part "report" of a saved state: the newest GameReports made
+  // is the one a state saves and puts back, so that a game loaded or continued is reported
+  // whole, from its GO.
+  void SaveState(StateWriter& out) const;
+  bool RestoreState(StateReader& in, bool apply);
 
  private:
   struct Before {
@@ -50,6 +59,9 @@ class GameReports : public GameListener {
                    std::string& why);
   void NoteOrder(OrderKind kind, uint8_t unit, int x, int y, int x2 = 0, int y2 = 0);
 
+  // Where the runs' own files are kept while they burn.
+  std::string RunsFolder() const;
+
   std::string folder_;
   std::string whatIfProgram_;
   PaletteId palette_ = PaletteId::Ega;  // the colours the game was started in
@@ -58,6 +70,7 @@ class GameReports : public GameListener {
   bool reported_ = true;
   bool folderFailed_ = false;
   Before before_;
+  IndexedImage sceneBeforeStop_;  // the screen at the last STOP of the game being kept
   std::string lastPath_;
   std::string lastText_;
   std::vector<pid_t> whatIfRuns_;

@@ -9,9 +9,7 @@
 namespace {
 
 std::string ClockText(uint32_t minute) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%u:%02u", minute / 60, minute % 60);
-  return text;
+  return MinuteText(minute);
 }
 
 std::string Where(const Order& order) {
@@ -50,84 +48,73 @@ std::string Num(double value) {
   return text;
 }
 
-// A round top for an axis: 1, 2 or 5 times a power of ten, at least value.
-long NiceTop(long value) {
-  long step = 1;
-  while (true) {
-    for (const long m : {1L, 2L, 5L}) {
-      if (m * step >= value) return std::max(1L, m * step);
-    }
-    step *= 10;
-  }
-}
-
-// Acres on fire and burned against the minutes, the wind below, the orders on the time axis.
+// Acres burned, acres on fire and the wind against the minutes, each on an axis of its own
+// scaled to it: a fire of a few acres burning at once beside fifty thousand burned would lie
+// flat on a shared one. The orders are marked on the time axis.
 std::string Chart(const GameRecord& record, const MinuteRow& final) {
-  constexpr int kLeft = 60, kWidth = 840, kTop = 20, kHeight = 240, kWindTop = 300,
-                kWindHeight = 80;
+  constexpr int kLeft = 70, kWidth = 830, kPanel = 130, kGap = 30, kTop = 20;
   std::vector<MinuteRow> rows = record.Rows();
   if (rows.empty() || rows.back().minute < final.minute) rows.push_back(final);
   const long minutes = std::max<long>(1, rows.back().minute);
-  long most = 1;
-  for (const MinuteRow& row : rows) most = std::max<long>({most, row.acresBurned, row.acresOnFire});
-  const long top = NiceTop(most);
   const auto x = [&](double minute) { return kLeft + kWidth * minute / minutes; };
-  const auto y = [&](double acres) { return kTop + kHeight - kHeight * acres / top; };
-  const auto windY = [&](double knots) {
-    return kWindTop + kWindHeight - kWindHeight * knots / 60;
-  };
 
-  std::string svg =
-      "<svg class=\"chart\" viewBox=\"0 0 920 420\" role=\"img\" aria-label=\"Acres "
-      "on fire and burned, and the wind, against simulated time\">\n";
-  svg += "<rect x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(kTop) + "\" width=\"" +
-         std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
-         "\" class=\"frame\"/>\n";
-  svg += "<rect x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(kWindTop) +
-         "\" width=\"" + std::to_string(kWidth) + "\" height=\"" + std::to_string(kWindHeight) +
-         "\" class=\"frame\"/>\n";
-  for (int i = 0; i <= 4; ++i) {
-    const long acres = top * i / 4;
-    svg += "<text x=\"" + std::to_string(kLeft - 6) + "\" y=\"" + Num(y(acres) + 4) +
-           "\" class=\"axis\" text-anchor=\"end\">" + std::to_string(acres) + "</text>\n";
+  struct Panel {
+    const char* cls;
+    const char* key;
+    double (*value)(const MinuteRow&);
+    long top = 1;
+  };
+  Panel panels[] = {
+      {"burned", "acres burned", [](const MinuteRow& r) { return double(r.acresBurned); }},
+      {"on-fire", "acres on fire", [](const MinuteRow& r) { return double(r.acresOnFire); }},
+      {"wind", "wind, knots", [](const MinuteRow& r) { return double(r.windSpeed); }},
+  };
+  for (Panel& panel : panels) {
+    long most = 1;
+    for (const MinuteRow& row : rows) most = std::max<long>(most, long(panel.value(row)));
+    panel.top = NiceTop(most);
   }
-  for (const int knots : {0, 30, 60}) {
-    svg += "<text x=\"" + std::to_string(kLeft - 6) + "\" y=\"" + Num(windY(knots) + 4) +
-           "\" class=\"axis\" text-anchor=\"end\">" + std::to_string(knots) + "</text>\n";
+  panels[2].top = 60;  // the wind's own range, so that winds of two games read alike
+  const int height = kTop + 3 * (kPanel + kGap) + 10;
+  std::string svg = "<svg class=\"chart\" viewBox=\"0 0 920 " + std::to_string(height) +
+                    "\" role=\"img\" aria-label=\"Acres burned, acres on fire and the wind, "
+                    "each on its own axis, against simulated time\">\n";
+  for (int p = 0; p < 3; ++p) {
+    const Panel& panel = panels[p];
+    const int top = kTop + p * (kPanel + kGap);
+    const auto y = [&](double value) { return top + kPanel - kPanel * value / panel.top; };
+    svg += "<rect x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(top) + "\" width=\"" +
+           std::to_string(kWidth) + "\" height=\"" + std::to_string(kPanel) +
+           "\" class=\"frame\"/>\n";
+    for (int i = 0; i <= 2; ++i) {
+      const long value = panel.top * i / 2;
+      svg += "<text x=\"" + std::to_string(kLeft - 6) + "\" y=\"" + Num(y(value) + 4) +
+             "\" class=\"axis\" text-anchor=\"end\">" + std::to_string(value) + "</text>\n";
+    }
+    std::string points;
+    for (const MinuteRow& row : rows) {
+      points += Num(x(row.minute)) + "," + Num(y(panel.value(row))) + " ";
+    }
+    svg += "<polyline class=\"" + std::string(panel.cls) + "\" points=\"" + points + "\"/>\n";
+    svg += "<text x=\"" + std::to_string(kLeft + 8) + "\" y=\"" + std::to_string(top + 16) +
+           "\" class=\"key " + panel.cls + "\">" + panel.key + "</text>\n";
   }
+  const int axis = kTop + 3 * (kPanel + kGap) - kGap;
   const long tick = NiceTop(std::max<long>(1, minutes / 8));
   for (long m = 0; m <= minutes; m += tick) {
-    svg += "<text x=\"" + Num(x(m)) + "\" y=\"" + std::to_string(kWindTop + kWindHeight + 16) +
+    svg += "<text x=\"" + Num(x(m)) + "\" y=\"" + std::to_string(axis + 16) +
            "\" class=\"axis\" text-anchor=\"middle\">" + ClockText(static_cast<uint32_t>(m)) +
            "</text>\n";
   }
-  const auto line = [&](const char* cls, auto value, auto scale) {
-    std::string points;
-    for (const MinuteRow& row : rows) {
-      points += Num(x(row.minute)) + "," + Num(scale(value(row))) + " ";
-    }
-    return "<polyline class=\"" + std::string(cls) + "\" points=\"" + points + "\"/>\n";
-  };
-  svg += line(
-      "burned", [](const MinuteRow& r) { return double(r.acresBurned); }, y);
-  svg += line(
-      "on-fire", [](const MinuteRow& r) { return double(r.acresOnFire); }, y);
-  svg += line(
-      "wind", [](const MinuteRow& r) { return double(r.windSpeed); }, windY);
   for (const Order& order : record.Orders()) {
     svg += "<line class=\"order\" x1=\"" + Num(x(order.minute)) + "\" x2=\"" +
-           Num(x(order.minute)) + "\" y1=\"" + std::to_string(kTop + kHeight) + "\" y2=\"" +
-           std::to_string(kTop + kHeight + 14) + "\"><title>" + ClockText(order.minute) + " " +
+           Num(x(order.minute)) + "\" y1=\"" + std::to_string(kTop + kPanel) + "\" y2=\"" +
+           std::to_string(kTop + kPanel + 14) + "\"><title>" + ClockText(order.minute) + " " +
            UnitName(order.unit) + " " + OrderName(order.kind) + " " + Escape(Where(order)) +
            "</title></line>\n";
   }
-  svg += "<text x=\"" + std::to_string(kLeft + 8) + "\" y=\"" + std::to_string(kTop + 16) +
-         "\" class=\"key burned\">acres burned</text>\n<text x=\"" + std::to_string(kLeft + 8) +
-         "\" y=\"" + std::to_string(kTop + 32) + "\" class=\"key on-fire\">acres on fire</text>\n";
-  svg += "<text x=\"" + std::to_string(kLeft + 8) + "\" y=\"" + std::to_string(kWindTop + 14) +
-         "\" class=\"key wind\">wind, knots</text>\n";
-  svg += "<text x=\"" + std::to_string(kLeft + 8) + "\" y=\"" +
-         std::to_string(kTop + kHeight + 28) + "\" class=\"key order\">| an order</text>\n</svg>\n";
+  svg += "<text x=\"" + std::to_string(kLeft + 8) + "\" y=\"" + std::to_string(kTop + kPanel + 26) +
+         "\" class=\"key order\">| an order</text>\n</svg>\n";
   return svg;
 }
 
@@ -161,9 +148,45 @@ td{text-align:right}.orders td{text-align:left}
 polyline{fill:none;stroke-width:2}.burned{stroke:#aaa;fill:#aaa}.on-fire{stroke:#f55;fill:#f55}
 .wind{stroke:#5ff;fill:#5ff}.order{stroke:#ff5;fill:#ff5}.key{stroke:none;font:12px monospace}
 polyline.burned,polyline.on-fire,polyline.wind{fill:none}
-.saved{font-size:18px;color:#5f5}.pending{color:#ff5})";
+.verdict{font-size:18px}.verdict.saved{color:#5f5}.verdict.worse{color:#f55}.verdict.none{color:#fff}
+.band{fill:#555;stroke:none}.median{stroke:#fff;fill:#fff}.same-fire{stroke:#ff5;fill:#ff5;stroke-dasharray:6 4}
+polyline.median,polyline.same-fire{fill:none}.rule{color:#aaa}
+pre.command{background:#222;padding:4px 8px;white-space:pre-wrap;word-break:break-all;user-select:all}
+.pending{color:#ff5})";
+
+// What the player can do with this game next, as commands to copy: the page runs nothing.
+std::string WhatNext(const GameReport& report) {
+  std::string html = "<h2>What next</h2>\n";
+  if (report.replayPath.empty()) {
+    return html + "<p>This game was not recorded, so it cannot be watched or continued.</p>\n";
+  }
+  const std::string replay = ShellQuoted(report.replayPath);
+  const uint32_t half = report.final.minute / 2;
+  const auto command = [](const std::string& what, const std::string& line) {
+    return "<p>" + what + ":</p>\n<pre class=\"command\">" + Escape(line) + "</pre>\n";
+  };
+  html += command("Watch this game", "wildblaze --replay " + replay);
+  html += command("Continue it from where it was left", "wildblaze --continue " + replay);
+  html += command("Take over at " + ClockText(half) + " (any minute up to " +
+                      ClockText(report.final.minute) +
+                      "): the replay stops there, then take over from the menu",
+                  "wildblaze --replay " + replay + " --at " + ClockText(half));
+  return html;
+}
 
 }  // namespace
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
 
 const char* HumidityName(uint8_t humidity) {
   return humidity == 8 ? "HIGH" : humidity == 6 ? "LOW" : "NORMAL";
@@ -182,6 +205,10 @@ std::string ReportHtml(const GameReport& report, const std::string& whatIfSectio
           (record.FireStarts().size() == 1 ? "" : "s") + ", " + ClockText(f.minute) +
           " of simulated time, ended by " + EndWords(report.end) + ".</p>\n";
 
+  if (report.wentOn) {
+    html += "<p class=\"went-on\">" + Escape(report.wentOnHow) + " at " +
+            ClockText(report.wentOnMinute) + ".</p>\n";
+  }
   html +=
       "<h2>The burn scar</h2>\n<figure><img class=\"screen\" alt=\"The map at the end\" "
       "src=\"" +
@@ -192,6 +219,9 @@ std::string ReportHtml(const GameReport& report, const std::string& whatIfSectio
           "<figcaption>The map at GO; the circles mark the fire starts.</figcaption></figure>\n";
 
   html += "<h2>The fire, minute by minute</h2>\n" + Chart(record, f);
+  std::vector<MinuteRow> rows = record.Rows();
+  if (rows.empty() || rows.back().minute < f.minute) rows.push_back(f);
+  html += PlayedAcresMark(rows) + "\n";
   if (record.MinutesPerRow() > 1) {
     html += "<p>A point every " + std::to_string(record.MinutesPerRow()) + " minutes.</p>\n";
   }
@@ -202,6 +232,9 @@ std::string ReportHtml(const GameReport& report, const std::string& whatIfSectio
   html += FigureRow("Acres on fire at the end", std::to_string(f.acresOnFire));
   html += FigureRow("Structures lost", std::to_string(f.structuresLost));
   html += FigureRow("Units lost", std::to_string(f.unitsLost));
+  for (const UnitLoss& loss : record.Losses()) {
+    html += FigureRow("", UnitName(loss.unit) + " lost at " + ClockText(loss.minute));
+  }
   html += FigureRow("Fire line cut (pixels)", std::to_string(f.linePixels));
   html += FigureRow("Retardant laid (pixels)", std::to_string(f.retardantPixels));
   html +=
@@ -220,6 +253,7 @@ std::string ReportHtml(const GameReport& report, const std::string& whatIfSectio
 
   html += whatIfSection + "\n";
 
+  html += WhatNext(report);
   html += "<h2>Orders</h2>\n";
   if (record.Orders().empty()) {
     html += "<p>None: the fire burned as it would.</p>\n";
@@ -250,6 +284,11 @@ std::string ReportText(const GameReport& report, const std::string& path) {
   text += "  fire line cut " + std::to_string(f.linePixels) + " pixels, retardant laid " +
           std::to_string(f.retardantPixels) + " pixels, orders given " +
           std::to_string(report.record.Orders().size() + report.record.OrdersNotKept()) + "\n";
+  for (const UnitLoss& loss : report.record.Losses()) {
+    text += "  " + UnitName(loss.unit) + " lost at " + ClockText(loss.minute) + "\n";
+  }
+  if (report.wentOn)
+    text += "  " + report.wentOnHow + " at " + ClockText(report.wentOnMinute) + "\n";
   if (!path.empty()) text += "  report: " + path + "\n";
   return text;
 }

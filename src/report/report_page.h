@@ -15,7 +15,17 @@ struct GameReport {
   MinuteRow final;
   uint64_t runningMicros = 0;  // machine time the simulation ran from GO to the end
   std::string when;            // the local date and time the report was written, as people read it
+  // The replay the game is recorded in, "" when none; for the commands that watch it again.
+  std::string replayPath;
+  // The game went on from another moment: continued, taken over from a replay, or loaded from
+  // a save; the minute since GO it went on from, and in what words.
+  bool wentOn = false;
+  uint32_t wentOnMinute = 0;
+  std::string wentOnHow;
 };
+
+// Text a shell takes as one word, whatever it holds: 'it'\''s'.
+std::string ShellQuoted(const std::string& text);
 
 // The whole HTML page, its what-if part as given.
 std::string ReportHtml(const GameReport& report, const std::string& whatIfSection);

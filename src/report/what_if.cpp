@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdio>
 
 #include "session/png_writer.h"
 
@@ -39,10 +41,6 @@ bool Direction(std::string_view text, uint8_t& direction) {
     }
   }
   return false;
-}
-
-std::string Signed(int64_t value) {
-  return (value > 0 ? "+" : "") + std::to_string(value);
 }
 
 }  // namespace
@@ -156,45 +154,249 @@ std::string MissingWhatIfSection(const std::string& why) {
          "</p>\n</section>\n" + std::string(kEnd);
 }
 
+long NiceTop(long value) {
+  long step = 1;
+  while (true) {
+    for (const long m : {1L, 2L, 5L}) {
+      if (m * step >= value) return std::max(1L, m * step);
+    }
+    step *= 10;
+  }
+}
+
+std::string MinuteText(uint32_t minute) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%u:%02u", minute % 1440 / 60, minute % 60);
+  return minute >= 1440 ? "day " + std::to_string(minute / 1440 + 1) + " " + text : text;
+}
+
+Verdict JudgeGame(const std::vector<int32_t>& runsAcres, int32_t playedAcres, bool sameFireRan,
+                  int32_t sameFireAcres) {
+  Verdict verdict;
+  verdict.runs = static_cast<int>(runsAcres.size());
+  for (const int32_t acres : runsAcres) {
+    verdict.burnedLess += acres < playedAcres ? 1 : 0;
+    verdict.burnedMore += acres > playedAcres ? 1 : 0;
+  }
+  // A twentieth, rounded down: of 32 runs one may lie beyond the game; a tie lies on neither
+  // side, so a game equal to every run is in the middle of them.
+  verdict.few = verdict.runs / 20;
+  const bool lowest = verdict.burnedLess <= verdict.few;
+  const bool highest = verdict.burnedMore <= verdict.few;
+  if (verdict.runs < kLeastRunsForAVerdict) {
+    verdict.why = "only " + std::to_string(verdict.runs) +
+                  " runs of other draws were burned, and " + std::to_string(kLeastRunsForAVerdict) +
+                  " are needed";
+  } else if (lowest == highest) {
+    verdict.kind = Verdict::NoDifference;  // within the runs, or every run burned the same
+  } else if (!sameFireRan) {
+    verdict.why = "the same fire without your orders could not be burned";
+  } else if (lowest && playedAcres < sameFireAcres) {
+    verdict.kind = Verdict::Saved;
+    verdict.acres = static_cast<int64_t>(sameFireAcres) - playedAcres;
+  } else if (highest && playedAcres > sameFireAcres) {
+    verdict.kind = Verdict::Worse;
+    verdict.acres = static_cast<int64_t>(playedAcres) - sameFireAcres;
+  } else {
+    // Among the lowest runs, and yet the same draws without orders burned no more: the fire
+    // was a small one by chance, not by the player.
+    verdict.kind = Verdict::NoDifference;
+  }
+  return verdict;
+}
+
+namespace {
+
+std::string Plural(int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "your game burned less than 30 of 32 runs, more than 1, as much as 1".
+std::string RankText(const Verdict& v) {
+  const int same = v.runs - v.burnedLess - v.burnedMore;
+  std::string text = "Your game burned less than " + std::to_string(v.burnedMore) + " of the " +
+                     std::to_string(v.runs) + " runs of other draws and more than " +
+                     std::to_string(v.burnedLess);
+  if (same > 0) text += "; " + Plural(same, "run", "runs") + " burned as much";
+  return text + ".";
+}
+
+std::string VerdictText(const Verdict& v) {
+  switch (v.kind) {
+    case Verdict::Saved:
+      return "<p class=\"verdict saved\">Your crews and tankers saved about <strong>" +
+             Plural(v.acres, "acre", "acres") +
+             "</strong>: the same fire without your orders burned that much more.</p>\n";
+    case Verdict::Worse:
+      return "<p class=\"verdict worse\">The fire did worse than it would have without your "
+             "orders: <strong>" +
+             Plural(v.acres, "acre", "acres") +
+             "</strong> more than the same fire burned with the crews and tankers left at "
+             "home.</p>\n";
+    case Verdict::NoDifference:
+      return "<p class=\"verdict none\">No difference that chance would not explain.</p>\n";
+    case Verdict::CannotTell:
+      break;
+  }
+  return "<p class=\"verdict none\">No verdict: " + Escape(v.why) + ".</p>\n";
+}
+
+std::string RuleText(const Verdict& v) {
+  return "<p class=\"rule\">The rule: the fire's own chance, its random draws, makes one game "
+         "burn more than another with no order at all, so a game is compared with " +
+         std::to_string(kLeastRunsForAVerdict) +
+         " runs or more of other draws, and with the same fire burned with its own draws and no "
+         "order. Your crews and tankers are said to have saved acres only when at most a "
+         "twentieth of the runs (5%, rounded down: " +
+         Plural(v.few, "run", "runs") + " of " + std::to_string(v.runs) +
+         ") burned less than your game, and the same fire without your orders burned more; "
+         "the acres saved are what that fire burned beyond your game. The fire is said to have "
+         "done worse when at most as many runs burned more than your game and the same fire "
+         "burned less. Anywhere else your game lies within what chance does. Only acres "
+         "burned are judged; structures are shown as they were.</p>\n";
+}
+
+// Each minute's values of the runs, a run that ended keeping its last figure.
+std::vector<int32_t> AtMinute(const std::vector<std::vector<int32_t>>& runs, size_t minute) {
+  std::vector<int32_t> values;
+  for (const auto& run : runs) {
+    if (!run.empty()) values.push_back(run[std::min(minute, run.size() - 1)]);
+  }
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+constexpr std::string_view kPlayedLine = "<!-- your acres burned -->";
+constexpr std::string_view kPlayedMark = "<!-- your acres burned by minute:";
+
+std::string Num(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+// The runs' median and middle half minute by minute, the same fire without orders, and room
+// for the game's own line, which the page holds: drawn in minutes and acres, so that the line
+// put in later needs no scale of its own.
+std::string BandChart(const WhatIfFigures& figures, int32_t playedAcres) {
+  size_t minutes = figures.sameFireAcresByMinute.size();
+  long most = playedAcres;
+  for (const auto& run : figures.acresByMinute) {
+    minutes = std::max(minutes, run.size());
+    for (const int32_t acres : run) most = std::max<long>(most, acres);
+  }
+  for (const int32_t acres : figures.sameFireAcresByMinute) most = std::max<long>(most, acres);
+  if (minutes < 2) return "";
+  const long last = static_cast<long>(minutes - 1);
+  const long top = NiceTop(most);
+  constexpr int kLeft = 70, kWidth = 830, kTop = 10, kHeight = 240;
+  std::string median, upper, lower;
+  for (size_t m = 0; m < minutes; ++m) {
+    const std::vector<int32_t> v = AtMinute(figures.acresByMinute, m);
+    if (v.empty()) break;
+    const size_t n = v.size() - 1;
+    const std::string x = std::to_string(m) + ",";
+    median += x + std::to_string(top - v[n / 2]) + " ";
+    upper += x + std::to_string(top - v[(3 * n + 3) / 4]) + " ";
+    lower.insert(0, x + std::to_string(top - v[n / 4]) + " ");
+  }
+  std::string same;
+  for (size_t m = 0; m < figures.sameFireAcresByMinute.size(); ++m) {
+    same += std::to_string(m) + "," + std::to_string(top - figures.sameFireAcresByMinute[m]) + " ";
+  }
+  std::string svg =
+      "<svg class=\"chart band-chart\" viewBox=\"0 0 920 290\" role=\"img\" aria-label=\"Acres "
+      "burned by your game against the runs without orders\">\n<rect x=\"" +
+      std::to_string(kLeft) + "\" y=\"" + std::to_string(kTop) + "\" width=\"" +
+      std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) + "\" class=\"frame\"/>\n";
+  for (int i = 0; i <= 4; ++i) {
+    svg += "<text x=\"" + std::to_string(kLeft - 6) + "\" y=\"" +
+           Num(kTop + kHeight - kHeight * i / 4.0 + 4) + "\" class=\"axis\" text-anchor=\"end\">" +
+           std::to_string(top * i / 4) + "</text>\n";
+  }
+  const long tick = NiceTop(std::max<long>(1, last / 8));
+  for (long m = 0; m <= last; m += tick) {
+    svg += "<text x=\"" + Num(kLeft + kWidth * static_cast<double>(m) / last) + "\" y=\"" +
+           std::to_string(kTop + kHeight + 16) + "\" class=\"axis\" text-anchor=\"middle\">" +
+           MinuteText(static_cast<uint32_t>(m)) + "</text>\n";
+  }
+  svg += "<svg x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(kTop) + "\" width=\"" +
+         std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) + "\" viewBox=\"0 0 " +
+         std::to_string(last) + " " + std::to_string(top) + "\" preserveAspectRatio=\"none\">\n";
+  svg += "<polygon class=\"band\" points=\"" + upper + lower + "\"/>\n";
+  svg += "<polyline class=\"median\" vector-effect=\"non-scaling-stroke\" points=\"" + median +
+         "\"/>\n";
+  if (!same.empty()) {
+    svg += "<polyline class=\"same-fire\" vector-effect=\"non-scaling-stroke\" points=\"" + same +
+           "\"/>\n";
+  }
+  svg += std::string(kPlayedLine) + "\n</svg>\n";
+  svg += "<text x=\"" + std::to_string(kLeft + 8) + "\" y=\"" + std::to_string(kTop + 16) +
+         "\" class=\"key burned\">your game</text>\n<text x=\"" + std::to_string(kLeft + 8) +
+         "\" y=\"" + std::to_string(kTop + 32) +
+         "\" class=\"key median\">median of the runs</text>\n<text x=\"" +
+         std::to_string(kLeft + 8) + "\" y=\"" + std::to_string(kTop + 48) +
+         "\" class=\"key band\">middle half of the runs (25% to 75%)</text>\n";
+  if (!same.empty()) {
+    svg += "<text x=\"" + std::to_string(kLeft + 8) + "\" y=\"" + std::to_string(kTop + 64) +
+           "\" class=\"key same-fire\">the same fire without your orders</text>\n";
+  }
+  return "<figure>" + svg +
+         "</svg><figcaption>Acres burned minute by minute: your game against the runs of other "
+         "draws, their median and the middle half of them (from the 25th to the 75th "
+         "percentile).</figcaption></figure>\n";
+}
+
+}  // namespace
+
 std::string WhatIfSection(const WhatIfFigures& figures, int32_t playedAcres,
                           int32_t playedStructures) {
   const Range acres = RangeOf(figures.acresBurned);
   const Range structures = RangeOf(figures.structuresLost);
+  const Verdict verdict =
+      JudgeGame(figures.acresBurned, playedAcres, figures.sameFireRan, figures.sameFireAcres);
   std::string html =
       std::string(kBegin) + "\n<section id=\"what-if\" class=\"done\"><h2>Without you</h2>\n";
   html +=
       "<p>The same map, fire starts, humidity, PRO MODE and wind minute by minute, burned by "
       "the game's own fire with no crew or tanker order, " +
-      std::to_string(figures.runs) + " times (seeds 1 to " + std::to_string(figures.runs) + ")" +
+      std::to_string(figures.runs) + " times (seeds 1 to " + std::to_string(figures.runs) +
+      ", other random draws than your game's)" +
       (figures.minutes < 0 ? ", each until its fire was out"
        : figures.sameMoment
            ? ", each stopped at the moment the game was, in minute " +
                  std::to_string(figures.minutes)
            : ", each stopped at minute " + std::to_string(figures.minutes) + " as the game was") +
       ".</p>\n";
+  html += VerdictText(verdict);
+  html += "<p class=\"rank\">" + RankText(verdict) + "</p>\n";
   html +=
       "<table class=\"figures\"><tr><th></th><th>least</th><th>median</th><th>most</th>"
-      "<th>your game</th><th>saved (median)</th></tr>\n";
-  // Saved: what the runs burned beyond the game, in 64 bits, since neither figure has a bound
-  // of its own that keeps the difference inside 32.
-  const auto saved = [](int32_t runs, int32_t played) {
-    return static_cast<int64_t>(runs) - static_cast<int64_t>(played);
-  };
+      "<th>the same fire without your orders</th><th>your game</th></tr>\n";
   const auto text = [](int64_t value) { return std::to_string(value); };
+  const auto sameFire = [&](int32_t value) {
+    return figures.sameFireRan ? text(value) : std::string("-");
+  };
   html += "<tr><th>Acres burned</th><td>" + text(acres.least) + "</td><td>" + text(acres.median) +
-          "</td><td>" + text(acres.most) + "</td><td>" + text(playedAcres) +
-          "</td><td id=\"acres-saved\">" + Signed(saved(acres.median, playedAcres)) +
-          "</td></tr>\n";
+          "</td><td>" + text(acres.most) + "</td><td id=\"same-fire-acres\">" +
+          sameFire(figures.sameFireAcres) + "</td><td>" + text(playedAcres) + "</td></tr>\n";
   html += "<tr><th>Structures lost</th><td>" + text(structures.least) + "</td><td>" +
           text(structures.median) + "</td><td>" + text(structures.most) + "</td><td>" +
-          text(playedStructures) + "</td><td id=\"structures-saved\">" +
-          Signed(saved(structures.median, playedStructures)) + "</td></tr>\n</table>\n";
-  html += "<p class=\"saved\">You saved <strong>" + text(saved(acres.median, playedAcres)) +
-          " acres</strong> (" + text(saved(acres.least, playedAcres)) + " to " +
-          text(saved(acres.most, playedAcres)) + " over the runs) and <strong>" +
-          text(saved(structures.median, playedStructures)) + " structures</strong> (" +
-          text(saved(structures.least, playedStructures)) + " to " +
-          text(saved(structures.most, playedStructures)) + ").</p>\n";
+          sameFire(figures.sameFireStructures) + "</td><td>" + text(playedStructures) +
+          "</td></tr>\n</table>\n";
+  if (!figures.sameFireRan) {
+    html += "<p>The same fire without your orders could not be burned" +
+            (figures.sameFireWhy.empty() ? std::string() : ": " + Escape(figures.sameFireWhy)) +
+            ".</p>\n";
+  }
+  html += RuleText(verdict);
+  html += BandChart(figures, playedAcres);
+  if (figures.sameFireRan && !figures.sameFireScar.pixels.empty()) {
+    html += "<figure><img class=\"screen\" alt=\"The same fire without your orders\" src=\"" +
+            PngDataUrl(figures.sameFireScar) +
+            "\"><figcaption>The same fire, with your game's random draws, burned without your "
+            "orders.</figcaption></figure>\n";
+  }
   if (!figures.picture.pixels.empty()) {
     html += "<figure><img class=\"screen\" alt=\"Where the fire burned without you\" src=\"" +
             PngDataUrl(figures.picture) +
@@ -205,12 +407,71 @@ std::string WhatIfSection(const WhatIfFigures& figures, int32_t playedAcres,
   return html;
 }
 
+std::string PlayedAcresMark(const std::vector<MinuteRow>& rows) {
+  std::string mark(kPlayedMark);
+  for (const MinuteRow& row : rows) {
+    mark += " " + std::to_string(row.minute) + "," + std::to_string(row.acresBurned);
+  }
+  return mark + " -->";
+}
+
+std::vector<PlayedPoint> ReadPlayedAcres(std::string_view html) {
+  const size_t at = html.find(kPlayedMark);
+  if (at == std::string_view::npos) return {};
+  std::string_view text = html.substr(at + kPlayedMark.size());
+  const size_t end = text.find(" -->");
+  if (end == std::string_view::npos) return {};
+  text = text.substr(0, end);
+  std::vector<PlayedPoint> points;
+  while (!text.empty()) {
+    if (text[0] != ' ') return {};
+    text.remove_prefix(1);
+    const size_t comma = text.find(',');
+    const size_t next = text.find(' ');
+    long minute = 0, acres = 0;
+    if (comma == std::string_view::npos || comma > next ||
+        !Number(text.substr(0, comma), 0, 100'000'000, minute) ||
+        !Number(text.substr(comma + 1, next == std::string_view::npos ? next : next - comma - 1), 0,
+                INT32_MAX, acres) ||
+        (!points.empty() && static_cast<uint32_t>(minute) <= points.back().minute)) {
+      return {};  // not what a page of the game writes: no line rather than a wrong one
+    }
+    points.push_back({static_cast<uint32_t>(minute), static_cast<int32_t>(acres)});
+    text.remove_prefix(next == std::string_view::npos ? text.size() : next);
+  }
+  return points;
+}
+
 bool ReplaceWhatIfSection(std::string& html, const std::string& section) {
   const size_t begin = html.find(kBegin);
   if (begin == std::string::npos) return false;
   const size_t end = html.find(kEnd, begin);
   if (end == std::string::npos) return false;
-  html.replace(begin, end + kEnd.size() - begin, section);
+  std::string filled = section;
+  const size_t line = filled.find(kPlayedLine);
+  if (line != std::string::npos) {
+    // The chart's acres run down from its top, which its band's viewBox names.
+    const size_t box = filled.rfind("viewBox=\"0 0 ", line);
+    long top = 0;
+    if (box != std::string::npos) {
+      const size_t space = filled.find(' ', box + 13);
+      const size_t quote = filled.find('"', space + 1);
+      if (space != std::string::npos && quote != std::string::npos) {
+        Number(std::string_view(filled).substr(space + 1, quote - space - 1), 1, INT32_MAX, top);
+      }
+    }
+    std::string points;
+    for (const PlayedPoint& point : ReadPlayedAcres(html)) {
+      points += std::to_string(point.minute) + "," + std::to_string(top - point.acres) + " ";
+    }
+    filled.replace(line, kPlayedLine.size(),
+                   points.empty() || top == 0
+                       ? std::string()
+                       : "<polyline class=\"burned\" vector-effect=\"non-scaling-stroke\" "
+                         "points=\"" +
+                             points + "\"/>");
+  }
+  html.replace(begin, end + kEnd.size() - begin, filled);
   return true;
 }
 

@@ -62,16 +62,53 @@ constexpr std::string_view kPendingMark = "<section id=\"what-if\" class=\"pendi
 std::string PendingWhatIfSection(long long writtenAtMillis);
 // The part that says why there are no runs.
 std::string MissingWhatIfSection(const std::string& why);
-// The runs' figures against the game played: what the player saved.
+// The runs this many at least are asked for: with fewer, the lowest twentieth of them is no run
+// at all, and no game can be told it saved anything.
+constexpr int kLeastRunsForAVerdict = 32;
+
+// What the player's orders changed, by the rule the report states in its own words: a saving
+// only when the game burned less than all but a twentieth of the runs of other draws (at most
+// 5% of them, rounded down, burned less) and less than the same fire without orders; a loss
+// the same way round; anything else lies within what chance does.
+struct Verdict {
+  enum Kind : uint8_t { Saved, NoDifference, Worse, CannotTell };
+  Kind kind = CannotTell;
+  int runs = 0;
+  int burnedLess = 0;  // runs that burned less than the game
+  int burnedMore = 0;  // runs that burned more
+  int few = 0;         // the most runs that may lie beyond the game for a saving or a loss
+  int64_t acres = 0;   // Saved: the same fire's acres less the game's; Worse: the game's less it
+  std::string why;     // CannotTell: why
+};
+Verdict JudgeGame(const std::vector<int32_t>& runsAcres, int32_t playedAcres, bool sameFireRan,
+                  int32_t sameFireAcres);
+
+// The runs' figures against the game played: where it lies among them and what the player's
+// orders changed, with the rule that says so.
 std::string WhatIfSection(const WhatIfFigures& figures, int32_t playedAcres,
                           int32_t playedStructures);
-// Puts section in place of the what-if part of a report; false when html has none.
+// Puts section in place of the what-if part of a report; false when html has none. The game's
+// own acres burned minute by minute, which the page holds, are drawn on the section's chart.
 bool ReplaceWhatIfSection(std::string& html, const std::string& section);
+// The page's note of the game's acres burned at each row of its record, for that chart, and
+// what a reader takes back from a page (a minute and its acres a point; nothing from a page
+// that has no such note or a damaged one).
+struct PlayedPoint {
+  uint32_t minute = 0;
+  int32_t acres = 0;
+};
+std::string PlayedAcresMark(const std::vector<MinuteRow>& rows);
+std::vector<PlayedPoint> ReadPlayedAcres(std::string_view html);
 // The least, the median (the lower middle of an even count) and the most.
 struct Range {
   int32_t least = 0, median = 0, most = 0;
 };
 Range RangeOf(std::vector<int32_t> values);
+
+// A round top for an axis: 1, 2 or 5 times a power of ten, at least value.
+long NiceTop(long value);
+// Minutes since GO as the status bar counts them: "0:47", "day 2 0:07".
+std::string MinuteText(uint32_t minute);
 
 // Text safe inside HTML.
 std::string Escape(std::string_view text);
