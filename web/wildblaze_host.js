@@ -80,7 +80,7 @@ mergeInto(LibraryManager.library, {
     Module.wbTakeContinue = () => queue.push(13, 0, 0, 0);
     // A replay's timeline on the layer takes the pointer's presses, at the page's device pixels.
     Module.wbTimeline = false;
-    const layerPoint = (e, pressed) => queue.push(14, Math.round(e.clientX * scale()), Math.round(e.clientY * scale()), pressed ? 1 : 0);
+    const layerClick = (e) => queue.push(14, Math.round(e.clientX * scale()), Math.round(e.clientY * scale()), 0);
     // The page cannot move the player's pointer, so the game's follows the mouse's motion from
     // wherever the game last put it (in 1/256 device pixels, for the slow moves of a large page).
     // Locked, the mouse never leaves the page; unlocked, the move that brings it back in carries
@@ -109,7 +109,6 @@ mergeInto(LibraryManager.library, {
         if (mouse(e)) menuPoint(e, false);
         return;
       }
-      if (Module.wbTimeline && mouse(e)) layerPoint(e, false);
       if (!mouse(e)) {
         const touch = touches.get(e.pointerId);
         if (!touch) return;
@@ -136,7 +135,7 @@ mergeInto(LibraryManager.library, {
       }
       // A replay takes none of the player's input: a press or a tap is the timeline's.
       if (Module.wbTimeline && e.isPrimary && e.button === 0) {
-        layerPoint(e, true);
+        layerClick(e);
         e.preventDefault();
         return;
       }
@@ -777,6 +776,14 @@ mergeInto(LibraryManager.library, {
   // go to it then, at the page's device pixels.
   JsTimelineShown: function (shown) {
     Module.wbTimeline = shown !== 0;
+    // The timeline is pointed at with the player's own pointer, as the menu is.
+    document.body.classList.toggle('pointing', Module.wbTimeline);
+    if (Module.wbTimeline && document.pointerLockElement) document.exitPointerLock();
+  },
+
+  JsMoment: function (what, digest) {
+    Module.wbMoments = Module.wbMoments || {};
+    Module.wbMoments[UTF8ToString(what)] = UTF8ToString(digest);
   },
 
   JsSaidOnScreen: function (lines) {

@@ -31,7 +31,7 @@ enum PageEvent {
   MenuKey = 11,        // a key of the menu's, as a MenuMove
   FocusChanged = 12,   // 1: the page is the player's again; 0: hidden or left for another
   ContinueTaken = 13,  // the page's CONTINUE
-  LayerPointer = 14,   // page x, y (device pixels) over a replay's timeline; 1 when it pressed
+  LayerClick = 14,     // page x, y (device pixels): the left button pressed over the layer
 };
 
 int16_t ScreenCoordinate(int value) {
@@ -197,6 +197,9 @@ void PollEvents() {
       OpenPortMenu();
     } else if (event[0] == ContinueTaken) {
       if (OfferedContinue().offered) TakeContinueOffer();
+    } else if (event[0] == LayerClick && !PortMenuOpen()) {
+      // Off the layer's timeline the press is no one's: a replay takes none of the player's.
+      ClickOnLayer(a, b);
     } else if (PortMenuOpen()) {
       MenuEvent(event[0], a, b, event[3]);
     } else {

@@ -87,4 +87,7 @@ void JsOfferContinue(int offered, const char* text);
 void JsTimelineShown(int shown);
 // What the layer has said (the last few dozen lines, oldest first, each ending in a newline).
 void JsSaidOnScreen(const char* lines);
+// The game's digests at a moment the page's tests compare: "saved" (a save written) and
+// "recording from" (a game going on from a loaded state, or from another's replay).
+void JsMoment(const char* what, const char* digestLine);
 }

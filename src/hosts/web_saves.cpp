@@ -8,6 +8,7 @@
 #include "hosts/web_page.h"
 #include "session/host_session.h"
 #include "session/output_file.h"
+#include "session/port.h"
 #include "session/replay.h"
 #include "session/save_file.h"
 
@@ -35,10 +36,13 @@ bool WriteSaveSlot(int slot, const std::vector<uint8_t>& bytes, std::string& err
     error = "the save is larger than any this page keeps";
     return false;
   }
+  // The moment saved is this rest's: the write lets the page run, never the game.
+  const std::string moment = DigestLine(ScreenDigest(), StateDigest());
   char cause[512] = {};
   if (JsWriteSaveSlot(slot, bytes.data(), static_cast<int>(bytes.size()), cause,
                       static_cast<int>(sizeof cause)) != 0) {
     error.clear();
+    JsMoment("saved", moment.c_str());
     return true;
   }
   error = cause;
@@ -115,6 +119,7 @@ void StartAgainContinuing(const std::string& path) {
 }
 
 std::string RecordingPath() {
+  JsMoment("recording from", DigestLine(ScreenDigest(), StateDigest()).c_str());
   std::string error;
   // A replay watched and taken over had no recording, nor its folder.
   if (!MakeFolder(kRecordFolder, error)) SayNotRecorded(error);
@@ -140,7 +145,7 @@ void ShowTimelineState() {
     web.replayingShown = replaying;
     JsShowSpeed(SessionTitle().c_str(), static_cast<int>(SpeedUp()), replaying ? 1 : 0);
   }
-  const bool shown = Timeline().shown;
+  const bool shown = PortWantsPointer() && !PortMenuOpen();
   if (shown == web.timelineShown) return;
   web.timelineShown = shown;
   JsTimelineShown(shown ? 1 : 0);
