@@ -13,6 +13,7 @@
 #include "session/replay.h"
 #include "shell/game_events.h"
 #include "shell/game_state.h"
+#include "shell/game_state_parts.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   if (settings.seeded) HoldDosTime(settings.seed);
   SetStateDigest(&GameStateDigest);
   SetRecordStateDigest(&GameStateRecordDigest);
+  AddGameStateParts();
   // A report that fails is said on standard error, and the game plays on.
   StartGameReports(settings, [](const std::string& line) {
     std::fprintf(stderr, "wildblaze: %s\n", line.c_str());

@@ -2,6 +2,7 @@
 #include "machine/clock.h"
 
 #include "machine/backend.h"
+#include "machine/machine_state_parts.h"
 #include "machine/machine_time.h"
 
 namespace {
@@ -82,4 +83,26 @@ void ReleaseDosTime() {
 bool DosTimeHeld(uint32_t& hundredths) {
   hundredths = heldHundredths;
   return timeHeld;
+}
+
+void SaveBiosClockState(StateWriter& out) {
+  out.U64(startTimeOfDay);
+  out.U64(startMachine);
+  out.Bool(timeHeld);
+  out.U32(heldHundredths);
+}
+
+void RestoreBiosClockState(StateReader& in, bool apply, uint64_t machineMicros) {
+  const uint64_t timeOfDay = in.U64();
+  const uint64_t machine = in.U64();
+  const bool held = in.Bool();
+  const uint32_t hundredths = in.U32();
+  in.Check(timeOfDay < kMicrosPerDay, "the tick count started at no time of day");
+  in.Check(machine <= machineMicros, "the tick count started after the machine's time");
+  in.Check(hundredths < kHundredthsPerDay, "the held time of day is past midnight");
+  if (!in.Ok() || !apply) return;
+  startTimeOfDay = timeOfDay;
+  startMachine = machine;
+  timeHeld = held;
+  heldHundredths = hundredths;
 }

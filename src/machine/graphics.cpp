@@ -8,6 +8,7 @@
 
 #include "machine/font8x8.h"
 #include "machine/machine.h"
+#include "machine/machine_state_parts.h"
 #include "machine/video.h"
 
 namespace {
@@ -477,4 +478,42 @@ void PutImage(int x, int y, const uint8_t* buffer, uint16_t writeMode) {
     }
   }
   if (rows > 0 && width > 0) videoChanged = true;
+}
+
+void SaveGraphicsState(StateWriter& out) {
+  out.U8(state.colour);
+  out.U16(state.fillPattern);
+  out.U8(state.fillColour);
+  out.U16(state.lineStyle);
+  out.U16(state.userPattern);
+  out.U16(state.thickness);
+  out.U16(state.writeMode);
+  out.U8(state.bkColour);
+  out.Bool(graphicsOpen);
+  out.U8(modeBeforeGraphics);
+}
+
+void RestoreGraphicsState(StateReader& in, bool apply) {
+  DrawingState s;
+  s.colour = in.U8();
+  s.fillPattern = in.U16();
+  s.fillColour = in.U8();
+  s.lineStyle = in.U16();
+  s.userPattern = in.U16();
+  s.thickness = in.U16();
+  s.writeMode = in.U16();
+  s.bkColour = in.U8();
+  in.Check(s.colour <= 15 && s.fillColour <= 15 && s.bkColour <= 15,
+           "a drawing colour is none of the 16");
+  in.Check(s.writeMode == CopyPut || s.writeMode == XORPut, "the write mode is none of the two");
+  const bool open = in.Bool();
+  const uint8_t before = in.U8();
+  // The mode graphics go back to is one the adapter has: the video part checks its own.
+  in.Check(before == VideoModeText80 || before == VideoModeCga4 || before == VideoModeCga2 ||
+               before == VideoModeEga16 || before == VideoModeVga16 || before == VideoModeVga256,
+           "the mode before graphics is none the adapter has");
+  if (!in.Ok() || !apply) return;
+  state = s;
+  graphicsOpen = open;
+  modeBeforeGraphics = before;
 }

@@ -2,10 +2,12 @@
 #include "machine/keyboard.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "machine/backend.h"
 #include "machine/clock.h"
 #include "machine/machine.h"
+#include "machine/machine_state_parts.h"
 
 namespace {
 
@@ -56,4 +58,22 @@ void KeyboardHostClear() {
 
 void PowerOnKeyboard() {
   KeyboardHostClear();
+}
+
+void SaveKeyboardState(StateWriter& out) {
+  out.Bytes(buffer, sizeof buffer);
+  out.U8(static_cast<uint8_t>(head));
+  out.U8(static_cast<uint8_t>(tail));
+}
+
+void RestoreKeyboardState(StateReader& in, bool apply) {
+  uint8_t keys[sizeof buffer];
+  in.Bytes(keys, sizeof keys);
+  const uint8_t readAt = in.U8();
+  const uint8_t writeAt = in.U8();
+  in.Check(readAt <= kCapacity && writeAt <= kCapacity, "the keyboard buffer's ends are past it");
+  if (!in.Ok() || !apply) return;
+  std::memcpy(buffer, keys, sizeof buffer);
+  head = readAt;
+  tail = writeAt;
 }

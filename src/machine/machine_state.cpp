@@ -3,8 +3,10 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "machine/digest.h"
+#include "machine/machine_state_parts.h"
 
 void StateWriter::U8(uint8_t value) {
   bytes_.push_back(value);
@@ -90,6 +92,17 @@ bool StateReader::Bytes(void* data, size_t size) {
   return true;
 }
 
+const uint8_t* StateReader::Take(size_t size) {
+  if (!Ok()) return nullptr;
+  if (Left() < size) {
+    Fail("the state ends too soon");
+    return nullptr;
+  }
+  const uint8_t* taken = data_ + at_;
+  at_ += size;
+  return taken;
+}
+
 std::string StateReader::Text(size_t most) {
   const uint32_t size = U32();
   if (!Check(size <= most && size <= Left(), "a text is longer than any state holds")) return "";
@@ -138,19 +151,44 @@ void SetInPlayCheck(bool (*inPlay)()) {
   inPlayCheck = inPlay;
 }
 
-uint64_t MachineStateDigest(const std::vector<uint8_t>& state) {
-  return Fnv1a(state.data(), state.size());
-}
-
-// (Being built: the machine's own drivers are not in the state yet, only the program's parts.)
 namespace {
 
+// What every state begins with, and its format: a state of another format is refused whole.
 constexpr char kStateMagic[] = "WILDBLAZE STATE";
 constexpr uint16_t kStateFormat = 1;
+constexpr size_t kDigestBytes = 8;
+// A part's name is a word or two.
+constexpr size_t kLongestPartName = 64;
 
 std::vector<StatePart>& Parts() {
   static std::vector<StatePart> parts;
   return parts;
+}
+
+void SaveDrivers(StateWriter& out) {
+  SaveMachineTimeState(out);
+  SaveBiosClockState(out);
+  SaveVideoState(out);
+  SaveGraphicsState(out);
+  SaveMouseState(out);
+  SaveKeyboardState(out);
+  SaveLastPictureState(out);
+}
+
+void RestoreDrivers(StateReader& in, bool apply) {
+  const uint64_t machineMicros = RestoreMachineTimeState(in, apply);
+  RestoreBiosClockState(in, apply, machineMicros);
+  RestoreVideoState(in, apply);
+  RestoreGraphicsState(in, apply);
+  RestoreMouseState(in, apply);
+  RestoreKeyboardState(in, apply);
+  RestoreLastPictureState(in, apply);
+}
+
+uint64_t StoredDigest(const uint8_t* end) {
+  uint64_t digest = 0;
+  for (size_t i = 0; i < kDigestBytes; ++i) digest |= uint64_t{end[i]} << (8 * i);
+  return digest;
 }
 
 }  // namespace
@@ -166,25 +204,56 @@ std::vector<uint8_t> SaveMachineState() {
   StateWriter out;
   out.Bytes(kStateMagic, sizeof kStateMagic - 1);
   out.U16(kStateFormat);
+  SaveDrivers(out);
+  out.U32(static_cast<uint32_t>(Parts().size()));
   for (const StatePart& part : Parts()) {
     out.Text(part.name);
     part.save(out);
   }
+  out.U64(Fnv1a(out.Written().data(), out.Written().size()));
   return out.Take();
 }
 
+uint64_t MachineStateDigest(const std::vector<uint8_t>& state) {
+  const size_t kept = state.size() >= kDigestBytes ? state.size() - kDigestBytes : state.size();
+  return Fnv1a(state.data(), kept);
+}
+
 bool RestoreMachineState(const std::vector<uint8_t>& state, std::string& why) {
+  constexpr size_t kHeader = sizeof kStateMagic - 1 + 2;
+  if (state.size() < kHeader + kDigestBytes) {
+    why = "the state ends too soon";
+    return false;
+  }
+  if (std::memcmp(state.data(), kStateMagic, sizeof kStateMagic - 1) != 0) {
+    why = "not a state of this game";
+    return false;
+  }
+  const uint16_t format = static_cast<uint16_t>(state[kHeader - 2] | state[kHeader - 1] << 8);
+  if (format != kStateFormat) {
+    why = "a state of format " + std::to_string(format) + ", not " + std::to_string(kStateFormat);
+    return false;
+  }
+  const size_t body = state.size() - kDigestBytes;
+  if (MachineStateDigest(state) != StoredDigest(state.data() + body)) {
+    why = "the state is damaged (its digest does not match)";
+    return false;
+  }
+  // First only read and check everything, then put it in place: a state refused anywhere
+  // changes nothing.
   for (const bool apply : {false, true}) {
-    StateReader in(state.data(), state.size());
-    char magic[sizeof kStateMagic - 1];
-    in.Bytes(magic, sizeof magic);
-    in.Check(std::memcmp(magic, kStateMagic, sizeof magic) == 0, "not a state of this game");
-    in.Check(in.U16() == kStateFormat, "a state of another format");
+    StateReader in(state.data() + kHeader, body - kHeader);
+    RestoreDrivers(in, apply);
+    const uint32_t parts = in.U32();
+    in.Check(parts == Parts().size(), "a state of other parts");
     for (const StatePart& part : Parts()) {
-      in.Check(in.Text(64) == part.name, "a state of other parts");
-      part.restore(in, apply);
+      if (!in.Ok()) break;
+      in.Check(in.Text(kLongestPartName) == part.name, "a state of other parts");
+      if (in.Ok()) part.restore(in, apply);
     }
+    in.Check(in.Left() == 0, "the state goes on past its parts");
     if (!in.Ok()) {
+      // Only the first, checking, run can fail: the second reads what it has checked.
       why = in.Error();
       return false;
     }

@@ -54,6 +54,8 @@ class StateReader {
   double F64();
   // size bytes into data; false (and failed) when fewer are left.
   bool Bytes(void* data, size_t size);
+  // The next size bytes where they lie, read past; null (and failed) when fewer are left.
+  const uint8_t* Take(size_t size);
   // At most most bytes.
   std::string Text(size_t most);
   // A value read from the state is in range, or the state is refused with why.

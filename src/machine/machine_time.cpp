@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "machine/machine_state_parts.h"
+
 namespace {
 
 uint64_t nowMicros = 0;
@@ -51,4 +53,32 @@ void SetMicrosPerClockRead(uint64_t micros) {
 void PowerOnMachineTime() {
   nowMicros = 0;
   carried = 0;
+}
+
+// The machine's speed is part of it: a state goes on at the pace it was taken at.
+void SaveMachineTimeState(StateWriter& out) {
+  out.U64(nowMicros);
+  out.U64(costNumerator);
+  out.U64(costDenominator);
+  out.U64(carried);
+  out.U32(readsPerSecond);
+}
+
+uint64_t RestoreMachineTimeState(StateReader& in, bool apply) {
+  const uint64_t now = in.U64();
+  const uint64_t numerator = in.U64();
+  const uint64_t denominator = in.U64();
+  const uint64_t carry = in.U64();
+  const uint32_t reads = in.U32();
+  // A read costs at most a second: no speed the machine can be set to is slower.
+  in.Check(denominator >= 1 && denominator <= 0xFFFFFFFFu && carry < denominator &&
+               numerator <= 1000000 * denominator,
+           "the machine's speed is none it can run at");
+  if (!in.Ok() || !apply) return now;
+  nowMicros = now;
+  costNumerator = numerator;
+  costDenominator = denominator;
+  carried = carry;
+  readsPerSecond = reads;
+  return now;
 }

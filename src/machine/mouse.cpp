@@ -6,6 +6,7 @@
 
 #include "machine/backend.h"
 #include "machine/machine.h"
+#include "machine/machine_state_parts.h"
 #include "machine/video.h"
 
 namespace {
@@ -210,4 +211,67 @@ void PowerOnMouse() {
 
 bool MouseButtonsBusy() {
   return (driver.held | driver.pressed) != 0;
+}
+
+namespace {
+
+// Any range the game can set lies within display memory, and the pointer within its range.
+bool InDisplay(int low, int high, int size) {
+  return 0 <= low && low <= high && high < size;
+}
+
+}  // namespace
+
+// Whether a mouse is there is the host's to say, not the state's.
+void SaveMouseState(StateWriter& out) {
+  out.Bool(driver.everReset);
+  out.I32(driver.level);
+  out.I32(driver.xMin);
+  out.I32(driver.xMax);
+  out.I32(driver.yMin);
+  out.I32(driver.yMax);
+  out.I32(driver.x);
+  out.I32(driver.y);
+  out.I32(driver.hostX);
+  out.I32(driver.hostY);
+  out.U16(driver.held);
+  out.U16(driver.pressed);
+  out.I32(driver.hotX);
+  out.I32(driver.hotY);
+  for (const uint16_t mask : driver.masks) out.U16(mask);
+}
+
+void RestoreMouseState(StateReader& in, bool apply) {
+  MouseDriver d;
+  d.present = driver.present;
+  d.everReset = in.Bool();
+  d.level = in.I32();
+  d.xMin = in.I32();
+  d.xMax = in.I32();
+  d.yMin = in.I32();
+  d.yMax = in.I32();
+  d.x = in.I32();
+  d.y = in.I32();
+  d.hostX = in.I32();
+  d.hostY = in.I32();
+  d.held = in.U16();
+  d.pressed = in.U16();
+  d.hotX = in.I32();
+  d.hotY = in.I32();
+  for (uint16_t& mask : d.masks) mask = in.U16();
+  // Shown at 0, hidden below it; a game hides it a few times over at most.
+  in.Check(d.level <= 0 && d.level >= -1000, "the pointer is hidden past any count");
+  in.Check(
+      InDisplay(d.xMin, d.xMax, kVideoMemoryWidth) && InDisplay(d.yMin, d.yMax, kVideoMemoryHeight),
+      "the pointer's range is off the screen");
+  in.Check(d.xMin <= d.x && d.x <= d.xMax && d.yMin <= d.y && d.y <= d.yMax,
+           "the pointer is outside its range");
+  in.Check(d.held <= 7 && d.pressed <= 7, "a mouse button is none of the three");
+  in.Check(d.hotX >= -32768 && d.hotX <= 32767 && d.hotY >= -32768 && d.hotY <= 32767,
+           "the pointer's hot spot is out of range");
+  if (!in.Ok() || !apply) return;
+  driver = d;
+  // The desktop pointer goes where the restored one is.
+  driver.warpPending = true;
+  videoChanged = true;
 }

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "machine/backend.h"
 #include "machine/machine.h"
+#include "machine/machine_state_parts.h"
 #include "machine/mouse.h"
 
 namespace {
@@ -403,4 +406,195 @@ void PowerOnVideo() {
   ports.beam = PortState::Beam::Retrace;
   SetVideoMode(VideoModeText80);
   lastPicture.reset();
+}
+
+namespace {
+
+bool KnownMode(uint8_t mode) {
+  return std::any_of(std::begin(kModes), std::end(kModes),
+                     [mode](const ModeGeometry& m) { return m.mode == mode; });
+}
+
+// The rows a state keeps of display memory: the mode's own, and never fewer than the graphics
+// surface draws into whatever the mode (every row below stays clear: nothing writes there).
+int KeptRows(uint8_t mode) {
+  return std::max(Geometry(mode).height, 350);
+}
+
+// Sixteen-colour and CGA pixels are below 16 whatever draws them, two to a byte; the
+// 256-colour mode keeps a byte each.
+size_t KeptBytes(uint8_t mode) {
+  const size_t pixels = size_t{kVideoMemoryWidth} * static_cast<size_t>(KeptRows(mode));
+  return mode == VideoModeVga256 ? pixels : pixels / 2;
+}
+
+// Pixels below 16, two to a byte (the first in the low half).
+void PackPixels(StateWriter& out, const uint8_t* pixels, size_t count) {
+  static std::vector<uint8_t> packed;
+  packed.resize(count / 2);
+  for (uint8_t& pair : packed) {
+    pair = static_cast<uint8_t>((pixels[0] & 0x0F) | (pixels[1] & 0x0F) << 4);
+    pixels += 2;
+  }
+  out.Bytes(packed.data(), packed.size());
+}
+
+void UnpackPixels(const uint8_t* packed, size_t count, uint8_t* pixels) {
+  for (size_t i = 0; i < count / 2; ++i) {
+    pixels[0] = packed[i] & 0x0F;
+    pixels[1] = static_cast<uint8_t>(packed[i] >> 4);
+    pixels += 2;
+  }
+}
+
+// The picture the last mode set cleared away is what a game that ends without closing its
+// graphics leaves on the screen: a replay's last screen, so it belongs to the state too. Its
+// pixels are two to a byte unless it was a 256-colour picture.
+}  // namespace
+
+void SaveLastPictureState(StateWriter& out) {
+  out.Bool(lastPicture != nullptr);
+  if (!lastPicture) return;
+  const ComposedFrame& frame = *lastPicture;
+  out.U16(static_cast<uint16_t>(frame.width));
+  out.U16(static_cast<uint16_t>(frame.height));
+  for (const uint32_t colour : frame.colours) out.U32(colour);
+  bool small = frame.width % 2 == 0;
+  for (int y = 0; y < frame.height && small; ++y) {
+    small = std::all_of(frame.pixels[y], frame.pixels[y] + frame.width,
+                        [](uint8_t p) { return p < 16; });
+  }
+  out.Bool(small);
+  const auto width = static_cast<size_t>(frame.width);
+  for (int y = 0; y < frame.height; ++y) {
+    if (small) {
+      PackPixels(out, frame.pixels[y], width);
+    } else {
+      out.Bytes(frame.pixels[y], width);
+    }
+  }
+}
+
+void RestoreLastPictureState(StateReader& in, bool apply) {
+  if (!in.Bool()) {
+    if (in.Ok() && apply) lastPicture.reset();
+    return;
+  }
+  const int width = in.U16();
+  const int height = in.U16();
+  in.Check(
+      std::any_of(std::begin(kModes), std::end(kModes),
+                  [&](const ModeGeometry& m) { return m.width == width && m.height == height; }),
+      "the last picture is of no mode's size");
+  static uint32_t colours[256];
+  for (uint32_t& colour : colours) {
+    colour = in.U32();
+    in.Check(colour <= 0xFFFFFF, "the last picture has a colour of no monitor");
+  }
+  const bool small = in.Bool();
+  if (!in.Ok()) return;
+  const size_t rowBytes = small ? static_cast<size_t>(width) / 2 : static_cast<size_t>(width);
+  const uint8_t* rows = in.Take(rowBytes * static_cast<size_t>(height));
+  if (rows == nullptr || !apply) return;
+  if (!lastPicture) lastPicture = std::make_unique<ComposedFrame>();
+  ComposedFrame& frame = *lastPicture;
+  frame.width = width;
+  frame.height = height;
+  std::memcpy(frame.colours, colours, sizeof colours);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = rows + rowBytes * static_cast<size_t>(y);
+    if (small) {
+      UnpackPixels(row, static_cast<size_t>(width), frame.pixels[y]);
+    } else {
+      std::memcpy(frame.pixels[y], row, rowBytes);
+    }
+  }
+}
+
+namespace {
+
+struct VideoRegisters {
+  uint8_t mode;
+  uint8_t palette[17];
+  Rgb6 colours[256];
+  PortState ports;
+};
+VideoRegisters scratchRegisters;
+
+}  // namespace
+
+void SaveVideoState(StateWriter& out) {
+  out.U8(currentMode);
+  out.Bytes(paletteRegisters, sizeof paletteRegisters);
+  for (const Rgb6& c : colourRegisters) {
+    out.U8(c.red);
+    out.U8(c.green);
+    out.U8(c.blue);
+  }
+  out.U8(ports.sequencerIndex);
+  out.Bytes(ports.sequencer, sizeof ports.sequencer);
+  out.U8(ports.graphicsIndex);
+  out.Bytes(ports.graphics, sizeof ports.graphics);
+  out.U8(ports.dacReadIndex);
+  out.U8(ports.dacReadStep);
+  out.U8(ports.dacWriteIndex);
+  out.U8(ports.dacWriteStep);
+  out.Bytes(ports.dacPending, sizeof ports.dacPending);
+  out.U8(static_cast<uint8_t>(ports.beam));
+
+  const int rows = KeptRows(currentMode);
+  if (currentMode == VideoModeVga256) {
+    out.Bytes(videoMemory, size_t{kVideoMemoryWidth} * static_cast<size_t>(rows));
+  } else {
+    PackPixels(out, &videoMemory[0][0], size_t{kVideoMemoryWidth} * static_cast<size_t>(rows));
+  }
+}
+
+void RestoreVideoState(StateReader& in, bool apply) {
+  VideoRegisters& r = scratchRegisters;
+  r.mode = in.U8();
+  in.Check(KnownMode(r.mode), "the video mode is none the adapter has");
+  in.Bytes(r.palette, sizeof r.palette);
+  for (int i = 0; i < 16; ++i) in.Check(r.palette[i] <= 63, "a palette register is out of range");
+  for (Rgb6& c : r.colours) {
+    c.red = in.U8();
+    c.green = in.U8();
+    c.blue = in.U8();
+    in.Check(c.red <= 63 && c.green <= 63 && c.blue <= 63, "a colour register is out of range");
+  }
+  r.ports.sequencerIndex = in.U8();
+  in.Bytes(r.ports.sequencer, sizeof r.ports.sequencer);
+  r.ports.graphicsIndex = in.U8();
+  in.Bytes(r.ports.graphics, sizeof r.ports.graphics);
+  r.ports.dacReadIndex = in.U8();
+  r.ports.dacReadStep = in.U8();
+  r.ports.dacWriteIndex = in.U8();
+  r.ports.dacWriteStep = in.U8();
+  in.Bytes(r.ports.dacPending, sizeof r.ports.dacPending);
+  in.Check(r.ports.dacReadStep < 3 && r.ports.dacWriteStep < 3,
+           "a colour register port is past its blue level");
+  const uint8_t beam = in.U8();
+  in.Check(beam <= static_cast<uint8_t>(PortState::Beam::DisplaySeen),
+           "the display's beam is nowhere");
+  r.ports.beam = static_cast<PortState::Beam>(beam);
+  if (!in.Ok()) return;
+  const size_t bytes = KeptBytes(r.mode);
+  const uint8_t* kept = in.Take(bytes);
+  if (kept == nullptr || !in.Ok() || !apply) return;
+
+  currentMode = r.mode;
+  std::memcpy(paletteRegisters, r.palette, sizeof paletteRegisters);
+  std::memcpy(colourRegisters, r.colours, sizeof colourRegisters);
+  ports = r.ports;
+  const int rows = KeptRows(currentMode);
+  if (currentMode == VideoModeVga256) {
+    std::memcpy(videoMemory, kept, bytes);
+  } else {
+    UnpackPixels(kept, bytes * 2, &videoMemory[0][0]);
+  }
+  if (rows < kVideoMemoryHeight) {
+    std::memset(&videoMemory[rows][0], 0,
+                size_t{kVideoMemoryWidth} * static_cast<size_t>(kVideoMemoryHeight - rows));
+  }
+  videoChanged = true;
 }

@@ -2,8 +2,10 @@
 #include "shell/game_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -11,6 +13,7 @@
 
 #include "machine/digest.h"
 #include "machine/graphics.h"
+#include "machine/machine_state.h"
 #include "shell/random.h"
 
 void ResetGameState() {
@@ -76,11 +79,9 @@ struct StateBytes {
 
 }  // namespace
 
-uint64_t GameStateDigest() {
-  static StateBytes state;
-  state.bytes.clear();
-  // Every variable of the record, in the order it declares them: the binding does not compile
-  // when a variable is added to the record and not here.
+// Every variable of the record, in the order it declares them: the binding does not compile
+// when a variable is added to the record and not here, so neither the digest nor the saved state
+// can leave it out.
 #define WILDBLAZE_GAME_STATE_VARIABLES                                                            \
   selectedPanel, optionsSubPanel, lastKey, exitRequested, mapMissing, graphDriver, graphMode,     \
       clickX, clickY, clickColour, pointerX, pointerY, scanCursor, running, simulationStarted,    \
@@ -97,9 +98,22 @@ uint64_t GameStateDigest() {
       crewActive, roadHeading, roadOpen, roadFirstStep, panelRefresh, blinkCount, crewHalfStep,   \
       tankerFlying, flightLeg, dropUsed, refuelMinutes, dropStartX, dropStartY, dropEndX,         \
       dropEndY, bandFirstDraw, bandShown, bandEndX, bandEndY
-  const auto& [WILDBLAZE_GAME_STATE_VARIABLES] = game;
-  state.AddEach(WILDBLAZE_GAME_STATE_VARIABLES);
-#undef WILDBLAZE_GAME_STATE_VARIABLES
+
+namespace {
+
+// visit(variable) for every variable of record, in the record's order.
+template <class Record, class Visit>
+void ForEachVariable(Record& record, Visit&& visit) {
+  auto& [WILDBLAZE_GAME_STATE_VARIABLES] = record;
+  [&visit](auto&... variables) { (visit(variables), ...); }(WILDBLAZE_GAME_STATE_VARIABLES);
+}
+
+}  // namespace
+
+uint64_t GameStateDigest() {
+  static StateBytes state;
+  state.bytes.clear();
+  ForEachVariable(game, [](const auto& variable) { state.Add(variable); });
   uint64_t digest = Fnv1a(state.bytes.data(), state.bytes.size());
   const unsigned spriteBytes = ImageSize(0, 0, 10, 8);
   for (int unit = 1; unit <= kUnitCount; ++unit) {
@@ -275,4 +289,163 @@ uint64_t GameStateRecordDigest() {
     if (game.spriteUnder[unit]) digest = Fnv1a(game.spriteUnder[unit].get(), spriteBytes, digest);
   }
   return digest;
+}
+
+namespace {
+
+// One variable into the state and back, each in the width the digest gives it.
+template <class T>
+void Put(StateWriter& out, const T& value) {
+  if constexpr (std::is_array_v<T>) {
+    for (const auto& element : value) Put(out, element);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out.Bool(value);
+  } else if constexpr (std::is_same_v<T, double>) {
+    out.F64(value);
+  } else if constexpr (kSameWidthEverywhere<T>) {
+    if constexpr (sizeof(T) == 1) out.U8(static_cast<uint8_t>(value));
+    if constexpr (sizeof(T) == 2) out.U16(static_cast<uint16_t>(value));
+    if constexpr (sizeof(T) == 4) out.U32(static_cast<uint32_t>(value));
+    if constexpr (sizeof(T) == 8) out.U64(static_cast<uint64_t>(value));
+  } else if constexpr (std::is_same_v<T, BurningCell>) {
+    Put(out, value.y), Put(out, value.x), Put(out, value.ignitedAt);
+  } else if constexpr (std::is_same_v<T, ScreenPoint>) {
+    Put(out, value.x), Put(out, value.y);
+  } else if constexpr (std::is_same_v<T, std::unique_ptr<uint8_t[]>>) {
+    // What a buffer holds follows the record.
+  } else {
+    static_assert(sizeof(T) == 0, "give the saved state this variable's encoding");
+  }
+}
+
+template <class T>
+void Get(StateReader& in, T& value) {
+  if constexpr (std::is_array_v<T>) {
+    for (auto& element : value) Get(in, element);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    value = in.Bool();
+  } else if constexpr (std::is_same_v<T, double>) {
+    value = in.F64();
+  } else if constexpr (kSameWidthEverywhere<T>) {
+    if constexpr (sizeof(T) == 1) value = static_cast<T>(in.U8());
+    if constexpr (sizeof(T) == 2) value = static_cast<T>(in.U16());
+    if constexpr (sizeof(T) == 4) value = static_cast<T>(in.U32());
+    if constexpr (sizeof(T) == 8) value = static_cast<T>(in.U64());
+  } else if constexpr (std::is_same_v<T, BurningCell>) {
+    Get(in, value.y), Get(in, value.x), Get(in, value.ignitedAt);
+  } else if constexpr (std::is_same_v<T, ScreenPoint>) {
+    Get(in, value.x), Get(in, value.y);
+  } else if constexpr (std::is_same_v<T, std::unique_ptr<uint8_t[]>>) {
+  } else {
+    static_assert(sizeof(T) == 0, "give the saved state this variable's encoding");
+  }
+}
+
+bool OneOf(uint8_t value, std::initializer_list<uint8_t> choices) {
+  return std::find(choices.begin(), choices.end(), value) != choices.end();
+}
+
+bool OnScreen(int x, int y) {
+  return 0 <= x && x < kScreenWidth && 0 <= y && y < kScreenHeight;
+}
+
+// Every value that picks an entry of a table, bounds a loop or places a pixel is one the game
+// can give it: a state made by hand must not send the game past its arrays when it plays on.
+// A value below that names no entry (0 for none) is allowed wherever the game starts from it.
+void CheckRecord(StateReader& in, const GameState& g) {
+  in.Check(g.selectedPanel <= 9, "the selected panel is none of the ten");
+  in.Check(g.optionsSubPanel <= 6, "the open options row is none of the six");
+  in.Check(g.scanCursor >= 0 && g.scanCursor <= kBurningListSize && g.burningHighWater >= 0 &&
+               g.burningHighWater <= kBurningListSize,
+           "the burning list's cursor is past the list");
+  in.Check(std::all_of(g.burningCells + 1, g.burningCells + kBurningListSize + 1,
+                       [](const BurningCell& c) {
+                         return c.y == 0 || (OnScreen(c.x, c.y) && c.ignitedAt <= 4095);
+                       }),
+           "a burning cell is off the screen");
+  in.Check(std::all_of(g.burnOutColour, g.burnOutColour + kBurningListSize + 1,
+                       [](uint8_t c) { return c <= 15; }) &&
+               g.pendingBurnOutColour <= 15 && g.clickColour <= 15,
+           "a colour is none of the 16");
+  in.Check(g.fireCount <= kMaxFires && g.markerCount <= kMaxFires, "more fires than five");
+  in.Check(g.windDirection <= 7 && g.shownWindDirection <= 8, "the wind comes from no direction");
+  in.Check(g.windSpeed >= 0 && g.windSpeed <= 60 && g.shownWindSpeed <= 60,
+           "the wind is faster than any the game blows");
+  in.Check(OneOf(g.humidity, {0, 6, 7, 8}) && OneOf(g.crewSpeed, {0, 6, 8, 10}) &&
+               OneOf(g.airSpeed, {0, 1, 2, 3}) && OneOf(g.dropTime, {0, 45, 65, 85}) &&
+               OneOf(g.fuelTime, {0, 15, 30}),
+           "an option is none of its choices");
+  in.Check(g.simHour <= 23 && g.simMinute <= 59, "the game's clock shows no time of day");
+  in.Check(g.clockBase <= 4095 && g.elapsedClock <= 4095 && g.spreadClock <= 4095 &&
+               g.lastStatusClock <= 4095,
+           "the simulation clock is past its turn");
+  in.Check(OnScreen(g.pointerX, g.pointerY) || (g.pointerX == 0 && g.pointerY == 0),
+           "the pointer is off the screen");
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    in.Check(std::isfinite(g.stepError[unit]) && g.stepError[unit] >= -1.0 &&
+                 g.stepError[unit] <= 2.0 && std::isfinite(g.stepSlope[unit]) &&
+                 g.stepSlope[unit] >= 0.0 && g.stepSlope[unit] <= 1.0,
+             "a unit's step is no line's");
+    in.Check(g.flightLeg[unit] <= 3, "an air tanker is on no leg of its flight");
+  }
+  for (int crew = 1; crew <= kCrewCount; ++crew) {
+    in.Check(g.roadHeading[crew] <= kRoadDirections, "a crew heads along no road");
+    in.Check(g.blinkCount[crew] <= 6, "a crew blinks longer than any arrival");
+  }
+}
+
+// What a sprite buffer keeps: its block's width and height, then its pixels. A buffer holds an
+// 11 x 9 block, or nothing yet.
+bool SpriteHeaderFits(const uint8_t* buffer) {
+  const int width = buffer[0] | buffer[1] << 8;
+  const int height = buffer[2] | buffer[3] << 8;
+  return (width == 11 && height == 9) || (width == 0 && height == 0);
+}
+
+void PutSprite(StateWriter& out, const std::unique_ptr<uint8_t[]>& buffer, unsigned bytes) {
+  out.Bool(buffer != nullptr);
+  if (buffer) out.Bytes(buffer.get(), bytes);
+}
+
+void GetSprite(StateReader& in, bool apply, std::unique_ptr<uint8_t[]>& buffer, unsigned bytes) {
+  const bool kept = in.Bool();
+  const uint8_t* pixels = kept ? in.Take(bytes) : nullptr;
+  if (!in.Ok()) return;
+  if (pixels != nullptr) {
+    in.Check(SpriteHeaderFits(pixels), "a unit's symbol is larger than its buffer");
+    in.Check(std::all_of(pixels + 4, pixels + bytes, [](uint8_t p) { return p <= 15; }),
+             "a unit's symbol has a colour none of the 16");
+  }
+  if (!in.Ok() || !apply) return;
+  if (pixels == nullptr) {
+    buffer.reset();
+    return;
+  }
+  if (!buffer) buffer = std::make_unique<uint8_t[]>(bytes);
+  std::memcpy(buffer.get(), pixels, bytes);
+}
+
+}  // namespace
+
+void SaveGameRecord(StateWriter& out) {
+  ForEachVariable(game, [&out](const auto& variable) { Put(out, variable); });
+  const unsigned spriteBytes = ImageSize(0, 0, 10, 8);
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    PutSprite(out, game.spriteImage[unit], spriteBytes);
+    PutSprite(out, game.spriteUnder[unit], spriteBytes);
+  }
+}
+
+void RestoreGameRecord(StateReader& in, bool apply) {
+  // Checked in a record of its own first; the game's is written only once all of it passed.
+  static const std::unique_ptr<GameState> scratch = std::make_unique<GameState>();
+  GameState& into = apply ? game : *scratch;
+  ForEachVariable(into, [&in](auto& variable) { Get(in, variable); });
+  if (!in.Ok()) return;
+  if (!apply) CheckRecord(in, into);
+  const unsigned spriteBytes = ImageSize(0, 0, 10, 8);
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    GetSprite(in, apply, game.spriteImage[unit], spriteBytes);
+    GetSprite(in, apply, game.spriteUnder[unit], spriteBytes);
+  }
 }

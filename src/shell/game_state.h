@@ -135,6 +135,13 @@ inline GameState game{};
 // generator as it starts.
 void ResetGameState();
 
+// The record and what the sprite buffers hold as part of the machine's state; a restore with
+// apply false only reads and checks (a value no game can have refuses the state).
+class StateWriter;
+class StateReader;
+void SaveGameRecord(StateWriter& out);
+void RestoreGameRecord(StateReader& in, bool apply);
+
 // A digest of every variable and of what the sprite buffers hold, to tell two games apart: each
 // variable by its value, so the same game gives the same digest on every machine.
 uint64_t GameStateDigest();

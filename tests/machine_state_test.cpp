@@ -1,0 +1,364 @@
+// The whole machine and game saved at a rest and put back: the same game goes on, a bad state none.
+#include "machine/machine_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "hosts/headless.h"
+#include "machine/digest.h"
+#include "machine/keyboard.h"
+#include "machine/mouse.h"
+#include "session/replay.h"
+#include "shell/game_state.h"
+#include "shell/game_state_parts.h"
+#include "shell/random.h"
+#include "test_machine.h"
+
+namespace {
+
+using harness::kSecond;
+using test_machine::ClickAt;
+
+constexpr uint64_t kKeepOpen = 10 * 3600 * kSecond;
+
+// What tells one moment of a game from another: the monitor's picture now, the screen a replay
+// ends on, the record, and every byte of the state (the drivers and the generator included).
+struct Moment {
+  uint64_t shown;
+  uint64_t screen;
+  uint64_t record;
+  std::vector<uint8_t> state;
+  bool operator==(const Moment&) const = default;
+};
+
+uint64_t Shown() {
+  const headless::Frame frame = headless::CaptureFrame();
+  return Fnv1a(frame.colours, sizeof frame.colours,
+               Fnv1a(frame.pixels.data(), frame.pixels.size()));
+}
+
+std::string Describe(const Moment& m) {
+  return "shown " + std::to_string(m.shown) + ", screen " + std::to_string(m.screen) + ", record " +
+         std::to_string(m.record) + ", " + std::to_string(m.state.size()) + " bytes";
+}
+
+void PrintTo(const Moment& m, std::ostream* out) {
+  *out << Describe(m);
+}
+
+Moment Now() {
+  return {Shown(), ScreenDigest(), GameStateDigest(), SaveMachineState()};
+}
+
+// A fire of three burning and a crew walking to it: most of what a game keeps is in use.
+class MachineStateGame : public test_machine::GameInDataTest {
+ protected:
+  void SetUp() override {
+    test_machine::GameInDataTest::SetUp();
+    AddGameStateParts();
+    ClickAt(Control::Start);
+    for (int i = 0; i < 3; ++i) ClickAt(Control::FireCount);
+    ClickAt(Control::RandomStart);
+    ClickAt(Control::Go);
+    ASSERT_TRUE(game.running);
+    ASSERT_TRUE(test_machine::Reached(harness::RunFor(20 * kSecond)));
+    ClickAt(Control::Crew1);
+    ClickAt(Control::GoSector);
+    ASSERT_TRUE(game.awaitingTarget);
+    ClickAt(300, 200);
+    ASSERT_TRUE(test_machine::Reached(harness::RunFor(2 * kSecond)));
+    ASSERT_GT(game.acresOnFire, 0);
+  }
+
+  // The main loop for as long as a few simulated minutes take.
+  static Moment PlayOn() {
+    EXPECT_TRUE(test_machine::Reached(harness::RunFor(15 * kSecond)));
+    return Now();
+  }
+
+  static void Restore(const std::vector<uint8_t>& state) {
+    std::string why;
+    ASSERT_TRUE(RestoreMachineState(state, why)) << why;
+  }
+};
+
+TEST_F(MachineStateGame, PutBackTheSameGameGoesOnTheSameWay) {
+  const std::vector<uint8_t> saved = SaveMachineState();
+  const Moment atSave = Now();
+  const Moment played = PlayOn();
+  ASSERT_NE(played.record, atSave.record) << "the game did not move on: nothing is tested";
+  ASSERT_NE(played.shown, atSave.shown);
+  const uint8_t crewBefore = game.crewMoving[1];
+
+  // Put back in the machine that played on.
+  Restore(saved);
+  EXPECT_EQ(Now(), atSave) << "put back: " << Describe(Now()) << ", saved " << Describe(atSave);
+  EXPECT_EQ(PlayOn(), played) << "played on again from the state";
+
+  // Put into a machine powered on afresh, as a new process finds it.
+  harness::PowerOn(headless::Options{});
+  headless::MoveMouse(kKeepOpen, 40, 100);
+  AddGameStateParts();
+  Restore(saved);
+  EXPECT_EQ(Now(), atSave) << "put in a fresh machine: " << Describe(Now());
+  EXPECT_EQ(PlayOn(), played) << "played on in a fresh machine";
+  EXPECT_EQ(game.crewMoving[1], crewBefore);
+}
+
+TEST_F(MachineStateGame, SavedRestoredAndSavedAgainIsTheSameBytes) {
+  const std::vector<uint8_t> saved = SaveMachineState();
+  Restore(saved);
+  EXPECT_EQ(SaveMachineState(), saved);
+  EXPECT_EQ(MachineStateDigest(saved), MachineStateDigest(SaveMachineState()));
+  // The digest names the state: another moment has another.
+  PlayOn();
+  EXPECT_NE(MachineStateDigest(SaveMachineState()), MachineStateDigest(saved));
+}
+
+TEST_F(MachineStateGame, TheRandomGeneratorGoesOnFromTheState) {
+  const std::vector<uint8_t> saved = SaveMachineState();
+  const uint64_t before = RandomState();
+  Random(100);
+  ASSERT_NE(RandomState(), before);
+  Restore(saved);
+  EXPECT_EQ(RandomState(), before);
+}
+
+// The state's layout, as the machine writes it: the magic and the format, the machine's time,
+// the tick count, the video adapter (mode, palette, colour registers, ports, then display
+// memory two pixels a byte), the drawing state, the mouse, the keyboard, the last picture, the
+// parts.
+constexpr size_t kFormatAt = 15;
+constexpr size_t kVideoModeAt = 17 + 36 + 21;
+constexpr size_t kPaletteAt = kVideoModeAt + 1;
+constexpr size_t kColoursAt = kPaletteAt + 17;
+constexpr size_t kDacWriteStepAt = kColoursAt + 768 + 1 + 8 + 1 + 16 + 3;
+constexpr size_t kDisplayAt = kDacWriteStepAt + 1 + 3 + 1;
+constexpr size_t kDrawingAt = kDisplayAt + 640 * 350 / 2;
+constexpr size_t kWriteModeAt = kDrawingAt + 1 + 2 + 1 + 2 + 2 + 2;
+constexpr size_t kMouseAt = kDrawingAt + 15;
+constexpr size_t kKeyboardAt = kMouseAt + 113;
+constexpr size_t kKeyboardHeadAt = kKeyboardAt + 16;
+
+// The digest at the end made right again, so that the damage is what the restore meets.
+void Reseal(std::vector<uint8_t>& state) {
+  const uint64_t digest = Fnv1a(state.data(), state.size() - 8);
+  for (int i = 0; i < 8; ++i) state[state.size() - 8 + i] = static_cast<uint8_t>(digest >> (8 * i));
+}
+
+struct Damage {
+  const char* what;
+  void (*apply)(std::vector<uint8_t>& state);
+  const char* line;  // a word of the one line the refusal gives
+};
+
+const Damage kDamages[] = {
+    {"empty", [](std::vector<uint8_t>& s) { s.clear(); }, "ends too soon"},
+    {"cut in the header", [](std::vector<uint8_t>& s) { s.resize(10); }, "ends too soon"},
+    {"cut in display memory, sealed",
+     [](std::vector<uint8_t>& s) {
+       s.resize(kDisplayAt + 1000);
+       s.resize(s.size() + 8);
+       Reseal(s);
+     },
+     "ends too soon"},
+    {"cut at the end, sealed",
+     [](std::vector<uint8_t>& s) {
+       s.erase(s.end() - 9);
+       Reseal(s);
+     },
+     "ends too soon"},
+    {"longer, sealed",
+     [](std::vector<uint8_t>& s) {
+       s.insert(s.end() - 8, 3, 0);
+       Reseal(s);
+     },
+     "goes on past"},
+    {"wrong magic", [](std::vector<uint8_t>& s) { s[0] = 'X'; }, "not a state of this game"},
+    {"another format",
+     [](std::vector<uint8_t>& s) {
+       s[kFormatAt] = 2;
+       Reseal(s);
+     },
+     "format 2"},
+    {"a byte flipped in display memory",
+     [](std::vector<uint8_t>& s) { s[kDisplayAt + 5000] ^= 0x10; }, "damaged"},
+    {"a byte flipped in the digest", [](std::vector<uint8_t>& s) { s.back() ^= 1; }, "damaged"},
+    {"an unknown video mode",
+     [](std::vector<uint8_t>& s) {
+       s[kVideoModeAt] = 0x55;
+       Reseal(s);
+     },
+     "video mode"},
+    {"a palette register past 63",
+     [](std::vector<uint8_t>& s) {
+       s[kPaletteAt + 3] = 64;
+       Reseal(s);
+     },
+     "palette register"},
+    {"a colour register past 63",
+     [](std::vector<uint8_t>& s) {
+       s[kColoursAt + 100] = 200;
+       Reseal(s);
+     },
+     "colour register"},
+    {"the colour port past its blue",
+     [](std::vector<uint8_t>& s) {
+       s[kDacWriteStepAt] = 3;
+       Reseal(s);
+     },
+     "colour register port"},
+    {"a write mode of neither kind",
+     [](std::vector<uint8_t>& s) {
+       s[kWriteModeAt] = 7;
+       Reseal(s);
+     },
+     "write mode"},
+    {"a drawing colour past 15",
+     [](std::vector<uint8_t>& s) {
+       s[kDrawingAt] = 16;
+       Reseal(s);
+     },
+     "drawing colour"},
+    {"the keyboard's head past its buffer",
+     [](std::vector<uint8_t>& s) {
+       s[kKeyboardHeadAt] = 16;
+       Reseal(s);
+     },
+     "keyboard"},
+    {"the keyboard's tail past its buffer",
+     [](std::vector<uint8_t>& s) {
+       s[kKeyboardHeadAt + 1] = 200;
+       Reseal(s);
+     },
+     "keyboard"},
+    {"a yes-or-no of 2 (the mouse reset)",
+     [](std::vector<uint8_t>& s) {
+       s[kMouseAt] = 2;
+       Reseal(s);
+     },
+     "yes-or-no"},
+};
+
+class RefusedState : public MachineStateGame, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(RefusedState, SaysWhyInOneLineAndChangesNothing) {
+  const std::vector<uint8_t> good = SaveMachineState();
+  std::vector<uint8_t> damaged = good;
+  GetParam().apply(damaged);
+  // Another moment in place, so that a restore that went ahead would show.
+  PlayOn();
+  const Moment before = Now();
+  std::string why;
+  EXPECT_FALSE(RestoreMachineState(damaged, why));
+  EXPECT_NE(why.find(GetParam().line), std::string::npos) << why;
+  EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+  EXPECT_EQ(Now(), before) << "a refused state changed the machine";
+  Restore(good);  // and the good one still goes in
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, RefusedState, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char c : std::string(info.param.what)) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
+
+// Values no game can have, put in the record and saved, so that each is sealed as a real state
+// is: the restore refuses each by its own check, not by the digest.
+struct BadValue {
+  const char* what;
+  void (*set)();
+  const char* line;
+};
+
+const BadValue kBadValues[] = {
+    {"burning cursor past the list", [] { game.scanCursor = kBurningListSize + 1; }, "cursor"},
+    {"burning cursor below 0", [] { game.scanCursor = -3; }, "cursor"},
+    {"high water past the list", [] { game.burningHighWater = 6001; }, "cursor"},
+    {"a burning cell off the screen",
+     [] {
+       game.burningCells[17] = {400, 10, 5};
+     },
+     "off the screen"},
+    {"a burning cell left of the screen",
+     [] {
+       game.burningCells[18] = {10, -1, 5};
+     },
+     "off the screen"},
+    {"selected panel 10", [] { game.selectedPanel = 10; }, "panel"},
+    {"options row 7", [] { game.optionsSubPanel = 7; }, "options row"},
+    {"wind direction 8", [] { game.windDirection = 8; }, "wind"},
+    {"shown wind direction 9", [] { game.shownWindDirection = 9; }, "wind"},
+    {"wind of 61 knots", [] { game.windSpeed = 61; }, "wind"},
+    {"six fires", [] { game.fireCount = 6; }, "fires"},
+    {"six markers", [] { game.markerCount = 6; }, "fires"},
+    {"road heading 5", [] { game.roadHeading[3] = 5; }, "road"},
+    {"flight leg 4", [] { game.flightLeg[6] = 4; }, "leg"},
+    {"a crew speed of no choice", [] { game.crewSpeed = 7; }, "option"},
+    {"a burn-out colour of 16", [] { game.burnOutColour[40] = 16; }, "colour"},
+    {"a step slope that is not a number", [] { game.stepSlope[2] = std::nan(""); }, "step"},
+    {"minute 60", [] { game.simMinute = 60; }, "clock"},
+    {"clock past its turn", [] { game.elapsedClock = 4096; }, "clock"},
+    {"a sprite header larger than its buffer", [] { game.spriteUnder[4][0] = 200; }, "symbol"},
+    {"the mouse range off the screen", [] { MouseSetHorizontalRange(-5, 700); }, "range"},
+    {"the pointer hidden past any count",
+     [] {
+       for (int i = 0; i < 1100; ++i) MouseHideCursor();
+     },
+     "hidden"},
+};
+
+class RefusedValue : public MachineStateGame, public ::testing::WithParamInterface<BadValue> {};
+
+TEST_P(RefusedValue, IsCheckedAgainstWhatTheGameCanHave) {
+  const std::vector<uint8_t> good = SaveMachineState();
+  GetParam().set();
+  const std::vector<uint8_t> bad = SaveMachineState();
+  Restore(good);
+  const Moment before = Now();
+  std::string why;
+  EXPECT_FALSE(RestoreMachineState(bad, why));
+  EXPECT_NE(why.find(GetParam().line), std::string::npos) << why;
+  EXPECT_EQ(Now(), before) << "a refused state changed the machine";
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RefusedValue, ::testing::ValuesIn(kBadValues),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char c : std::string(info.param.what)) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
+
+// The parts the program adds: a state of other parts is refused, and a part is added once.
+TEST_F(MachineStateGame, AStateOfOtherPartsIsRefused) {
+  const std::vector<uint8_t> saved = SaveMachineState();
+  AddGameStateParts();  // again: nothing new
+  EXPECT_EQ(SaveMachineState().size(), saved.size());
+  static bool restored = false;
+  AddStatePart({"test part", [](StateWriter& out) { out.U16(0xBEEF); },
+                [](StateReader& in, bool apply) {
+                  in.Check(in.U16() == 0xBEEF, "the test part is damaged");
+                  if (apply) restored = true;
+                }});
+  std::string why;
+  EXPECT_FALSE(RestoreMachineState(saved, why)) << "a state without the new part went in";
+  EXPECT_NE(why.find("other parts"), std::string::npos) << why;
+  const std::vector<uint8_t> withPart = SaveMachineState();
+  EXPECT_EQ(withPart.size(), saved.size() + 4 + 9 + 2);
+  EXPECT_TRUE(RestoreMachineState(withPart, why)) << why;
+  EXPECT_TRUE(restored);
+}
+
+}  // namespace
