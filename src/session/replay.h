@@ -125,6 +125,8 @@ void PowerOnInput();
 // A host is at an input point: call at the start of each Pump and each wait.
 void BeginInputPoint();
 uint64_t InputPoint();
+// A state put in place at a rest brings the point it was taken at (session/game_moves.cpp).
+void SetInputPoint(uint64_t point);
 // An event from the host's devices (or a test's script) reaches the machine now: the drivers
 // take it, and the recording, if one is made, keeps it.
 void DeliverInput(const InputEvent& event);
@@ -138,6 +140,9 @@ bool StartRecording(const std::string& path, std::string& error);
 // The same under a new name in folder: stem.wbreplay, else stem-2.wbreplay ...
 bool StartRecordingNew(const std::string& folder, const std::string& stem, std::string& error);
 bool Recording();
+// The recording under way is left as a game killed here leaves it (it plays up to here), before
+// a state is put in place of its game.
+void LeaveRecording();
 // The file the recording is written to, "" when none is made (for the report's commands).
 std::string RecordingPath();
 // A recording was started and could not be written whole: said once, through the sayer, when it

@@ -10,6 +10,7 @@
 #include "machine/data_files.h"
 #include "machine/digest.h"
 #include "machine/input_file.h"
+#include "machine/machine_state.h"
 #include "session/replay.h"
 #include "session/replay_internal.h"
 
@@ -27,21 +28,54 @@ void Writer::Text(const std::string& text) {
 void WriteHeader(Writer& out, const Replay& replay) {
   out.bytes.insert(out.bytes.end(), kMagic, kMagic + kMagicSize);
   // A replay read from an earlier format keeps the record's digests: written again, it says so
-  // in the one format of those that holds everything theirs did.
-  out.U16(replay.format >= kFormatVersion ? kFormatVersion : kMinutesFormat);
+  // in the one format of those that holds everything theirs did. Only a replay that starts from
+  // a state or was taken over needs format 5; any other is written for every build since 4.
+  const bool fromState = !replay.startState.empty();
+  const bool fifth = fromState || replay.takenOver;
+  out.U16(fifth                             ? kReplayFormatFromState
+          : replay.format >= kFormatVersion ? kFormatVersion
+                                            : kMinutesFormat);
   out.Text(replay.gameVersion);
   out.U32(replay.clockReadsPerSecond);
   out.U64(replay.timeOfDayMicros);
   out.U8(replay.soundCard ? 1 : 0);
   out.Text(replay.blaster);
-  out.U8(static_cast<uint8_t>((replay.seeded ? kFlagSeeded : 0) |
-                              (replay.minutesRecorded ? kFlagMinutes : 0)));
+  out.U8(static_cast<uint8_t>(
+      (replay.seeded ? kFlagSeeded : 0) | (replay.minutesRecorded ? kFlagMinutes : 0) |
+      (fromState ? kFlagStartState : 0) | (replay.takenOver ? kFlagTakenOver : 0)));
   out.U32(replay.seeded ? replay.seed : 0);
   out.U16(static_cast<uint16_t>(replay.files.size()));
   for (const DataFileDigest& file : replay.files) {
     out.Text(file.name);
     out.U32(file.size);
     out.U64(file.digest);
+  }
+  if (fromState) {
+    out.U32(static_cast<uint32_t>(replay.startState.size()));
+    // Always the state's own digest: a replay never names a state it does not hold.
+    out.U64(MachineStateDigest(replay.startState));
+    out.bytes.insert(out.bytes.end(), replay.startState.begin(), replay.startState.end());
+  }
+  if (replay.takenOver) {
+    out.U64(replay.takenOverPoint);
+    out.U8(replay.takenOverClock.day);
+    out.U8(replay.takenOverClock.hour);
+    out.U8(replay.takenOverClock.minute);
+  }
+}
+
+void WriteRecords(Writer& out, const std::vector<RecordedInput>& inputs,
+                  const std::vector<RecordedMinute>& minutes, uint64_t& lastPoint,
+                  uint64_t& lastMicros) {
+  // In the order they came: a minute is counted after the inputs of its point.
+  size_t input = 0, minute = 0;
+  while (input < inputs.size() || minute < minutes.size()) {
+    if (minute >= minutes.size() ||
+        (input < inputs.size() && inputs[input].point <= minutes[minute].point)) {
+      WriteInput(out, inputs[input++], lastPoint, lastMicros);
+    } else {
+      WriteMinute(out, minutes[minute++], lastPoint, lastMicros);
+    }
   }
 }
 
@@ -193,10 +227,10 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
   in.at = kMagicSize;
   const uint16_t version = in.U16();
   if (!in.ok) return Fail(error, name, "is cut short");
-  if (version < kUnseededFormat || version > kFormatVersion) {
+  if (version < kUnseededFormat || version > kReplayFormatFromState) {
     return Fail(error, name,
                 "is in replay format " + std::to_string(version) +
-                    "; this game plays formats 1 to " + std::to_string(kFormatVersion));
+                    "; this game plays formats 1 to " + std::to_string(kReplayFormatFromState));
   }
   replay.format = version;
   replay.gameVersion = in.Text();
@@ -213,11 +247,17 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
   if (version != kUnseededFormat) replay.seed = in.U32();
   const uint16_t files = in.U16();
   if (!in.ok) return Fail(error, name, "is cut short");
+  const bool fifth = version == kReplayFormatFromState;
+  const uint8_t known = kFlagSeeded | kFlagMinutes | (fifth ? kFlagStartState | kFlagTakenOver : 0);
   if (replay.clockReadsPerSecond == 0 || replay.clockReadsPerSecond > 1'000'000'000 ||
       replay.timeOfDayMicros >= kMicrosPerDay || soundCard > 1 || files > kMostFiles ||
-      replay.seed >= kHundredthsPerDay || (flags & ~(kFlagSeeded | kFlagMinutes)) != 0 ||
+      replay.seed >= kHundredthsPerDay || (flags & ~known) != 0 ||
       (!replay.seeded && replay.seed != 0)) {
     return Fail(error, name, "is damaged (its machine is not one this game can be)");
+  }
+  // Format 5 is written only for a game that starts from a state or was taken over.
+  if (fifth && (flags & (kFlagStartState | kFlagTakenOver)) == 0) {
+    return Fail(error, name, "is damaged (format 5, yet neither from a state nor taken over)");
   }
   replay.soundCard = soundCard == 1;
   for (uint16_t i = 0; i < files; ++i) {
@@ -228,6 +268,31 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
     if (!in.ok) return Fail(error, name, "is cut short");
     if (!PlainFileName(file.name)) return Fail(error, name, "is damaged (a data file's name)");
     replay.files.push_back(std::move(file));
+  }
+  if ((flags & kFlagStartState) != 0) {
+    const uint32_t size = in.U32();
+    replay.startStateDigest = in.U64();
+    if (!in.ok) return Fail(error, name, "is cut short");
+    if (size == 0 || size > kMostStateBytes) {
+      return Fail(error, name, "is damaged (the state it starts from)");
+    }
+    if (!in.Has(size)) return Fail(error, name, "is cut short");
+    replay.startState.assign(bytes.begin() + static_cast<ptrdiff_t>(in.at),
+                             bytes.begin() + static_cast<ptrdiff_t>(in.at + size));
+    in.at += size;
+    if (MachineStateDigest(replay.startState) != replay.startStateDigest) {
+      return Fail(error, name, "is damaged (the state it starts from does not match its digest)");
+    }
+  }
+  if ((flags & kFlagTakenOver) != 0) {
+    replay.takenOver = true;
+    replay.takenOverPoint = in.U64();
+    replay.takenOverClock = {in.U8(), in.U8(), in.U8()};
+    if (!in.ok) return Fail(error, name, "is cut short");
+    const GameClock& clock = replay.takenOverClock;
+    if (clock.day == 0 || clock.hour > 23 || clock.minute > 59) {
+      return Fail(error, name, "is damaged (where it was taken over)");
+    }
   }
   uint64_t atPoint = in.Varint();
   uint64_t atMicros = in.Varint();
@@ -326,6 +391,10 @@ bool ParseReplay(const std::vector<uint8_t>& bytes, const std::string& name, Rep
     replay.exitCode = 0;
     replay.screenDigest = replay.stateDigest = 0;
   }
+  // A whole game ends at or after the point it was taken over at.
+  if (replay.takenOver && !replay.cut && replay.endPoint < replay.takenOverPoint) {
+    return Fail(error, name, "is damaged (where it was taken over)");
+  }
   if (replay.gameVersion != kGameVersion) {
     return Fail(error, name,
                 "was recorded by " + Printable(replay.gameVersion) + "; this is " + kGameVersion);
@@ -420,16 +489,7 @@ std::vector<uint8_t> SerializeReplay(const Replay& replay) {
   uint64_t lastPoint = firstPoint, lastMicros = firstMicros;
   out.Varint(firstPoint);
   out.Varint(firstMicros);
-  size_t input = 0, minute = 0;
-  while (input < replay.inputs.size() || minute < replay.minutes.size()) {
-    if (minute >= replay.minutes.size() ||
-        (input < replay.inputs.size() &&
-         replay.inputs[input].point <= replay.minutes[minute].point)) {
-      WriteInput(out, replay.inputs[input++], lastPoint, lastMicros);
-    } else {
-      WriteMinute(out, replay.minutes[minute++], lastPoint, lastMicros);
-    }
-  }
+  WriteRecords(out, replay.inputs, replay.minutes, lastPoint, lastMicros);
   if (replay.cut) {
     // Up to where it was cut: a mark there, and no end.
     if (replay.endPoint != lastPoint || replay.endMicros != lastMicros) {

@@ -21,10 +21,15 @@ inline constexpr uint16_t kSeededFormat = 2;
 inline constexpr uint16_t kUnseededFormat = 1;
 inline constexpr uint8_t kFlagSeeded = 1;
 inline constexpr uint8_t kFlagMinutes = 2;
+// Format 5 only: the game starts from the state the header holds; it was taken over.
+inline constexpr uint8_t kFlagStartState = 4;
+inline constexpr uint8_t kFlagTakenOver = 8;
 inline constexpr uint8_t kMinuteRecord = 0x10;
 inline constexpr uint8_t kMarkRecord = 0x11;
 inline constexpr uint8_t kEndRecord = 0xFF;
 inline constexpr size_t kMostFiles = 256;
+// A state is about 300 kB; a replay that starts from one holds no larger (as a save).
+inline constexpr size_t kMostStateBytes = 8u << 20;
 
 struct Writer {
   std::vector<uint8_t> bytes;
@@ -55,6 +60,10 @@ void WriteHeader(Writer& out, const Replay& replay);
 void WriteInput(Writer& out, const RecordedInput& input, uint64_t& lastPoint, uint64_t& lastMicros);
 void WriteMinute(Writer& out, const RecordedMinute& minute, uint64_t& lastPoint,
                  uint64_t& lastMicros);
+// Inputs and minutes merged in the order they came (each list in its own order).
+void WriteRecords(Writer& out, const std::vector<RecordedInput>& inputs,
+                  const std::vector<RecordedMinute>& minutes, uint64_t& lastPoint,
+                  uint64_t& lastMicros);
 void WriteEnd(Writer& out, const Replay& replay, uint64_t lastPoint, uint64_t lastMicros);
 // A plain file name in the game's folder: the digests never name a path.
 bool PlainFileName(const std::string& name);

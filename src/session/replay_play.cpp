@@ -87,6 +87,8 @@ bool Replaying() {
 }
 
 void DeliverReplayedInput() {
+  // Taken over: the devices drive the machine now.
+  if (!player.active) return;
   const std::vector<RecordedInput>& inputs = player.replay.inputs;
   // Where a cut replay stops, what its recording kept of that point may be only part of it.
   if (ReplayCutHere()) return;
@@ -98,7 +100,8 @@ void DeliverReplayedInput() {
 
 bool ReplayInputDueHere(uint64_t& machineMicros) {
   const std::vector<RecordedInput>& inputs = player.replay.inputs;
-  if (ReplayCutHere() || player.next >= inputs.size() || inputs[player.next].point > Point())
+  if (!player.active || ReplayCutHere() || player.next >= inputs.size() ||
+      inputs[player.next].point > Point())
     return false;
   machineMicros = inputs[player.next].machineMicros;
   return true;
@@ -206,7 +209,23 @@ void ReplayWaitForInput(uint64_t deadlineMicros) {
   DeliverReplayedInput();
 }
 
-// (Being built.)
-void ReplayResumeAfter(uint64_t) {}
+void ReplayResumeAfter(uint64_t at) {
+  const std::vector<RecordedInput>& inputs = player.replay.inputs;
+  const std::vector<RecordedMinute>& minutes = player.replay.minutes;
+  // The state put in place has had every event up to its point, and counted every minute.
+  player.next = static_cast<size_t>(
+      std::partition_point(inputs.begin(), inputs.end(),
+                           [at](const RecordedInput& input) { return input.point <= at; }) -
+      inputs.begin());
+  player.nextMinute = static_cast<size_t>(
+      std::partition_point(minutes.begin(), minutes.end(),
+                           [at](const RecordedMinute& minute) { return minute.point <= at; }) -
+      minutes.begin());
+  // A game gone another way after this moment has not gone yet: it is checked again from here.
+  player.wentAnotherWay.clear();
+}
 
-void StopReplay() {}
+void StopReplay() {
+  // The replay stays what CurrentReplay gives (a recording taken over begins with it).
+  player.active = false;
+}

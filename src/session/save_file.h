@@ -28,11 +28,13 @@ struct SavedGame {
   bool soundCard = false;
   std::string blaster;
   std::vector<DataFileDigest> files;
-  // machine/machine_state.h: everything, and its digest.
+  // machine/machine_state.h: everything, and its digest (MachineStateDigest).
   std::vector<uint8_t> state;
   uint64_t stateDigest = 0;
 };
 
+// The file's bytes. The digest written is the state's own, whatever stateDigest holds: a save
+// never names a state it does not hold.
 std::vector<uint8_t> SerializeSave(const SavedGame& save);
 // On failure, a one-line reason naming the save by name.
 bool ParseSave(const std::vector<uint8_t>& bytes, const std::string& name, SavedGame& save,
