@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "session/game_moves.h"
 #include "session/replay.h"
 #include "shell/game_events.h"
 #include "shell/game_state.h"
@@ -53,11 +54,14 @@ inline std::unique_ptr<Listener>& Installed() {
 }  // namespace replay_minutes
 
 // From now on every recording keeps the game's minutes, and every replay that kept them is
-// checked at each. Call after the listener it goes in front of is set.
+// checked at each; the session's moves (seeking, saves) read the game's clock from here too. Call
+// after the listener it goes in front of is set.
 inline void ListenForReplayMinutes() {
   std::unique_ptr<replay_minutes::Listener>& installed = replay_minutes::Installed();
   if (installed != nullptr && gameListener == installed.get()) return;
   installed = std::make_unique<replay_minutes::Listener>(gameListener);
   gameListener = installed.get();
   SetGameClock(&replay_minutes::Clock);
+  // The session's moves count their minutes by the same clock.
+  SetSessionGameClock(&replay_minutes::Clock);
 }

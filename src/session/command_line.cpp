@@ -56,6 +56,13 @@ the current folder when that holds fmap.dat, else from the installed data folder
   --headless             with --replay: no window, as fast as the machine can go; prints the
                          final digest of the screen and the game
   --screenshot OUT.png   with --replay --headless: also write the last screen to OUT.png
+  --at H:MM              with --replay: go at once to that simulated time since GO (e.g.
+                         0:47, or 25:07 for day 2 1:07) and hold there; with --headless,
+                         print the digest there and end
+  --continue [FILE]      play on from where the game recorded in FILE was left (by default
+                         the newest kept game left after GO): its replay plays at full speed,
+                         then you play, recorded as a new game that holds the whole of it
+  --load FILE            start from the game saved in FILE rather than the title
   --version              the game's version and the source revision it was built from
   --help                 this text
 
@@ -63,7 +70,8 @@ Keys the game never sees (the menu gives each another function key if you like):
 opens the port's menu; F5 plays at 1x, F6 2x, F7 4x, F8 8x, F9 16x real time; F10 shows
 the next palette; F11 or Alt+Enter switches full screen; F12 saves the screen as a PNG
 picture in $XDG_PICTURES_DIR (else $XDG_DATA_HOME/wildblaze/screenshots); F3 opens the
-report of the last game in the desktop's browser.
+report of the last game in the desktop's browser. The menu saves and loads games in eight
+slots, kept in $XDG_DATA_HOME/wildblaze/saves.
 )";
 
 std::string VersionText() {
@@ -167,7 +175,8 @@ bool WindowSize(std::string_view text, int& width, int& height) {
   return true;
 }
 
-enum class Takes { Nothing, Value };
+// Optional: a value when the next argument is not an option.
+enum class Takes { Nothing, Value, Optional };
 
 struct OptionName {
   std::string_view name;
@@ -194,7 +203,35 @@ constexpr OptionName kOptions[] = {
     {"--pause-on-focus-loss", Takes::Value},
     {"--settings", Takes::Value},
     {"--no-settings", Takes::Nothing},
+    {"--continue", Takes::Optional},
+    {"--at", Takes::Value},
+    {"--load", Takes::Value},
 };
+
+// A simulated time since GO as the status bar writes it: "H:MM" (hours past 23 go on into the
+// next days) or "day D H:MM"; the minutes since GO.
+bool SimulatedTime(std::string_view text, uint32_t& minutes) {
+  long day = 1;
+  if (text.substr(0, 4) == "day ") {
+    text.remove_prefix(4);
+    const size_t space = text.find(' ');
+    if (space == std::string_view::npos || !Number(text.substr(0, space), 1, 255, day)) {
+      return false;
+    }
+    text.remove_prefix(space + 1);
+  }
+  const size_t colon = text.find(':');
+  long hours = 0, mins = 0;
+  if (colon == std::string_view::npos || colon + 3 != text.size() ||
+      !Number(text.substr(0, colon), 0, day > 1 ? 23 : 255 * 24 - 1, hours) ||
+      !Number(text.substr(colon + 1), 0, 59, mins)) {
+    return false;
+  }
+  const long total = (day - 1) * 24 * 60 + hours * 60 + mins;
+  if (total >= 255L * 24 * 60) return false;
+  minutes = static_cast<uint32_t>(total);
+  return true;
+}
 
 // One option and its value into the settings; false and the line saying what is wrong.
 bool TakeOption(std::string_view option, const std::string& value, LaunchSettings& settings,
@@ -253,6 +290,18 @@ bool TakeOption(std::string_view option, const std::string& value, LaunchSetting
     settings.dataFolder = value;
   } else if (option == "--map") {
     settings.mapPath = value;
+  } else if (option == "--continue") {
+    settings.continueGame = true;
+    settings.continuePath = value;
+  } else if (option == "--at") {
+    if (!SimulatedTime(value, settings.seekMinute)) {
+      error =
+          "--at takes a simulated time since GO as H:MM (e.g. 0:47), not '" + Shown(value) + "'";
+      return false;
+    }
+    settings.seekAt = true;
+  } else if (option == "--load") {
+    settings.loadPath = value;
   } else {
     long seed = 0;
     if (!Number(value, 0, kHundredthsPerDay - 1, seed)) {
@@ -288,6 +337,27 @@ bool CheckTogether(const LaunchSettings& settings, const std::vector<std::string
   }
   if (settings.windowless && (has("--fullscreen") || has("--window"))) {
     error = "--headless has no window: no --fullscreen or --window";
+    return false;
+  }
+  // A kept game and a save bring their own machine, as a replay does.
+  const std::string_view starts[] = {"--replay", "--continue", "--load"};
+  for (size_t first = 0; first < std::size(starts); ++first) {
+    for (size_t second = first + 1; second < std::size(starts); ++second) {
+      if (has(starts[first]) && has(starts[second])) {
+        error = std::string(starts[first]) + " and " + std::string(starts[second]) +
+                " each say what the game starts from: not both";
+        return false;
+      }
+    }
+  }
+  if ((has("--continue") || has("--load")) &&
+      (has("--machine-speed") || has("--mute") || has("--seed"))) {
+    error = std::string(has("--continue") ? "--continue" : "--load") +
+            " plays on the game's own machine: no --machine-speed, --mute or --seed";
+    return false;
+  }
+  if (settings.seekAt && settings.replayPath.empty()) {
+    error = "--at goes with --replay";
     return false;
   }
   if (has("--settings") && has("--no-settings")) {
@@ -339,6 +409,7 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
                       bool& help) {
   settings = LaunchSettings{};
   help = false;
+  for (int i = 1; i < argc; ++i) settings.arguments.emplace_back(argv[i]);
   std::vector<std::string_view> given;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
@@ -356,6 +427,12 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
     if (option == "--version") {
       settings.version = true;
       return true;
+    }
+    if (known->takes == Takes::Optional) {
+      const bool valued = i + 1 < argc && argv[i + 1][0] != '\0' &&
+                          std::string_view(argv[i + 1]).substr(0, 2) != "--";
+      if (!TakeOption(option, valued ? argv[++i] : "", settings, error)) return false;
+      continue;
     }
     if (known->takes == Takes::Nothing) {
       settings.windowless |= option == "--headless";
@@ -384,6 +461,9 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
     settings.dataFolder = DefaultDataFolder();
   }
   settings.screenshotFolder = ScreenshotFolder(home);
+  // The folder session/save_file.h names, without that file's readers and writers: the tools
+  // that read only the usage text link no session.
+  if (!home.empty()) settings.saveFolder = home + "/wildblaze/saves";
   if (const char* browser = std::getenv("WILDBLAZE_BROWSER"); browser != nullptr) {
     settings.browserCommand = browser;
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "presentation/palettes.h"
 #include "session/port_settings.h"
@@ -30,6 +31,9 @@ struct LaunchSettings {
   std::string loadPath;
   // Where the menu's save slots are kept; empty: no slots.
   std::string saveFolder;
+  // The options as given (without the program's name): the program started again to continue
+  // a game takes the same ones.
+  std::vector<std::string> arguments;
   uint32_t clockReadsPerSecond = 0;  // 0: the default machine
   // BLASTER in the emulated machine's environment: a sound card by default, as the machines
   // of the time announced theirs in their start-up files; the host's own BLASTER wins, and an

@@ -12,6 +12,7 @@
 #include "machine/mouse.h"
 #include "machine/system.h"
 #include "machine/video.h"
+#include "session/host_session_internal.h"
 #include "session/output_file.h"
 #include "session/pacing.h"
 #include "session/port.h"
@@ -153,6 +154,13 @@ void CheckReplayPoint() {
   if (session.verdictSeen) return;
   ReplayVerdict verdict;
   if (!ReplayVerdictHere(verdict)) return;
+  // A kept game being continued is handed over where its replay runs out; one that goes
+  // another way cannot be continued.
+  if (session_internal::TakesReplayEnd()) {
+    if (verdict.kind != ReplayVerdictKind::WentAnotherWay) return;
+    SayReplayLine("the kept game cannot be continued: " + verdict.message);
+    EndHere(2, "");
+  }
   if (Virtual()) {
     session.verdict = verdict;
     session.verdictSeen = true;
@@ -243,6 +251,10 @@ void Wait(uint64_t deadline, bool untilInput) {
 // Shows the replay's game again as its machine moves on: real time catches up.
 void FollowReplay() {
   if (session.mode != SessionMode::Replay) return;
+  if (session_internal::AtFullSpeed()) {
+    if (Backend().PumpLooks()) session_internal::FullSpeedTick(Backend().Now());
+    return;
+  }
   const uint64_t now = Backend().Now();
   Poll();
   PresentIfDue(now);
@@ -292,7 +304,9 @@ void VirtualWaitForInput(uint64_t deadline) {
   uint64_t until = deadline;
   if (Replaying()) {
     BeginInputPoint();
-    if (InputPoint() > CurrentReplay().endPoint) {
+    // A kept game continued past where its replay ran out waits as the game asked, to the rest
+    // where it is handed over.
+    if (InputPoint() > CurrentReplay().endPoint && !session_internal::TakesReplayEnd()) {
       CheckReplayPoint();
       Backend().InputRanOut();
     }
@@ -321,6 +335,48 @@ void VirtualWaitForFrame() {
 }
 
 }  // namespace
+
+namespace session_internal {
+
+HostBackend& Backend() {
+  return ::Backend();
+}
+
+bool Virtual() {
+  return ::Virtual();
+}
+
+LaunchSettings& Settings() {
+  return session.settings;
+}
+
+void SetMode(SessionMode mode) {
+  session.mode = mode;
+}
+
+void EndHere(int exitCode, const std::string& output) {
+  ::EndHere(exitCode, output);
+}
+
+void SayReplayLine(const std::string& line) {
+  ::SayReplayLine(line);
+}
+
+Replay LoadReplay(const std::string& path) {
+  return ::LoadReplay(path);
+}
+
+void PollAndPresent(uint64_t now) {
+  Poll();
+  PresentIfDue(now);
+  Backend().InStep(now, false);
+}
+
+void Reanchor() {
+  PacerAnchor(session.pacer, Backend().Now(), MachineMicros());
+}
+
+}  // namespace session_internal
 
 void HostBackend::StartRecording(const LaunchSettings&) {
   StartRecordingAsAsked();
@@ -422,6 +478,8 @@ void StartVirtualSession() {
   session.backend = backend;
   session.started = true;
   StartPort({}, false, {});
+  session_internal::ResetGameMoves();
+  session_internal::InstallRests();
 }
 
 bool VirtualReplayVerdict(ReplayVerdict& verdict) {
@@ -455,9 +513,21 @@ void Start(const LaunchSettings& settings) {
     std::fflush(stderr);
     SayOnScreen(line);
   });
-  // A virtual host starts a fresh machine each time: every test starts its own.
+  // A virtual host starts a fresh machine each time: every test starts its own. It starts as
+  // the settings say, but for the window and the pace.
   if (backend.Time() == HostTime::Virtual) {
     backend.Open(settings);
+    session.settings = settings;
+    Replay replay;
+    if (session_internal::ReadStart(settings, replay)) {
+      SetReplayEnvironment(replay);
+      session.mode = SessionMode::Replay;
+      StartReplay(std::move(replay));
+    } else if (settings.loadPath.empty() &&
+               (!settings.recordPath.empty() || !settings.replayFolder.empty())) {
+      StartRecordingAsAsked();
+    }
+    session_internal::InstallRests();
     return;
   }
   if (session.started) return;
@@ -466,9 +536,7 @@ void Start(const LaunchSettings& settings) {
   StartPort({}, false, {});
   session.palette = settings.palette;
   Replay replay;
-  const bool given = settings.replayPath.empty() && backend.TakeGivenReplay(replay);
-  if (!settings.replayPath.empty() || given) {
-    if (!given) replay = LoadReplay(settings.replayPath);
+  if (session_internal::ReadStart(settings, replay)) {
     SetReplayEnvironment(replay);
     session.mode = settings.windowless ? SessionMode::Windowless : SessionMode::Replay;
     if (session.mode == SessionMode::Windowless) {
@@ -477,6 +545,7 @@ void Start(const LaunchSettings& settings) {
       PowerOnMachine();
       PowerOnInput();
       StartReplay(std::move(replay));
+      session_internal::InstallRests();
       return;
     }
   }
@@ -493,9 +562,11 @@ void Start(const LaunchSettings& settings) {
   PacerAnchor(session.pacer, backend.Now(), MachineMicros());
   if (session.mode == SessionMode::Replay) {
     StartReplay(std::move(replay));
-  } else {
+  } else if (settings.loadPath.empty()) {
+    // A loaded game is recorded from its state, at the first rest.
     backend.StartRecording(settings);
   }
+  session_internal::InstallRests();
   backend.ShowTitle();
 }
 

@@ -23,6 +23,7 @@
 #include "machine/backend.h"
 #include "presentation/palettes.h"
 #include "session/command_line.h"
+#include "session/game_moves.h"
 #include "session/port_settings.h"
 #include "session/replay.h"
 
@@ -268,6 +269,11 @@ struct ContinueOffer {
 ContinueOffer OfferedContinue();
 // The player takes the offer: the program starts again on it (--continue FILE).
 void TakeContinueOffer();
+// This game was handed over from a replay: taken over from one being watched, or continued
+// from a kept game; true with the game's clock where the player began to play.
+bool TakenOverAt(GameClock& clock);
+// Only a kept game continued.
+bool ContinuedAt(GameClock& clock);
 
 // --- A virtual host's session ---
 
