@@ -95,6 +95,83 @@ TEST(BurnedMaskFile, RefusesSizesAndSetUpsBeyondWhatAMaskCanBe) {
   }
 }
 
+// Each run's acres minute by minute go through its mask to the sum, by seed; a mask written
+// before the runs kept them still reads, with none.
+TEST(BurnedMaskFile, KeepsTheAcresOfEveryMinute) {
+  BurnedMask mask = SmallMask(9);
+  mask.figures.acresByMinute = {1, 1, 3, 120000, 2147483647};
+  BurnedMask read;
+  std::string error;
+  ASSERT_TRUE(ReadBurnedMask(WriteBurnedMask(mask), read, error)) << error;
+  EXPECT_EQ(read.figures.acresByMinute, mask.figures.acresByMinute);
+
+  BurnProbability sum;
+  ASSERT_TRUE(sum.Add(read, error)) << error;
+  BurnedMask earlier = SmallMask(4);
+  earlier.figures.acresByMinute = {2, 5};
+  ASSERT_TRUE(sum.Add(earlier, error)) << error;
+  ASSERT_EQ(sum.Figures().size(), 2u);
+  EXPECT_EQ(sum.Figures()[0].acresByMinute, (std::vector<int32_t>{2, 5}));
+  EXPECT_EQ(sum.Figures()[1].acresByMinute, mask.figures.acresByMinute);
+
+  const std::string withoutMinutes =
+      "wildblaze burned mask\nsize 5 3\nsetup s\nseed 1\nminutes 1\nacres burned 1\n"
+      "structures lost 0\nmost burning at once 1\npixels\n\xff\xff";
+  ASSERT_TRUE(ReadBurnedMask(withoutMinutes, read, error)) << error;
+  EXPECT_TRUE(read.figures.acresByMinute.empty());
+}
+
+TEST(BurnedMaskFile, RefusesAcresByMinuteItNeverWrites) {
+  const auto mask = [](const std::string& line) {
+    return "wildblaze burned mask\nsize 5 3\nsetup s\nseed 1\nminutes 1\nacres burned 1\n"
+           "structures lost 0\nmost burning at once 1\nacres by minute " +
+           line + "\npixels\n\xff\xff";
+  };
+  BurnedMask read;
+  std::string error;
+  ASSERT_TRUE(ReadBurnedMask(mask("2 1 4"), read, error)) << error;
+  ASSERT_TRUE(ReadBurnedMask(mask("0"), read, error)) << error;
+  std::string most = std::to_string(kMostMinutesKept + 1);
+  for (size_t m = 0; m <= kMostMinutesKept; ++m) most += " 7";
+  ASSERT_TRUE(ReadBurnedMask(mask(most), read, error)) << error;
+  EXPECT_EQ(read.figures.acresByMinute.size(), kMostMinutesKept + 1);
+  std::string tooMany = std::to_string(kMostMinutesKept + 2);
+  for (size_t m = 0; m <= kMostMinutesKept + 1; ++m) tooMany += " 7";
+  const std::string kRefused[] = {
+      "3 1 4",            // fewer than it says
+      "1 1 4",            // more
+      "2 1 -4",           // no acres are fewer than none
+      "2 1 x",            //
+      "2 1  4",           // two spaces
+      "2 1 4 ",           //
+      "",                 // no count
+      "-1",               //
+      "2 1 99999999999",  // beyond any count of acres
+      tooMany,
+  };
+  for (const std::string& line : kRefused) {
+    error.clear();
+    EXPECT_FALSE(ReadBurnedMask(mask(line), read, error)) << "'" << line.substr(0, 40) << "'";
+    EXPECT_NE(error.find("acres by minute"), std::string::npos) << error;
+  }
+}
+
+// Where a game lies among the runs: each run below, level with or above it counted once.
+TEST(GameAmongTheRuns, CountsTheRunsBelowLevelAndAbove) {
+  const struct {
+    int32_t played;
+    std::vector<int32_t> runs;
+    Rank rank;
+  } kCases[] = {
+      {50, {}, {0, 0, 0}},          {50, {10, 20, 30}, {3, 0, 0}},
+      {5, {10, 20, 30}, {0, 0, 3}}, {20, {30, 20, 10, 20}, {1, 2, 1}},
+      {0, {0, 0}, {0, 2, 0}},       {21, {20, 22}, {1, 0, 1}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(RankAmong(c.played, c.runs), c.rank) << c.played << " among " << c.runs.size();
+  }
+}
+
 TEST(BurnProbabilitySum, CountsEachSeedOnceAndOnlyLikeRuns) {
   BurnProbability sum;
   std::string error;

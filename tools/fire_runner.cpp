@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,8 +27,10 @@
 #include "fire/simulation_clock.h"
 #include "fire/spread.h"
 #include "hosts/headless.h"
+#include "machine/data_files.h"
 #include "machine/graphics.h"
 #include "machine/machine_time.h"
+#include "machine/mouse.h"
 #include "map/colours.h"
 #include "map/load_map.h"
 #include "report/burn_probability.h"
@@ -36,10 +39,13 @@
 #include "session/png_image.h"
 #include "session/png_writer.h"
 #include "session/replay.h"
+#include "shell/controls.h"
 #include "shell/dispatch.h"
+#include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
 #include "shell/random.h"
+#include "tests/harness/harness.h"
 
 namespace {
 
@@ -186,6 +192,11 @@ struct Settings {
   int32_t playedStructures = -1;
   std::string screenPath;
   IndexedImage screen;
+  // The same fire without the player's orders: the game's replay, which of its GOs (by the
+  // machine time it was taken at; -1 the first), and the folder of the game's own files.
+  std::string sameFire;
+  int64_t sameFireGo = -1;
+  std::string dataFolder;
   // Digests of the bytes of the inputs, for the set-up line.
   uint64_t mapDigest = 0, scheduleDigest = 0, screenDigest = 0;
 };
@@ -381,6 +392,12 @@ Settings ParseArguments(int argc, char** argv) {
       settings.screenPath = value;
     } else if (option == "--what-if") {
       settings.whatIf = value;
+    } else if (option == "--same-fire") {
+      settings.sameFire = value;
+    } else if (option == "--same-fire-go") {
+      settings.sameFireGo = ParseNumber(value, 0, 1'000'000'000'000'000, "--same-fire-go");
+    } else if (option == "--data") {
+      settings.dataFolder = value;
     } else if (option == "--played") {
       const size_t comma = value.find(',');
       if (comma == std::string_view::npos) Fail("--played takes ACRES,STRUCTURES");
@@ -414,6 +431,11 @@ Settings ParseArguments(int argc, char** argv) {
   if (!settings.whatIf.empty() && (settings.ensemble == 0 || settings.playedAcres < 0)) {
     Fail("--what-if needs --ensemble and --played");
   }
+  if (settings.sameFire.empty() && (settings.sameFireGo >= 0 || !settings.dataFolder.empty())) {
+    Fail("--same-fire-go and --data are for --same-fire");
+  }
+  if (!settings.sameFire.empty() && settings.combine)
+    Fail("--combine burns nothing, so no --same-fire");
   for (const std::string* output : {&settings.png, &settings.csv, &settings.burnedMask}) {
     CheckOutput(*output);
   }
@@ -441,6 +463,9 @@ Settings ParseArguments(int argc, char** argv) {
     settings.autoWind = false;
   }
   if (settings.fires.empty() && settings.randomFires == 0) settings.randomFires = 1;
+  if (!settings.sameFire.empty() && settings.dataFolder.empty()) {
+    settings.dataFolder = std::filesystem::path(settings.mapPath).parent_path().string();
+  }
   return settings;
 }
 
@@ -607,6 +632,15 @@ class LitPixels {
   int32_t burnedBefore_ = 0;
 };
 
+// The acres at minute, and at every minute before it not yet kept (none is, as the status bar
+// counts one a new clock value, but a row is never shifted by a minute left out).
+void KeepMinute(std::vector<int32_t>& byMinute, long minute, int32_t acres) {
+  while (minute >= 0 && byMinute.size() <= static_cast<size_t>(minute) &&
+         byMinute.size() <= kMostMinutesKept) {
+    byMinute.push_back(acres);
+  }
+}
+
 struct Burn {
   RunFigures figures;
   uint64_t passes = 0;
@@ -630,6 +664,8 @@ Burn BurnPrepared(const Settings& settings, uint64_t seed, LitPixels* lit) {
     return settings.runningMicros >= 0 &&
            headless::Now() - virtualStart >= static_cast<uint64_t>(settings.runningMicros);
   };
+  std::vector<int32_t>& byMinute = burn.figures.acresByMinute;
+  byMinute.push_back(game.acresBurned);
   while (!game.fireOut && minutes != settings.minutes && !timeUp()) {
     NextBurningEntry();
     if (lit != nullptr) lit->BeforePass();
@@ -642,6 +678,7 @@ Burn BurnPrepared(const Settings& settings, uint64_t seed, LitPixels* lit) {
     const long minute = (game.simDay - 1) * 1440L + game.simHour * 60L + game.simMinute;
     if (minute == minutes) continue;
     minutes = minute;
+    KeepMinute(byMinute, minutes, game.acresBurned);
     // The game's wind of each minute, then the wind as the game left it.
     for (; nextWind < wind.size() && wind[nextWind].minute <= static_cast<uint32_t>(minutes);
          ++nextWind) {
@@ -717,6 +754,277 @@ Burn BurnOne(const Settings& settings, uint64_t seed, const std::string& maskPat
     WriteOutput(maskPath, WriteBurnedMask(mask));
   }
   return burn;
+}
+
+// --- The same fire without the player's orders ---
+//
+// The runs above burn the fire on its own, pass after pass, which is fast but is not the
+// game: they blow the game's wind with AUTO off, so they miss its draws of the generator; they
+// start from a clock of their own, not at the game's moment within its tick; and their crews
+// are not on the map to be caught. The same fire is burned by the game itself instead: its
+// replay is played on the game's own code up to the first rest after GO, where the game stands
+// exactly as it stood then, and from there the main loop goes on with no input at all.
+
+struct SameFire {
+  bool ran = false;
+  std::string why;
+  RunFigures figures;
+  IndexedImage atGo;  // the screen at the rest after GO
+  IndexedImage scar;  // and at the end
+};
+
+// Heard from the game as the report hears it: which GO, and when.
+class GoWatcher final : public GameListener {
+ public:
+  explicit GoWatcher(int64_t wanted) : wanted_(wanted) {}
+  void ClickComing(int) override {}
+  void ClickTaken(int row) override {
+    if (row != ControlRow(Control::Go) || !game.simulationStarted || !game.running || taken_) {
+      return;
+    }
+    const uint64_t now = MachineMicros();
+    if (wanted_ >= 0 && now != static_cast<uint64_t>(wanted_)) return;
+    taken_ = true;
+    goMicros_ = now;
+    acresAtGo_ = game.acresBurned;
+  }
+  void GroundMarked(int, bool) override {}
+  void MinutePassed() override {}
+  std::string ProgramEnding() override { return ""; }
+
+  bool Taken() const { return taken_; }
+  uint64_t GoMicros() const { return goMicros_; }
+  int32_t AcresAtGo() const { return acresAtGo_; }
+
+ private:
+  int64_t wanted_;
+  bool taken_ = false;
+  uint64_t goMicros_ = 0;
+  int32_t acresAtGo_ = 0;
+};
+
+// A replay that plays no further than its GO: nothing after it is checked or counted.
+Replay UpTo(const Replay& replay, uint64_t point) {
+  Replay upTo = replay;
+  upTo.inputs.clear();
+  for (const RecordedInput& input : replay.inputs) {
+    if (input.point <= point) upTo.inputs.push_back(input);
+  }
+  upTo.minutesRecorded = false;
+  upTo.minutes.clear();
+  upTo.cut = false;
+  upTo.endPoint = UINT64_MAX;
+  return upTo;
+}
+
+// The machine as the replay's, its program started; the passes until the first rest at which
+// the chosen GO has been taken and its button is up again. False when the replay never gets there.
+bool PlayToGo(const Replay& replay, GoWatcher& watcher) {
+  harness::PowerOn({.mousePresent = true, .virtualTimeLimitMicros = 400ull * 24 * 3600 * 1000000});
+  gameListener = &watcher;
+  headless::PlayReplay(replay);
+  // Past its last input a replay has nothing more to give: a GO that has not come a minute of
+  // machine time after it never will.
+  const uint64_t last = replay.inputs.empty() ? 0 : replay.inputs.back().machineMicros;
+  StartUp();
+  // Not GameInPlay: a NEW answered YES leaves its question noted, and the next game is in play
+  // all the same.
+  while (!(watcher.Taken() && !MouseButtonsBusy())) {
+    if (game.exitRequested || game.mapMissing || MachineMicros() > last + 60'000'000) return false;
+    MainLoopPass();
+  }
+  return true;
+}
+
+// The fire burned on by the game with no input from the first rest after GO, to the moment the
+// runs stop at: the minute, the fire out, or the last rest at or before the running time (a
+// game left burning was stopped by a press taken at a rest; the passes after it never ran).
+SameFire BurnSameFireFrom(const Settings& settings, const Replay& whole) {
+  SameFire same;
+  std::string error;
+  if (!whole.startState.empty()) {
+    same.why = "the game went on from a saved state, which the runner cannot put in place";
+    return same;
+  }
+  SetDataFolder(settings.dataFolder);
+  std::error_code failed;
+  if (!std::filesystem::equivalent(settings.mapPath, DataFilePath(kMapFileName), failed)) {
+    SetDataFileInPlace(kMapFileName, settings.mapPath);
+  }
+  if (!CheckReplayData(whole, error)) {
+    same.why = "the game's files have changed since: " + error;
+    return same;
+  }
+  // First to find the point of the rest after GO; then again, the replay cut there.
+  uint64_t point = 0;
+  {
+    GoWatcher watcher(settings.sameFireGo);
+    const bool reached = PlayToGo(UpTo(whole, UINT64_MAX), watcher);
+    point = InputPoint();
+    if (!reached) {
+      same.why = settings.sameFireGo >= 0
+                     ? "the game's replay has no GO at " + std::to_string(settings.sameFireGo) +
+                           " microseconds of machine time"
+                     : "the game's replay does not reach GO";
+      return same;
+    }
+  }
+  GoWatcher watcher(settings.sameFireGo);
+  if (!PlayToGo(UpTo(whole, point), watcher)) {
+    same.why = "the game's replay does not reach GO a second time";
+    return same;
+  }
+  const bool autoAtGo = game.autoWind;
+  same.atGo = headless::CapturePicture();
+  const std::vector<WindChange>& wind = settings.windSchedule.changes;
+  size_t nextWind = 1;
+  std::vector<int32_t>& byMinute = same.figures.acresByMinute;
+  byMinute.push_back(watcher.AcresAtGo());
+  // The game at a rest, kept while the next pass may be the one past the running time.
+  struct Moment {
+    int32_t acres = 0, structures = 0;
+    long minutes = 0;
+    size_t byMinute = 0;
+    IndexedImage screen;
+  };
+  constexpr uint64_t kKeepWithin = 50'000;
+  Moment kept;
+  bool keptLastRest = false;
+  const auto now = [&](long minutes) {
+    return Moment{game.acresBurned, game.structuresLost, minutes, byMinute.size(),
+                  headless::CapturePicture()};
+  };
+  std::optional<Moment> end;
+  for (;;) {
+    const long minutes = (game.simDay - 1) * 1440L + game.simHour * 60L + game.simMinute;
+    KeepMinute(byMinute, minutes, game.acresBurned);
+    const uint64_t running = MachineMicros() - watcher.GoMicros();
+    if (settings.runningMicros >= 0) {
+      const auto until = static_cast<uint64_t>(settings.runningMicros);
+      if (running > until && keptLastRest) {
+        end = std::move(kept);
+        break;
+      }
+      if (running >= until) {
+        end = now(minutes);
+        break;
+      }
+      keptLastRest = until - running < kKeepWithin;
+      if (keptLastRest) kept = now(minutes);
+    }
+    if (game.fireOut || minutes == settings.minutes || game.exitRequested || game.mapMissing) {
+      end = now(minutes);
+      break;
+    }
+    if (!autoAtGo) {
+      // A MANUAL wind follows the game's, which only its player could change.
+      for (; nextWind < wind.size() && wind[nextWind].minute <= static_cast<uint32_t>(minutes);
+           ++nextWind) {
+        game.windSpeed = static_cast<int8_t>(wind[nextWind].speed);
+        game.windDirection = wind[nextWind].direction;
+      }
+      if (!wind.empty() && nextWind == wind.size()) game.autoWind = settings.windSchedule.thenAuto;
+    }
+    MainLoopPass();
+  }
+  byMinute.resize(end->byMinute);
+  same.scar = std::move(end->screen);
+  gameListener = nullptr;
+  same.ran = true;
+  same.figures.minutes = end->minutes;
+  same.figures.acresBurned = end->acres;
+  same.figures.structuresLost = end->structures;
+  return same;
+}
+
+SameFire BurnSameFire(const Settings& settings) {
+  Replay replay;
+  std::string error;
+  SameFire same;
+  if (!ReadReplayFile(settings.sameFire, replay, error)) {
+    same.why = "the game's replay cannot be read: " + error;
+    return same;
+  }
+  try {
+    return BurnSameFireFrom(settings, replay);
+  } catch (const headless::ScriptExhausted&) {
+    same.why = "the same fire still burned after 400 days of machine time";
+  } catch (const headless::ProgramEnded& ended) {
+    same.why = "the game's replay ended the program before the moment: " + ended.output;
+  }
+  gameListener = nullptr;
+  return same;
+}
+
+// The same fire's file, for the runner that waits for it: its figures as a mask of the pixels
+// its burn changed, or why there are none.
+constexpr std::string_view kNoSameFire = "wildblaze no same fire\n";
+
+std::string SameFireFile(const SameFire& same) {
+  const IndexedImage& atGo = same.atGo;
+  if (!same.ran) return std::string(kNoSameFire) + same.why;
+  BurnedMask mask{.width = same.scar.width,
+                  .height = same.scar.height,
+                  .setup = "same fire",
+                  .figures = same.figures,
+                  .burned = {}};
+  mask.burned.resize(same.scar.pixels.size());
+  for (size_t i = 0; i < mask.burned.size(); ++i) {
+    mask.burned[i] = i < atGo.pixels.size() && atGo.pixels[i] != same.scar.pixels[i];
+  }
+  return WriteBurnedMask(mask);
+}
+
+// Its scar beside it, written first: the figures say it is all there.
+void WriteSameFire(const std::string& path, const SameFire& same) {
+  if (same.ran) WriteOutput(path + ".png", AsText(EncodeIndexedPng(same.scar)));
+  WriteOutput(path, SameFireFile(same));
+}
+
+IndexedImage ReadScar(const std::string& path) {
+  IndexedImage scar;
+  if (!ReadIndexedPng(path, scar) || scar.width != kScreenWidth || scar.height != kScreenHeight) {
+    return {};
+  }
+  return scar;
+}
+
+// What the same fire's run left in path, or why there is none (its run ended as `ended` says
+// when it failed outright).
+SameFire ReadSameFire(const std::string& path, const std::string& ended) {
+  SameFire same;
+  if (!ended.empty()) {
+    same.why = "its run ended with " + ended;
+    return same;
+  }
+  std::string bytes, error;
+  BurnedMask mask;
+  if (!ReadInputFile(path, kMostMaskFileBytes, bytes, error)) {
+    same.why = error;
+  } else if (bytes.starts_with(kNoSameFire)) {
+    same.why = bytes.substr(kNoSameFire.size());
+  } else if (!ReadBurnedMask(bytes, mask, error)) {
+    same.why = path + ": " + error;
+  } else {
+    same.ran = true;
+    same.figures = mask.figures;
+    same.scar = ReadScar(path + ".png");
+    if (same.scar.pixels.empty()) same.why = "its burn scar cannot be read";
+  }
+  return same;
+}
+
+int SameFireRun(const Settings& settings) {
+  const SameFire same = BurnSameFire(settings);
+  if (!same.ran) Fail("no same fire: " + same.why);
+  if (!settings.png.empty()) WriteOutput(settings.png, AsText(EncodeIndexedPng(same.scar)));
+  std::printf("same fire minutes: %ld\n", same.figures.minutes);
+  std::printf("same fire acres burned: %d\n", same.figures.acresBurned);
+  std::printf("same fire structures lost: %d\n", same.figures.structuresLost);
+  std::printf("same fire acres by minute:");
+  for (const int32_t acres : same.figures.acresByMinute) std::printf(" %d", acres);
+  std::printf("\n");
+  return 0;
 }
 
 int SingleRun(const Settings& settings) {
@@ -833,6 +1141,10 @@ class Children {
     return folder_ + "/seed-" + std::to_string(seed) + ".mask";
   }
 
+  // The same fire's run goes by a seed no run has.
+  static constexpr uint64_t kSameFire = UINT64_MAX;
+  std::string SameFirePath() const { return folder_ + "/same-fire"; }
+
   void Start(const Settings& settings, uint64_t seed) {
     std::fflush(nullptr);
     const pid_t pid = fork();
@@ -848,7 +1160,11 @@ class Children {
       // The run must never come back up into the parent's loop, whatever happens in it.
       int code = 0;
       try {
-        BurnOne(settings, seed, MaskPath(seed), false);
+        if (seed == kSameFire) {
+          WriteSameFire(SameFirePath(), BurnSameFire(settings));
+        } else {
+          BurnOne(settings, seed, MaskPath(seed), false);
+        }
       } catch (const headless::ScriptExhausted&) {
         std::fprintf(stderr, "fire_runner: seed %llu still burned when machine time ran out\n",
                      static_cast<unsigned long long>(seed));
@@ -863,6 +1179,8 @@ class Children {
   }
 
   size_t Running() const { return running_.size(); }
+  // How the same fire's run ended when it failed; "" when it ended well.
+  const std::string& SameFireEnded() const { return sameFireEnded_; }
 
   // The seed of the next run to end, once it has ended well. Throws the reason when it ended
   // otherwise, and Ended when a signal ends the runner.
@@ -895,6 +1213,12 @@ class Children {
         const uint64_t seed = child->second;
         running_.erase(child);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return seed;
+        // The runs of other draws stand without it: its failure is said in its place.
+        if (seed == kSameFire) {
+          sameFireEnded_ = WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                             : "signal " + std::to_string(WTERMSIG(status));
+          return seed;
+        }
         throw "the run of seed " + std::to_string(seed) + " ended with " +
             (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
                                : "signal " + std::to_string(WTERMSIG(status)));
@@ -910,6 +1234,7 @@ class Children {
  private:
   std::map<pid_t, uint64_t> running_;
   std::string folder_;
+  std::string sameFireEnded_;
   sigset_t before_{};
   pid_t parent_ = 0;
 };
@@ -930,10 +1255,13 @@ int Ensemble(const Settings& settings) {
   BurnProbability sum;
   std::string failure;
   int endedBy = 0;
+  SameFire same;
   {
     Children children;
     try {
       children.MakeFolder();
+      // The same fire first: it plays the game's whole loop, the slowest run of all.
+      if (!settings.sameFire.empty()) children.Start(settings, Children::kSameFire);
       uint64_t next = settings.seed;
       const uint64_t end = settings.seed + static_cast<uint64_t>(settings.ensemble);
       while (next < end || children.Running() > 0) {
@@ -941,6 +1269,10 @@ int Ensemble(const Settings& settings) {
           children.Start(settings, next++);
         }
         const uint64_t seed = children.WaitForOne();
+        if (seed == Children::kSameFire) {
+          same = ReadSameFire(children.SameFirePath(), children.SameFireEnded());
+          continue;
+        }
         std::string error;
         if (!AddMask(sum, children.MaskPath(seed), error)) throw error;
         std::error_code ignored;
@@ -979,9 +1311,35 @@ int Ensemble(const Settings& settings) {
     for (const RunFigures& run : sum.Figures()) {
       figures.acresBurned.push_back(run.acresBurned);
       figures.structuresLost.push_back(run.structuresLost);
+      figures.acresByMinute.push_back(run.acresByMinute);
+    }
+    if (!settings.sameFire.empty()) {
+      figures.sameFireRan = same.ran;
+      figures.sameFireWhy = same.why;
+      figures.sameFireAcres = same.figures.acresBurned;
+      figures.sameFireStructures = same.figures.structuresLost;
+      figures.sameFireAcresByMinute = same.figures.acresByMinute;
+      figures.sameFireScar = same.scar;
+    } else {
+      figures.sameFireWhy = "the game's replay was not given to the runs";
     }
     figures.picture = BurnProbabilityPicture(sum, map);
     FillInReport(settings, WhatIfSection(figures, settings.playedAcres, settings.playedStructures));
+  }
+  if (!settings.sameFire.empty()) {
+    if (same.ran) {
+      std::printf("same fire acres burned: %d\n", same.figures.acresBurned);
+      std::printf("same fire structures lost: %d\n", same.figures.structuresLost);
+    } else {
+      std::printf("no same fire: %s\n", same.why.c_str());
+    }
+  }
+  if (settings.playedAcres >= 0) {
+    std::vector<int32_t> acres;
+    for (const RunFigures& run : sum.Figures()) acres.push_back(run.acresBurned);
+    const Rank rank = RankAmong(settings.playedAcres, acres);
+    std::printf("runs that burned less than the game: %d, as much: %d, more: %d\n", rank.below,
+                rank.same, rank.above);
   }
   std::printf("jobs: %ld\n", jobs);
   std::printf("wall seconds: %.3f\n",
@@ -996,6 +1354,7 @@ int main(int argc, char** argv) {
   try {
     if (settings.combine) return Combine(settings);
     if (settings.ensemble != 0) return Ensemble(settings);
+    if (!settings.sameFire.empty()) return SameFireRun(settings);
     return SingleRun(settings);
   } catch (const headless::ScriptExhausted& stop) {
     std::fprintf(stderr, "fire_runner: the fire still burned after %.0f hours of machine time\n",

@@ -470,8 +470,8 @@ TEST_F(EnsembleTest, EachReaderRefusesAFileLongerThanItsFormatCanBe) {
       {"schedule", island + burn + " --wind-schedule LONG", 200'000},
       // A screen: 640 x 350 pixels stored uncompressed are under 240 kB.
       {"screen", island + burn + " --screen LONG", 1'100'000},
-      // A mask: 4096 x 4096 pixels and its head, 2,105,344 bytes.
-      {"mask", island + " --combine " + In("a.mask") + " LONG", 2'200'000},
+      // A mask: 4096 x 4096 pixels, its head and a week of acres by minute, 2,216,235 bytes.
+      {"mask", island + " --combine " + In("a.mask") + " LONG", 2'216'236},
       // A report: under 3 MB as the game writes it.
       {"report", island + burn + " --ensemble 1 --what-if LONG --played 0,0", 17'000'000},
   };
