@@ -132,20 +132,20 @@ TEST_F(MachineStateGame, TheRandomGeneratorGoesOnFromTheState) {
 }
 
 // The state's layout, as the machine writes it: the magic and the format, the machine's time,
-// the tick count, the video adapter (mode, palette, colour registers, ports, then display
-// memory two pixels a byte), the drawing state, the mouse, the keyboard, the last picture, the
-// parts.
+// the tick count, the video adapter (mode, palette, colour registers, ports), the drawing state,
+// the mouse, the keyboard, then display memory (two pixels a byte, in runs), the last picture,
+// the parts.
 constexpr size_t kFormatAt = 15;
 constexpr size_t kVideoModeAt = 17 + 36 + 21;
 constexpr size_t kPaletteAt = kVideoModeAt + 1;
 constexpr size_t kColoursAt = kPaletteAt + 17;
 constexpr size_t kDacWriteStepAt = kColoursAt + 768 + 1 + 8 + 1 + 16 + 3;
-constexpr size_t kDisplayAt = kDacWriteStepAt + 1 + 3 + 1;
-constexpr size_t kDrawingAt = kDisplayAt + 640 * 350 / 2;
+constexpr size_t kDrawingAt = kDacWriteStepAt + 1 + 3 + 1;
 constexpr size_t kWriteModeAt = kDrawingAt + 1 + 2 + 1 + 2 + 2 + 2;
 constexpr size_t kMouseAt = kDrawingAt + 15;
 constexpr size_t kKeyboardAt = kMouseAt + 113;
 constexpr size_t kKeyboardHeadAt = kKeyboardAt + 16;
+constexpr size_t kDisplayAt = kKeyboardHeadAt + 2;
 
 // The digest at the end made right again, so that the damage is what the restore meets.
 void Reseal(std::vector<uint8_t>& state) {

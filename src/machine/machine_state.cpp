@@ -44,6 +44,34 @@ void StateWriter::Text(const std::string& text) {
   Bytes(text.data(), text.size());
 }
 
+// Runs are written as PackBits are: a count byte below 128 is that many bytes and one more, to
+// be taken as they are; one of 128 or more is the next byte, count - 125 times (3 to 130).
+constexpr size_t kLongestLiteral = 128;
+constexpr size_t kShortestRun = 3;
+constexpr size_t kLongestRun = 130;
+
+void StateWriter::Runs(const uint8_t* data, size_t size) {
+  size_t at = 0;
+  while (at < size) {
+    const uint8_t value = data[at];
+    size_t end = at + 1;
+    while (end < size && end - at < kLongestRun && data[end] == value) ++end;
+    if (end - at >= kShortestRun) {
+      U8(static_cast<uint8_t>(end - at + 125));
+      U8(value);
+      at = end;
+      continue;
+    }
+    const size_t start = at;
+    while (at < size && at - start < kLongestLiteral) {
+      if (at + 2 < size && data[at] == data[at + 1] && data[at] == data[at + 2]) break;
+      ++at;
+    }
+    U8(static_cast<uint8_t>(at - start - 1));
+    Bytes(data + start, at - start);
+  }
+}
+
 uint8_t StateReader::U8() {
   if (!Ok()) return 0;
   if (at_ >= size_) {
@@ -90,6 +118,26 @@ bool StateReader::Bytes(void* data, size_t size) {
   std::memcpy(data, data_ + at_, size);
   at_ += size;
   return true;
+}
+
+bool StateReader::Runs(uint8_t* data, size_t size) {
+  size_t filled = 0;
+  while (Ok() && filled < size) {
+    const uint8_t count = U8();
+    if (count < kLongestLiteral) {
+      const size_t length = size_t{count} + 1;
+      if (!Check(length <= size - filled, "a run goes past what it fills")) break;
+      Bytes(data + filled, length);
+      filled += length;
+    } else {
+      const size_t length = size_t{count} - 125;
+      if (!Check(length <= size - filled, "a run goes past what it fills")) break;
+      const uint8_t value = U8();
+      std::memset(data + filled, value, length);
+      filled += length;
+    }
+  }
+  return Ok();
 }
 
 const uint8_t* StateReader::Take(size_t size) {
@@ -172,6 +220,7 @@ void SaveDrivers(StateWriter& out) {
   SaveGraphicsState(out);
   SaveMouseState(out);
   SaveKeyboardState(out);
+  SaveDisplayMemoryState(out);
   SaveLastPictureState(out);
 }
 
@@ -182,6 +231,7 @@ void RestoreDrivers(StateReader& in, bool apply) {
   RestoreGraphicsState(in, apply);
   RestoreMouseState(in, apply);
   RestoreKeyboardState(in, apply);
+  RestoreDisplayMemoryState(in, apply);
   RestoreLastPictureState(in, apply);
 }
 

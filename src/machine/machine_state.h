@@ -28,6 +28,10 @@ class StateWriter {
   void Bytes(const void* data, size_t size);
   // A length, then the bytes.
   void Text(const std::string& text);
+  // The bytes with every run of three or more alike written once: display memory, which is
+  // mostly ground of one colour, in a fraction of its size. The reader knows the size.
+  void Runs(const uint8_t* data, size_t size);
+  void Reserve(size_t size) { bytes_.reserve(size); }
 
   const std::vector<uint8_t>& Written() const { return bytes_; }
   std::vector<uint8_t> Take() { return std::move(bytes_); }
@@ -56,6 +60,9 @@ class StateReader {
   bool Bytes(void* data, size_t size);
   // The next size bytes where they lie, read past; null (and failed) when fewer are left.
   const uint8_t* Take(size_t size);
+  // Exactly size bytes written by StateWriter::Runs, into data; false (and failed) when they
+  // are not there or come to another size.
+  bool Runs(uint8_t* data, size_t size);
   // At most most bytes.
   std::string Text(size_t most);
   // A value read from the state is in range, or the state is refused with why.
@@ -65,6 +72,8 @@ class StateReader {
   bool Ok() const { return error_.empty(); }
   const std::string& Error() const { return error_; }
   size_t Left() const { return size_ - at_; }
+  // Where the next read starts: Left() bytes from here are the rest of the state.
+  const uint8_t* Here() const { return data_ + at_; }
 
  private:
   const uint8_t* data_;

@@ -2,6 +2,7 @@
 #include "machine/video.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -167,10 +168,14 @@ uint32_t ToRgb(Rgb6 c) {
 
 // Kept when a mode set clears a picture, for a replay's last screen.
 std::unique_ptr<ComposedFrame> lastPicture;
+// Counts the changes of the last picture: a state made while it stays the same keeps the same
+// bytes of it, written once.
+uint64_t lastPictureChanges = 0;
 
 void SetVideoMode(uint8_t mode) {
   if (!lastPicture) lastPicture = std::make_unique<ComposedFrame>();
   ComposeFrame(*lastPicture);
+  ++lastPictureChanges;
   currentMode = Geometry(mode).mode;
   std::memset(videoMemory, 0, sizeof videoMemory);
   LoadStandardRegisters(currentMode);
@@ -406,6 +411,7 @@ void PowerOnVideo() {
   ports.beam = PortState::Beam::Retrace;
   SetVideoMode(VideoModeText80);
   lastPicture.reset();
+  ++lastPictureChanges;
 }
 
 namespace {
@@ -428,31 +434,67 @@ size_t KeptBytes(uint8_t mode) {
   return mode == VideoModeVga256 ? pixels : pixels / 2;
 }
 
-// Pixels below 16, two to a byte (the first in the low half).
+// A state is the same bytes on every host: the pixels' bytes are read eight at a time.
+static_assert(std::endian::native == std::endian::little);
+
+// Pixels below 16, two to a byte (the first in the low half), then in runs. Eight pixels at a
+// time: a state is taken every few minutes of a replay played at full speed.
 void PackPixels(StateWriter& out, const uint8_t* pixels, size_t count) {
   static std::vector<uint8_t> packed;
   packed.resize(count / 2);
-  for (uint8_t& pair : packed) {
-    pair = static_cast<uint8_t>((pixels[0] & 0x0F) | (pixels[1] & 0x0F) << 4);
-    pixels += 2;
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, pixels + i, 8);
+    // Byte k holds pixel k (the machine's order, low byte first on every host we build for).
+    eight &= 0x0F0F0F0F0F0F0F0Full;
+    eight = (eight | eight >> 4) & 0x00FF00FF00FF00FFull;
+    eight = (eight | eight >> 8) & 0x0000FFFF0000FFFFull;
+    eight = (eight | eight >> 16) & 0x00000000FFFFFFFFull;
+    const auto four = static_cast<uint32_t>(eight);
+    packed[i / 2] = static_cast<uint8_t>(four);
+    packed[i / 2 + 1] = static_cast<uint8_t>(four >> 8);
+    packed[i / 2 + 2] = static_cast<uint8_t>(four >> 16);
+    packed[i / 2 + 3] = static_cast<uint8_t>(four >> 24);
   }
-  out.Bytes(packed.data(), packed.size());
+  for (; i + 2 <= count; i += 2) {
+    packed[i / 2] = static_cast<uint8_t>((pixels[i] & 0x0F) | (pixels[i + 1] & 0x0F) << 4);
+  }
+  out.Runs(packed.data(), packed.size());
+}
+
+// What a state's runs give back, before it is put in place: a refused state must leave display
+// memory as it was.
+std::vector<uint8_t>& Unpacked(size_t size) {
+  static std::vector<uint8_t> bytes;
+  bytes.resize(size);
+  return bytes;
 }
 
 void UnpackPixels(const uint8_t* packed, size_t count, uint8_t* pixels) {
-  for (size_t i = 0; i < count / 2; ++i) {
-    pixels[0] = packed[i] & 0x0F;
-    pixels[1] = static_cast<uint8_t>(packed[i] >> 4);
-    pixels += 2;
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const uint64_t four = uint64_t{packed[i / 2]} | uint64_t{packed[i / 2 + 1]} << 8 |
+                          uint64_t{packed[i / 2 + 2]} << 16 | uint64_t{packed[i / 2 + 3]} << 24;
+    uint64_t eight = (four | four << 16) & 0x0000FFFF0000FFFFull;
+    eight = (eight | eight << 8) & 0x00FF00FF00FF00FFull;
+    eight = (eight | eight << 4) & 0x0F0F0F0F0F0F0F0Full;
+    std::memcpy(pixels + i, &eight, 8);
+  }
+  for (; i + 2 <= count; i += 2) {
+    pixels[i] = packed[i / 2] & 0x0F;
+    pixels[i + 1] = static_cast<uint8_t>(packed[i / 2] >> 4);
   }
 }
+
+}  // namespace
 
 // The picture the last mode set cleared away is what a game that ends without closing its
 // graphics leaves on the screen: a replay's last screen, so it belongs to the state too. Its
 // pixels are two to a byte unless it was a 256-colour picture.
-}  // namespace
+namespace {
 
-void SaveLastPictureState(StateWriter& out) {
+void WriteLastPicture(StateWriter& out) {
   out.Bool(lastPicture != nullptr);
   if (!lastPicture) return;
   const ComposedFrame& frame = *lastPicture;
@@ -466,16 +508,19 @@ void SaveLastPictureState(StateWriter& out) {
   }
   out.Bool(small);
   const auto width = static_cast<size_t>(frame.width);
+  static std::vector<uint8_t> flat;
+  flat.resize(width * static_cast<size_t>(frame.height));
   for (int y = 0; y < frame.height; ++y) {
-    if (small) {
-      PackPixels(out, frame.pixels[y], width);
-    } else {
-      out.Bytes(frame.pixels[y], width);
-    }
+    std::memcpy(flat.data() + width * static_cast<size_t>(y), frame.pixels[y], width);
+  }
+  if (small) {
+    PackPixels(out, flat.data(), flat.size());
+  } else {
+    out.Runs(flat.data(), flat.size());
   }
 }
 
-void RestoreLastPictureState(StateReader& in, bool apply) {
+void ReadLastPicture(StateReader& in, bool apply) {
   if (!in.Bool()) {
     if (in.Ok() && apply) lastPicture.reset();
     return;
@@ -494,8 +539,9 @@ void RestoreLastPictureState(StateReader& in, bool apply) {
   const bool small = in.Bool();
   if (!in.Ok()) return;
   const size_t rowBytes = small ? static_cast<size_t>(width) / 2 : static_cast<size_t>(width);
-  const uint8_t* rows = in.Take(rowBytes * static_cast<size_t>(height));
-  if (rows == nullptr || !apply) return;
+  std::vector<uint8_t>& unpacked = Unpacked(rowBytes * static_cast<size_t>(height));
+  if (!in.Runs(unpacked.data(), unpacked.size()) || !apply) return;
+  const uint8_t* rows = unpacked.data();
   if (!lastPicture) lastPicture = std::make_unique<ComposedFrame>();
   ComposedFrame& frame = *lastPicture;
   frame.width = width;
@@ -509,6 +555,43 @@ void RestoreLastPictureState(StateReader& in, bool apply) {
       std::memcpy(frame.pixels[y], row, rowBytes);
     }
   }
+}
+
+// The bytes of the last picture as the last state saved or put in place had them, while the
+// picture has not changed since.
+struct KeptPicture {
+  uint64_t changes = ~uint64_t{0};
+  std::vector<uint8_t> bytes;
+};
+KeptPicture keptPicture;
+
+}  // namespace
+
+void SaveLastPictureState(StateWriter& out) {
+  if (keptPicture.changes != lastPictureChanges) {
+    StateWriter picture;
+    WriteLastPicture(picture);
+    keptPicture.bytes = picture.Take();
+    keptPicture.changes = lastPictureChanges;
+  }
+  out.Bytes(keptPicture.bytes.data(), keptPicture.bytes.size());
+}
+
+void RestoreLastPictureState(StateReader& in, bool apply) {
+  const uint8_t* start = in.Here();
+  const size_t left = in.Left();
+  const std::vector<uint8_t>& kept = keptPicture.bytes;
+  // The picture in place already: a checkpoint of the same game, put back.
+  if (keptPicture.changes == lastPictureChanges && left >= kept.size() &&
+      std::equal(kept.begin(), kept.end(), start)) {
+    in.Take(kept.size());
+    return;
+  }
+  ReadLastPicture(in, apply);
+  if (!in.Ok() || !apply) return;
+  ++lastPictureChanges;
+  keptPicture.bytes.assign(start, start + (left - in.Left()));
+  keptPicture.changes = lastPictureChanges;
 }
 
 namespace {
@@ -541,10 +624,12 @@ void SaveVideoState(StateWriter& out) {
   out.U8(ports.dacWriteStep);
   out.Bytes(ports.dacPending, sizeof ports.dacPending);
   out.U8(static_cast<uint8_t>(ports.beam));
+}
 
+void SaveDisplayMemoryState(StateWriter& out) {
   const int rows = KeptRows(currentMode);
   if (currentMode == VideoModeVga256) {
-    out.Bytes(videoMemory, size_t{kVideoMemoryWidth} * static_cast<size_t>(rows));
+    out.Runs(&videoMemory[0][0], size_t{kVideoMemoryWidth} * static_cast<size_t>(rows));
   } else {
     PackPixels(out, &videoMemory[0][0], size_t{kVideoMemoryWidth} * static_cast<size_t>(rows));
   }
@@ -577,15 +662,22 @@ void RestoreVideoState(StateReader& in, bool apply) {
   in.Check(beam <= static_cast<uint8_t>(PortState::Beam::DisplaySeen),
            "the display's beam is nowhere");
   r.ports.beam = static_cast<PortState::Beam>(beam);
-  if (!in.Ok()) return;
-  const size_t bytes = KeptBytes(r.mode);
-  const uint8_t* kept = in.Take(bytes);
-  if (kept == nullptr || !in.Ok() || !apply) return;
-
+  if (!in.Ok() || !apply) return;
   currentMode = r.mode;
   std::memcpy(paletteRegisters, r.palette, sizeof paletteRegisters);
   std::memcpy(colourRegisters, r.colours, sizeof colourRegisters);
   ports = r.ports;
+  videoChanged = true;
+}
+
+void RestoreDisplayMemoryState(StateReader& in, bool apply) {
+  // In the mode the registers' part read, whether or not it is in place yet.
+  const uint8_t mode = scratchRegisters.mode;
+  if (!in.Ok()) return;
+  const size_t bytes = KeptBytes(mode);
+  std::vector<uint8_t>& unpacked = Unpacked(bytes);
+  if (!in.Runs(unpacked.data(), bytes) || !apply) return;
+  const uint8_t* kept = unpacked.data();
   const int rows = KeptRows(currentMode);
   if (currentMode == VideoModeVga256) {
     std::memcpy(videoMemory, kept, bytes);

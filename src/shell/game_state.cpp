@@ -296,7 +296,21 @@ namespace {
 // One variable into the state and back, each in the width the digest gives it.
 template <class T>
 void Put(StateWriter& out, const T& value) {
-  if constexpr (std::is_array_v<T>) {
+  if constexpr (std::is_same_v<T, uint8_t[kBurningListSize + 1]>) {
+    // The two long lists at once: most of the record, saved at every checkpoint.
+    out.Bytes(value, sizeof value);
+  } else if constexpr (std::is_same_v<T, BurningCell[kBurningListSize + 1]>) {
+    static uint8_t bytes[sizeof(value) / sizeof(value[0]) * 6];
+    uint8_t* at = bytes;
+    for (const BurningCell& cell : value) {
+      for (const uint16_t word :
+           {static_cast<uint16_t>(cell.y), static_cast<uint16_t>(cell.x), cell.ignitedAt}) {
+        *at++ = static_cast<uint8_t>(word);
+        *at++ = static_cast<uint8_t>(word >> 8);
+      }
+    }
+    out.Bytes(bytes, sizeof bytes);
+  } else if constexpr (std::is_array_v<T>) {
     for (const auto& element : value) Put(out, element);
   } else if constexpr (std::is_same_v<T, bool>) {
     out.Bool(value);
@@ -320,7 +334,21 @@ void Put(StateWriter& out, const T& value) {
 
 template <class T>
 void Get(StateReader& in, T& value) {
-  if constexpr (std::is_array_v<T>) {
+  if constexpr (std::is_same_v<T, uint8_t[kBurningListSize + 1]>) {
+    in.Bytes(value, sizeof value);
+  } else if constexpr (std::is_same_v<T, BurningCell[kBurningListSize + 1]>) {
+    const uint8_t* at = in.Take(sizeof(value) / sizeof(value[0]) * 6);
+    if (at == nullptr) return;
+    auto word = [&at] {
+      const auto low = *at++;
+      return static_cast<uint16_t>(low | *at++ << 8);
+    };
+    for (BurningCell& cell : value) {
+      cell.y = static_cast<int16_t>(word());
+      cell.x = static_cast<int16_t>(word());
+      cell.ignitedAt = word();
+    }
+  } else if constexpr (std::is_array_v<T>) {
     for (auto& element : value) Get(in, element);
   } else if constexpr (std::is_same_v<T, bool>) {
     value = in.Bool();
