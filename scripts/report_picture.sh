@@ -35,6 +35,6 @@ cat "$game_out"
 report=$(sed -n 's/^  report: //p' "$game_out")
 [ -n "$report" ] || { echo "no report was written"; exit 1; }
 # The what-if runs take a second or two after the game.
-for _ in $(seq 60); do grep -q 'id="acres-saved"' "$report" && break; sleep 1; done
+for _ in $(seq 60); do grep -q 'id="what-if" class="done"' "$report" && break; sleep 1; done
 (cd tests/web && node page_picture.mjs "$report" "$PWD/../../docs/pictures/report_real_game.png")
 rm -rf "$game_home"

@@ -23,11 +23,13 @@
 #include "crews/road_following.h"
 #include "hosts/headless.h"
 #include "machine/graphics.h"
+#include "machine/machine_state.h"
 #include "machine/machine_time.h"
 #include "map/map_source.h"
 #include "report/what_if.h"
 #include "session/png_image.h"
 #include "shell/game_state.h"
+#include "shell/game_state_parts.h"
 #include "shell/random.h"
 #include "tests/run_in_folder.h"
 #include "tools/scripted_game.h"
@@ -117,7 +119,10 @@ class Spy : public GameListener {
   void ClickTaken(int row) override {
     const bool was = running_;
     running_ = game.running;
-    if (!was && running_ && go_ == 0) go_ = MachineMicros();
+    if (!was && running_ && go_ == 0) {
+      go_ = MachineMicros();
+      goMinute_ = game.simHour * 60 + game.simMinute;
+    }
     if (!was && running_ && stoppedAt_ != 0) stopped_ += MachineMicros() - stoppedAt_;
     if (was && !running_) stoppedAt_ = MachineMicros();
     if (!running_ && was) ranUntil_ = MachineMicros();
@@ -133,11 +138,14 @@ class Spy : public GameListener {
   }
   // The machine time the fire ran from GO to its last pause or the program's end.
   uint64_t RanFor() const { return ranUntil_ - go_ - stopped_; }
+  // The status bar's minutes since GO, now.
+  int MinutesSinceGo() const { return game.simHour * 60 + game.simMinute - goMinute_; }
 
  private:
   GameListener& reports_;
   bool running_ = false;
   uint64_t go_ = 0, stoppedAt_ = 0, stopped_ = 0, ranUntil_ = 0;
+  int goMinute_ = 0;
 };
 
 class GameReportTest : public ::testing::Test {
@@ -796,6 +804,227 @@ TEST_F(GameReportTest, AFolderThatCannotBeWrittenIsSaidOnceAndTheGamePlaysOn) {
   EXPECT_EQ(listener.LastPath(), "");
   EXPECT_NE(Game::Quit().output.find("acres burned"), std::string::npos)
       << "the figures are still told";
+}
+
+// The pictures of a page, in their order, decoded from their data: URLs.
+std::vector<IndexedImage> PicturesOf(const std::string& html) {
+  static const std::string kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<IndexedImage> pictures;
+  const std::string mark = "data:image/png;base64,";
+  for (size_t at = html.find(mark); at != std::string::npos; at = html.find(mark, at + 1)) {
+    std::vector<uint8_t> bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (size_t i = at + mark.size(); i < html.size() && html[i] != '"'; ++i) {
+      const size_t digit = kDigits.find(html[i]);
+      if (digit == std::string::npos) continue;  // the padding
+      bits = bits << 6 | static_cast<uint32_t>(digit);
+      count += 6;
+      if (count >= 8) {
+        count -= 8;
+        bytes.push_back(static_cast<uint8_t>(bits >> count));
+      }
+    }
+    IndexedImage image;
+    EXPECT_TRUE(DecodeIndexedPng(bytes.data(), bytes.size(), image));
+    pictures.push_back(image);
+  }
+  return pictures;
+}
+
+// The screen's pixels in a box, as the machine shows them now or as a picture holds them.
+std::vector<uint8_t> Box(int x1, int y1, int x2, int y2, const IndexedImage* picture = nullptr) {
+  std::vector<uint8_t> pixels;
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = x1; x <= x2; ++x) {
+      pixels.push_back(picture == nullptr ? GetPixel(x, y) & 15
+                       : picture->pixels.empty()
+                           ? 255
+                           : picture->pixels[static_cast<size_t>(y) * picture->width + x]);
+    }
+  }
+  return pixels;
+}
+
+TEST_F(GameReportTest, TheScarOfAGameEndedByAQuestionShowsTheMapAsItWasBeforeIt) {
+  for (const bool byNew : {false, true}) {
+    SCOPED_TRACE(byNew ? "NEW, YES" : "EXIT, YES");
+    GameReports& listener = Listen();
+    SeedRandom(1);
+    Game game_("");
+    Game::OneFireAt(kFireSpot);
+    Game::Wait(20 * kSecond);
+    // Where STOP's panel and its question come, and where PAUSED is written, as the game
+    // shows them while it runs.
+    const std::vector<uint8_t> panel = Box(0, 212, 86, 326), status = Box(540, 330, 639, 349);
+    Game::Click(kStop);
+    Game::Click(byNew ? kNew : OnColumnLine(Control::Exit));
+    ASSERT_NE(Box(0, 212, 86, 326), panel) << "the question is up";
+    ASSERT_NE(Box(540, 330, 639, 349), status) << "PAUSED is up";
+    if (byNew) {
+      Game::Click(kYes);
+      ASSERT_FALSE(game.simulationStarted) << "NEW was taken";
+    } else {
+      EXPECT_THROW(Game::Click(kYes), headless::ProgramEnded);
+    }
+    const std::vector<IndexedImage> pictures = PicturesOf(ReadAll(listener.LastPath()));
+    ASSERT_FALSE(pictures.empty());
+    const IndexedImage& scar = pictures[0];
+    ASSERT_EQ(scar.width, 640);
+    EXPECT_EQ(Box(0, 212, 86, 326, &scar), panel) << "no question over the scar";
+    EXPECT_EQ(Box(540, 330, 639, 349, &scar), status) << "no PAUSED on it";
+    if (byNew) Game::Quit();
+    fs::remove_all(reportFolder);
+    fs::create_directories(reportFolder);
+  }
+}
+
+TEST_F(GameReportTest, AGameStillRunningAtItsEndShowsItsMapAsItIsThen) {
+  // Stopped, resumed and left by Ctrl-Q: the map has burned on since STOP.
+  GameReports& listener = Listen();
+  SeedRandom(1);
+  Game game_("");
+  Game::OneFireAt(kFireSpot);
+  Game::Wait(5 * kSecond);
+  Game::Click(kStop);
+  Game::Click(kResume);
+  ASSERT_TRUE(game.running);
+  Game::Wait(30 * kSecond);
+  const std::vector<uint8_t> map = Box(92, 16, 634, 322);
+  Game::Quit();
+  const std::vector<IndexedImage> pictures = PicturesOf(ReadAll(listener.LastPath()));
+  ASSERT_FALSE(pictures.empty());
+  EXPECT_EQ(Box(92, 16, 634, 322, &pictures[0]), map);
+}
+
+TEST_F(GameReportTest, AUnitTheFireTakesIsNamedWithTheMinuteItWasLost) {
+  const GameReports& listener = Listen();
+  SeedRandom(1);
+  Game game_("");
+  Game::Click(kManualWind);
+  Game::Click(kFromWest);
+  for (int i = 0; i < 4; ++i) Game::Click(kSpeedUp);
+  Game::OneFireAt(kFireSpot);
+  // Crew 1 walks into the fire's way, downwind of it.
+  Game::Click(kCrew[1]);
+  Game::Click(kGoSector);
+  Game::Click(Game::CrewGroundNear(kFireSpot.x + 30, kFireSpot.y));
+  ASSERT_TRUE(Game::WaitFor([] { return game.unitLost[1]; }, 1800 * kSecond))
+      << "the fire never reached the crew";
+  const int lostAt = spy->MinutesSinceGo();
+  Game::Wait(3 * kSecond);
+  ASSERT_EQ(listener.Record().Losses().size(), 1u);
+  EXPECT_EQ(listener.Record().Losses()[0].unit, 1);
+  // Noted at the minute the status bar counted after the loss, or at a click in its minute.
+  EXPECT_EQ(static_cast<int>(listener.Record().Losses()[0].minute), lostAt);
+  char at[16];
+  std::snprintf(at, sizeof at, "%d:%02d", lostAt / 60, lostAt % 60);
+  const headless::ProgramEnded ended = Game::Quit();
+  EXPECT_NE(ReadAll(listener.LastPath()).find(std::string("<td>CREW 1 lost at ") + at + "</td>"),
+            std::string::npos);
+  EXPECT_NE(ended.output.find(std::string("CREW 1 lost at ") + at), std::string::npos)
+      << ended.output;
+}
+
+TEST_F(GameReportTest, AfterThirtyGamesTheFolderHoldsTheirReportsAndNoRunsFiles) {
+  // What runs a game killed before its runner ended left: twenty, the newest of them last.
+  const fs::path runs = reportFolder / "what-if-runs";
+  fs::create_directories(runs);
+  const auto now = fs::file_time_type::clock::now();
+  for (int i = 0; i < 20; ++i) {
+    const fs::path wind = runs / ("old-" + std::to_string(i) + ".html.wind");
+    for (const fs::path& file : {wind, fs::path(wind.string() + ".png")}) {
+      std::ofstream(file) << "old";
+      fs::last_write_time(file, now - std::chrono::hours(100 - i));
+    }
+  }
+  // A runner that ends at once, having burned nothing.
+  GameReports& listener = Listen("/bin/true");
+  SeedRandom(1);
+  Game game_("");
+  for (int round = 0; round < 30; ++round) {
+    Game::OneFireAt(kFireSpot);
+    Game::Wait(2 * kSecond);
+    Game::Click(kStop);
+    Game::Click(kNew);
+    Game::Click(kYes);
+    ASSERT_FALSE(game.simulationStarted) << "NEW was taken";
+    listener.WaitForWhatIfRuns();
+  }
+  Game::Quit();
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(reportFolder)) {
+    if (entry.path() != runs) names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names.size(), 30u);
+  for (const std::string& name : names) EXPECT_TRUE(name.ends_with(".html")) << name;
+  // Each game's own files went with its runs; of those left, the fifteen newest stay, so
+  // that with the files of the runs in flight there are never more than sixteen.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(runs)) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected;
+  for (int i = 5; i < 20; ++i) {
+    expected.push_back("old-" + std::to_string(i) + ".html.wind");
+    expected.push_back("old-" + std::to_string(i) + ".html.wind.png");
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+}
+
+TEST_F(GameReportTest, TheReportsRecordIsAPartOfTheStateAndComesBackWhole) {
+  AddGameStateParts();  // as the program does
+  GameReports& listener = Listen();
+  SeedRandom(1);
+  Game game_("");
+  Game::OneFireAt(kFireSpot);
+  Game::Wait(10 * kSecond);
+  Game::Click(kWind);
+  Game::Click(kManualWind);
+  StateWriter saved;
+  listener.SaveState(saved);
+  const std::vector<uint8_t> state = SaveMachineState();
+  const size_t rows = listener.Record().Rows().size();
+  const size_t orders = listener.Record().Orders().size();
+  const int32_t acres = game.acresBurned;
+  ASSERT_EQ(orders, 1u);
+
+  Game::Wait(20 * kSecond);
+  Game::Click(kFromWest);
+  const size_t laterRows = listener.Record().Rows().size();
+  ASSERT_GT(laterRows, rows);
+  ASSERT_EQ(listener.Record().Orders().size(), 2u);
+
+  // Cut short anywhere, or a screen no game has: refused, and nothing changes.
+  const std::vector<uint8_t>& bytes = saved.Written();
+  for (size_t cut = 0; cut < bytes.size(); cut += 1 + bytes.size() / 97) {
+    StateReader in(bytes.data(), cut);
+    EXPECT_FALSE(listener.RestoreState(in, true)) << cut;
+  }
+  std::vector<uint8_t> wide = bytes;
+  wide[5] = 0x81;  // the start screen 641 wide
+  StateReader wrong(wide.data(), wide.size());
+  EXPECT_FALSE(listener.RestoreState(wrong, true));
+  // Read and checked only: nothing changes either.
+  StateReader check(bytes.data(), bytes.size());
+  EXPECT_TRUE(listener.RestoreState(check, false));
+  EXPECT_EQ(listener.Record().Rows().size(), laterRows);
+  EXPECT_EQ(listener.Record().Orders().size(), 2u);
+
+  // The whole machine put back: the record is the one of that moment, and the game ends as it.
+  std::string why;
+  ASSERT_TRUE(RestoreMachineState(state, why)) << why;
+  EXPECT_EQ(listener.Record().Rows().size(), rows);
+  EXPECT_EQ(listener.Record().Orders().size(), orders);
+  ASSERT_EQ(game.acresBurned, acres);
+  Game::Quit();
+  const std::string html = ReadAll(listener.LastPath());
+  EXPECT_NE(html.find("<tr><th>Acres burned</th><td>" + std::to_string(acres) + "</td>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<tr><th>Orders given</th><td>1</td></tr>"), std::string::npos);
 }
 
 TEST(GameRecordTest, AGameLongerThanADayKeepsItsWholeCourseInADaysRows) {

@@ -165,12 +165,15 @@ void GameRecord::AddMarks(int pixels, bool retardant) {
   (retardant ? retardantPixels_ : linePixels_) += static_cast<uint32_t>(pixels);
 }
 
-void GameRecord::NoteLosses() {
+void GameRecord::NoteLosses(bool minuteJustCounted) {
+  if (!begun_) return;
+  const uint32_t now = Minute();
+  const uint32_t minute = minuteJustCounted && now > 0 ? now - 1 : now;
   for (int u = 1; u <= kUnitCount; ++u) {
     if (!game.unitLost[u]) continue;
     bool known = false;
     for (const UnitLoss& loss : losses_) known = known || loss.unit == u;
-    if (!known) losses_.push_back({static_cast<uint8_t>(u), Minute()});
+    if (!known) losses_.push_back({static_cast<uint8_t>(u), minute});
   }
 }
 

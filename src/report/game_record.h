@@ -89,8 +89,10 @@ class GameRecord {
   void AddMinute();
   void AddOrder(const Order& order);
   void AddMarks(int pixels, bool retardant);
-  // The units the fire has taken by now, each noted once with this minute.
-  void NoteLosses();
+  // The units the fire has taken by now, each noted once with the minute the status bar showed
+  // as it was lost: this one, or when a minute has just been counted, the one before it (the
+  // record last looked as that minute began).
+  void NoteLosses(bool minuteJustCounted = false);
   // The minutes since GO, from the game's clock.
   uint32_t Minute() const;
 
@@ -115,6 +117,8 @@ class GameRecord {
   // Machine time in microseconds the simulation has run since GO, its pauses left out: the
   // moment at which the what-if runs stop to be compared with a game left burning.
   uint64_t RunningMicros() const;
+  // Machine time in microseconds at GO: which game of a recording this one is.
+  uint64_t GoMicros() const { return goMicros_; }
   // The generator's state as GO was pressed: the same fire without orders draws from it.
   uint64_t RandomAtGo() const { return randomAtGo_; }
   // The minute since GO at which this record was last put back from a saved state.

@@ -208,6 +208,7 @@ void GameReports::GroundMarked(int pixels, bool retardant) {
 
 void GameReports::MinutePassed() {
   if (!record_.Begun() || reported_) return;
+  record_.NoteLosses(true);
   record_.AddMinute();
   if (game.fireOut) Finish(GameEnd::FireOut);
 }
@@ -288,7 +289,6 @@ void GameReports::Finish(GameEnd end) {
   // The oldest reports beyond the kept number go, by the time they were written, with the
   // files that belong to them.
   KeepNewest(folder_, ".html", kKeptReports, {kWindSuffix, kStartScreenSuffix});
-  KeepNewest(RunsFolder(), kWindSuffix, kKeptRunFiles, {kRunsScreenSuffix});
   host::ReportWritten(path);
 }
 
@@ -308,8 +308,10 @@ bool GameReports::StartWhatIf(const GameReport& report, const std::string& html,
       RunsFolder() + "/" + std::filesystem::path(html).filename().string() + kWindSuffix;
   const std::string screenPath = windPath + kRunsScreenSuffix;
   const std::vector<uint8_t> png = EncodeIndexedPng(report.record.StartScreen());
-  if (!MakeFolder(RunsFolder(), why) ||
-      !WriteWholeFile(windPath, WriteWindSchedule(schedule), why) ||
+  if (!MakeFolder(RunsFolder(), why)) return false;
+  // Files left by runs that never ended (their game was killed first) make room for these.
+  KeepNewest(RunsFolder(), kWindSuffix, kKeptRunFiles - 1, {kRunsScreenSuffix});
+  if (!WriteWholeFile(windPath, WriteWindSchedule(schedule), why) ||
       !WriteWholeFile(screenPath,
                       std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
                       why)) {
@@ -333,6 +335,17 @@ bool GameReports::StartWhatIf(const GameReport& report, const std::string& html,
                            std::to_string(report.final.acresBurned) + "," +
                                std::to_string(report.final.structuresLost)});
   if (report.record.ProMode()) args.emplace_back("--pro");
+  // The same fire without orders is the game's own recording played to GO and left to burn:
+  // its random draws are the game's. The data folder is the one the game read.
+  if (!report.replayPath.empty()) {
+    args.insert(args.end(), {"--same-fire", report.replayPath, "--same-fire-go",
+                             std::to_string(report.record.GoMicros())});
+    std::error_code error;
+    const std::filesystem::path data = std::filesystem::absolute(
+        DataFolder().empty() ? std::filesystem::path(".") : std::filesystem::path(DataFolder()),
+        error);
+    if (!error) args.insert(args.end(), {"--data", data.string()});
+  }
   // A game left burning is compared with fires that burned as long, to the same moment of the
   // machine's time: the figures played were taken at that moment, not at its minute's start.
   if (report.end != GameEnd::FireOut) {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "report/burn_probability.h"
 #include "session/png_writer.h"
 
 namespace {
@@ -174,10 +175,9 @@ Verdict JudgeGame(const std::vector<int32_t>& runsAcres, int32_t playedAcres, bo
                   int32_t sameFireAcres) {
   Verdict verdict;
   verdict.runs = static_cast<int>(runsAcres.size());
-  for (const int32_t acres : runsAcres) {
-    verdict.burnedLess += acres < playedAcres ? 1 : 0;
-    verdict.burnedMore += acres > playedAcres ? 1 : 0;
-  }
+  const Rank rank = RankAmong(playedAcres, runsAcres);
+  verdict.burnedLess = rank.below;
+  verdict.burnedMore = rank.above;
   // A twentieth, rounded down: of 32 runs one may lie beyond the game; a tie lies on neither
   // side, so a game equal to every run is in the middle of them.
   verdict.few = verdict.runs / 20;
@@ -294,11 +294,13 @@ std::string BandChart(const WhatIfFigures& figures, int32_t playedAcres) {
   for (size_t m = 0; m < minutes; ++m) {
     const std::vector<int32_t> v = AtMinute(figures.acresByMinute, m);
     if (v.empty()) break;
-    const size_t n = v.size() - 1;
+    // By nearest rank: the value below which a quarter, a half, three quarters of the runs lie
+    // (of 32 runs the 8th, the 16th and the 24th).
+    const size_t n = v.size();
     const std::string x = std::to_string(m) + ",";
-    median += x + std::to_string(top - v[n / 2]) + " ";
-    upper += x + std::to_string(top - v[(3 * n + 3) / 4]) + " ";
-    lower.insert(0, x + std::to_string(top - v[n / 4]) + " ");
+    median += x + std::to_string(top - v[(n + 1) / 2 - 1]) + " ";
+    upper += x + std::to_string(top - v[(3 * n + 3) / 4 - 1]) + " ";
+    lower.insert(0, x + std::to_string(top - v[(n + 3) / 4 - 1]) + " ");
   }
   std::string same;
   for (size_t m = 0; m < figures.sameFireAcresByMinute.size(); ++m) {

@@ -1,6 +1,6 @@
 // A whole page, as Debian's chromium shows it, to a PNG: for pictures of reports in docs/.
 // Usage: node page_picture.mjs FILE.html OUT.png [width]
-// Says how many requests left the machine (a report makes none) and the acres saved.
+// Says how many requests left the machine (a report makes none) and the report's verdict.
 import { chromium } from 'playwright-core';
 import { browserPath } from './page.mjs';
 
@@ -14,5 +14,5 @@ page.on('request', (request) => {
 await page.goto(new URL(`file://${file}`).href);
 await page.screenshot({ path: out, fullPage: true });
 console.log(`requests off the machine: ${outside.length}`);
-console.log(`acres saved: ${await page.locator('#acres-saved').textContent({ timeout: 1000 }).catch(() => 'not yet')}`);
+console.log(`verdict: ${await page.locator('.verdict').textContent({ timeout: 1000 }).catch(() => 'not yet')}`);
 await browser.close();
