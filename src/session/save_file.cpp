@@ -180,9 +180,10 @@ std::vector<uint8_t> SerializeSave(const SavedGame& save) {
   return bytes;
 }
 
-bool ParseSave(const std::vector<uint8_t>& bytes, const std::string& name, SavedGame& save,
-               std::string& error) {
-  save = SavedGame{};
+namespace {
+
+bool ParseWhole(const std::vector<uint8_t>& bytes, const std::string& name, SavedGame& save,
+                std::string& error) {
   Head head{bytes};
   std::string_view line;
   const std::string_view magic = kSaveMagic;
@@ -273,6 +274,17 @@ bool ParseSave(const std::vector<uint8_t>& bytes, const std::string& name, Saved
                   "a save of " + Printable(save.gameVersion) + ", this is " + kGameVersion);
   }
   return true;
+}
+
+}  // namespace
+
+bool ParseSave(const std::vector<uint8_t>& bytes, const std::string& name, SavedGame& save,
+               std::string& error) {
+  // A save refused is never half taken.
+  SavedGame read;
+  const bool whole = ParseWhole(bytes, name, read, error);
+  save = whole ? std::move(read) : SavedGame{};
+  return whole;
 }
 
 bool ReadSaveFile(const std::string& path, SavedGame& save, std::string& error) {
