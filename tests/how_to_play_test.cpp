@@ -55,6 +55,21 @@ std::string LineWith(const std::vector<HelpPage>& pages, const std::string& part
   return "";
 }
 
+// True when every line of the pages that names key also holds part.
+testing::AssertionResult NamedOnlyBeside(const std::vector<HelpPage>& pages, const std::string& key,
+                                         const std::string& part) {
+  for (const HelpPage& page : pages) {
+    for (const std::string& line : page.lines) {
+      for (const std::string& word : WordsOf(line)) {
+        if (word == key && line.find(part) == std::string::npos) {
+          return testing::AssertionFailure() << key << " named in: " << line;
+        }
+      }
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
 std::string Repeat(const std::string& piece, int times) {
   std::string text;
   for (int i = 0; i < times; ++i) text += piece;
@@ -158,8 +173,8 @@ TEST(HowToPlay, AFolderNotGivenIsSaidAsNoneKept) {
 
 TEST(HowToPlay, NamesEachActionsKeyAsChosen) {
   PortKeys keys;
-  keys.Choose(PortAction::Screenshot, PortKey::F2);  // F12 now does nothing
-  keys.Choose(PortAction::Menu, PortKey::F4);        // nor F1
+  keys.Choose(PortAction::Screenshot, PortKey::F2);  // the quick save takes F12 in exchange
+  keys.Choose(PortAction::Menu, PortKey::F4);        // and the quick load F1
   keys.Choose(PortAction::Speed4, PortKey::F5);      // speed 1x takes F7 in exchange
   const std::vector<HelpPage> pages = HowToPlay(keys, kReplays, kReports);
   std::vector<HelpPage> keyPage;  // the page of the port's keys, a line for each
@@ -172,8 +187,9 @@ TEST(HowToPlay, NamesEachActionsKeyAsChosen) {
     const char* action;
     const char* key;
   } named[] = {
-      {"screenshot", "F2"}, {"the menu", "F4"},      {"speed 4x", "F5"},
-      {"speed 1x", "F7"},   {"next palette", "F10"}, {"open the last report", "F3"},
+      {"screenshot", "F2"},  {"the menu", "F4"},      {"speed 4x", "F5"},
+      {"speed 1x", "F7"},    {"next palette", "F10"}, {"open the last report", "F3"},
+      {"quick save", "F12"}, {"quick load", "F1"},
   };
   for (const auto& n : named) {
     const std::string line = LineWith(keyPage, n.action);
@@ -181,10 +197,10 @@ TEST(HowToPlay, NamesEachActionsKeyAsChosen) {
     const std::vector<std::string> words = WordsOf(line);
     EXPECT_EQ(words.front(), n.key) << line;
   }
-  // A key no action has is named nowhere, on any page; the menu's key is named beside the
-  // other ways into the menu as well.
-  EXPECT_FALSE(HasWord(pages, "F12"));
-  EXPECT_FALSE(HasWord(pages, "F1"));
+  // A key given away is named only beside what it does now, on any page; the menu's key is
+  // named beside the other ways into the menu as well.
+  EXPECT_TRUE(NamedOnlyBeside(pages, "F12", "save"));
+  EXPECT_TRUE(NamedOnlyBeside(pages, "F1", "load"));
   int pagesNamingMenuKey = 0;
   for (const HelpPage& page : pages) {
     for (const std::string& word : WordsOf(TextOf(page))) {
@@ -202,7 +218,7 @@ TEST(HowToPlay, NamesEachActionsKeyAsChosen) {
   PortKeys reportOnF2;
   reportOnF2.Choose(PortAction::OpenReport, PortKey::F2);
   const std::vector<HelpPage> reports = HowToPlay(reportOnF2, kReplays, kReports);
-  EXPECT_FALSE(HasWord(reports, "F3"));
+  EXPECT_TRUE(NamedOnlyBeside(reports, "F3", "save"));
   EXPECT_EQ(WordsOf(LineWith(reports, "opens the last one")).front(), "F2");
 }
 

@@ -64,7 +64,9 @@ const char* const kDefaultText =
     "key.palette = F10\n"
     "key.full-screen = F11\n"
     "key.screenshot = F12\n"
-    "key.report = F3\n";
+    "key.report = F3\n"
+    "key.quick-save = F2\n"
+    "key.quick-load = F4\n";
 
 TEST(PortSettingsText, TheDefaultsAreWrittenByTheirNamesAndEveryValueReadsBackAsWritten) {
   EXPECT_EQ(FormatPortSettings(PortSettings{}), kDefaultText);
@@ -216,6 +218,59 @@ TEST(PortSettingsText, AHandWrittenFileIsReadAsMeantAndWhatItLeavesOutKeepsItsVa
   // The lines kept are written after ours, and read back the same.
   const std::string text = FormatPortSettings(read);
   EXPECT_EQ(text.substr(text.size() - 11), "\nlater = 1\n");
+}
+
+// A file written before the quick save and load had keys names neither: it reads as it did,
+// undamaged, and the two take their own keys, or the keys the player's choices left free.
+TEST(PortSettingsText, AFileFromBeforeTheQuickKeysReadsAsBeforeAndTheyTakeTheKeysLeftFree) {
+  const std::string before =
+      "# wildblaze settings\n"
+      "palette = deutan\n"
+      "picture = sharp\n"
+      "full-screen = off\n"
+      "volume = 60\n"
+      "mute = off\n"
+      "pause-on-focus-loss = on\n"
+      "key.menu = F1\n"
+      "key.speed-1x = F5\n"
+      "key.speed-2x = F6\n"
+      "key.speed-4x = F7\n"
+      "key.speed-8x = F8\n"
+      "key.speed-16x = F9\n"
+      "key.palette = F10\n"
+      "key.full-screen = F11\n"
+      "key.screenshot = F12\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    PortKey save, load;
+  } cases[] = {
+      {"the keys as they came", before + "key.report = F3\n", PortKey::F2, PortKey::F4},
+      // F2 and F4 were free then, and a player may have given them to the menu and the report.
+      {"F2 and F4 chosen for others", before + "key.report = F4\n", PortKey::F2, PortKey::F3},
+      {"both chosen", "key.menu = F2\nkey.report = F4\n", PortKey::F1, PortKey::F3},
+  };
+  for (const Case& c : cases) {
+    PortSettings read;
+    std::string error;
+    ASSERT_TRUE(ParsePortSettings(c.text, read, error)) << c.what << ": " << error;
+    EXPECT_EQ(read.keys.KeyOf(PortAction::QuickSave), c.save) << c.what;
+    EXPECT_EQ(read.keys.KeyOf(PortAction::QuickLoad), c.load) << c.what;
+    EXPECT_TRUE(read.unknownLines.empty()) << c.what;
+    // Every key still does one action only.
+    for (int k = 0; k < kPortKeyCount; ++k) {
+      int actions = 0;
+      for (int a = 0; a < kPortActionCount; ++a) {
+        actions += read.keys.KeyOf(static_cast<PortAction>(a)) == static_cast<PortKey>(k);
+      }
+      EXPECT_LE(actions, 1) << c.what << ": " << PortKeyName(static_cast<PortKey>(k));
+    }
+  }
+  PortSettings read;
+  std::string error;
+  ASSERT_TRUE(ParsePortSettings(before + "key.report = F3\n", read, error));
+  EXPECT_EQ(read.palette, PaletteId::Deutan);
+  EXPECT_EQ(read.volume, 60);
 }
 
 TEST(PortSettingsText, WhatWouldNotReadBackAsItIsIsNeverWritten) {

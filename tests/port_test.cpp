@@ -67,9 +67,23 @@ void OnMenuLine(int line) {
   ASSERT_EQ(SessionOverlay().Panel().chosen, line);
 }
 
-// The lines of the menu's first page, as the player counts them down from "continue".
-enum Line { kContinue, kSpeed, kPalette, kPicture, kFull, kVolume, kMute, kFocus, kKeys, kHelp };
-constexpr int kReport = 10, kReplays = 11;
+// The lines of the menu's first page, as the player counts them down from "continue", when
+// no game is offered to continue and no replay is watched.
+enum Line {
+  kContinue,
+  kSpeed,
+  kSave,
+  kLoad,
+  kPalette,
+  kPicture,
+  kFull,
+  kVolume,
+  kMute,
+  kFocus,
+  kKeys,
+  kHelp
+};
+constexpr int kReport = 12, kReplays = 13;
 
 TEST(PortKeys, EachDefaultKeyDoesItsActionAndTheGameHasTheRest) {
   struct Case {
@@ -85,8 +99,8 @@ TEST(PortKeys, EachDefaultKeyDoesItsActionAndTheGameHasTheRest) {
       {PortKey::F12, true, [] { return Called("screenshot"); }, "F12: screenshot"},
       {PortKey::F3, true, [] { return Called("report opened"); }, "F3: the report"},
       {PortKey::F1, true, [] { return PortMenuOpen(); }, "F1: the menu"},
-      {PortKey::F2, false, [] { return SpeedUp() == 1 && !PortMenuOpen(); }, "F2: the game's"},
-      {PortKey::F4, false, [] { return SpeedUp() == 1 && !PortMenuOpen(); }, "F4: the game's"},
+      {PortKey::F2, true, [] { return SpeedUp() == 1 && !PortMenuOpen(); }, "F2: quick save"},
+      {PortKey::F4, true, [] { return SpeedUp() == 1 && !PortMenuOpen(); }, "F4: quick load"},
   };
   for (const Case& c : cases) {
     StartWith();
@@ -99,8 +113,9 @@ TEST(PortKeys, EachDefaultKeyDoesItsActionAndTheGameHasTheRest) {
   EXPECT_FALSE(PortMenuOpen()) << "the menu's key again closes it";
 }
 
-// The player gives 4x the key F2: F2 does it from then on, F7 (its old key) is nobody's, and the
-// choice is kept. Chosen in the menu's page of keys, Esc there lets the key go to no action.
+// The player gives 4x the key F2: F2 does it from then on, F7 (its old key) goes to the quick
+// save that had F2, and the choice is kept. Chosen in the menu's page of keys, Esc there lets
+// the key go to no action.
 TEST(PortKeys, AKeyChosenInTheMenuDoesItsActionAndItsOldKeyNothing) {
   StartWith();
   OnMenuLine(kKeys);
@@ -117,10 +132,11 @@ TEST(PortKeys, AKeyChosenInTheMenuDoesItsActionAndItsOldKeyNothing) {
   EXPECT_TRUE(TakePortKey(PortKey::F2));
   EXPECT_EQ(SpeedUp(), 4u);
   TakePortKey(PortKey::F5);
-  EXPECT_FALSE(TakePortKey(PortKey::F7)) << "its old key goes to the game";
+  EXPECT_TRUE(TakePortKey(PortKey::F7)) << "its old key is the quick save's";
   EXPECT_EQ(SpeedUp(), 1u);
+  EXPECT_EQ(PortSettingsInEffect().keys.KeyOf(PortAction::QuickSave), PortKey::F7);
 
-  // Esc while the page waits: no key is chosen, and F4 stays the game's.
+  // Esc while the page waits: no key is chosen, and F4 stays the quick load's.
   OnMenuLine(kKeys);
   MoveInPortMenu(MenuMove::Choose);
   MoveInPortMenu(MenuMove::Choose);
@@ -128,7 +144,7 @@ TEST(PortKeys, AKeyChosenInTheMenuDoesItsActionAndItsOldKeyNothing) {
   MoveInPortMenu(MenuMove::Back);
   EXPECT_TRUE(PortMenuOpen()) << "Esc went back to the first page, not out";
   ClosePortMenu();
-  EXPECT_FALSE(TakePortKey(PortKey::F4));
+  EXPECT_EQ(PortSettingsInEffect().keys.KeyOf(PortAction::QuickLoad), PortKey::F4);
   EXPECT_EQ(PortSettingsInEffect().keys.KeyOf(PortAction::Menu), PortKey::F1);
 }
 

@@ -255,7 +255,15 @@ bool PortEvent(const SDL_Event& event) {
     if (wasOpen || PortMenuOpen()) NoteMenuPress(event);
     return true;
   }
-  if (!PortMenuOpen()) return false;
+  if (!PortMenuOpen()) {
+    // A click on the layer's own controls (a replay's timeline) is the port's, its release too.
+    if (event.type != SDL_MOUSEBUTTONDOWN || event.button.button != SDL_BUTTON_LEFT) return false;
+    int x = 0, y = 0;
+    WindowToOutput(event.button.x, event.button.y, x, y);
+    if (!ClickOnLayer(x, y)) return false;
+    NoteMenuPress(event);
+    return true;
+  }
   NoteMenuPress(event);
   switch (event.type) {
     case SDL_KEYDOWN:
@@ -349,8 +357,8 @@ void PollEvents() {
   // Over the menu the player points with the desktop's own pointer; over the game, the game
   // draws its own.
   static bool pointerShown = false;
-  if (PortMenuOpen() != pointerShown && sdl.window != nullptr) {
-    pointerShown = PortMenuOpen();
+  if (PortWantsPointer() != pointerShown && sdl.window != nullptr) {
+    pointerShown = PortWantsPointer();
     SDL_ShowCursor(pointerShown ? SDL_ENABLE : SDL_DISABLE);
   }
 }

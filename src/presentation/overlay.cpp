@@ -21,6 +21,15 @@ constexpr int kAboveLetters = (kLineRows - kGlyph) / 2;
 constexpr int kMessageRows = kGlyph + 4;
 // Kept clear between the layer and the picture's edge, in output pixels.
 constexpr int kEdge = 4;
+// A greyed line's letters let most of the box behind them through: readable, but plainly not
+// a choice.
+constexpr uint32_t kGreyAlpha = 0x70;
+// The timeline's track is faint where the replay has yet to go, and its checkpoint marks
+// stand half-strong across it, so the minute now is the one mark at full strength.
+constexpr uint32_t kTrackAlpha = 0x60;
+constexpr uint32_t kMarkAlpha = 0xA0;
+// A bar too narrow for this many letters of track between its two texts takes smaller ones.
+constexpr int kLeastTrackChars = 8;
 
 // A message's opacity in kFadeSteps, at now: all of it until its time is up, then a step less
 // each eighth of its fade, and none once gone.
@@ -190,6 +199,18 @@ void Overlay::SetPanel(const OverlayPanel& panel) {
   ++panelVersion_;
 }
 
+void Overlay::SetNotice(const std::string& text) {
+  if (text == notice_) return;
+  notice_ = text;
+  ++messagesVersion_;
+}
+
+void Overlay::SetTimeline(const OverlayTimeline& timeline) {
+  if (timeline == timeline_) return;
+  timeline_ = timeline;
+  ++timelineVersion_;
+}
+
 void Overlay::SetColours(uint32_t ink, uint32_t paper) {
   ink_ = ink & 0xFFFFFFu;
   paper_ = paper & 0xFFFFFFu;
@@ -201,7 +222,7 @@ bool Overlay::Changed(int outputWidth, int outputHeight, const PictureRect& pict
       picture.x != drawn_.picture.x || picture.y != drawn_.picture.y ||
       picture.width != drawn_.picture.width || picture.height != drawn_.picture.height ||
       panelVersion_ != drawn_.panelVersion || messagesVersion_ != drawn_.messagesVersion ||
-      ink_ != drawn_.ink || paper_ != drawn_.paper) {
+      timelineVersion_ != drawn_.timelineVersion || ink_ != drawn_.ink || paper_ != drawn_.paper) {
     return true;
   }
   size_t shown = 0;
@@ -241,6 +262,7 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
   drawn_.picture = picture;
   drawn_.panelVersion = panelVersion_;
   drawn_.messagesVersion = messagesVersion_;
+  drawn_.timelineVersion = timelineVersion_;
   drawn_.ink = ink_;
   drawn_.paper = paper_;
   drawn_.levels.clear();
@@ -248,6 +270,8 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
     drawn_.levels.push_back(Level(message.since, nowMicros));
   }
   lineBoxes_.clear();
+  timelineBox_ = {};
+  trackLeft_ = trackWidth_ = 0;
   image_.box = {};
   image_.argb.clear();
 
@@ -272,11 +296,34 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
   };
   std::vector<Strip> strips;
   const int wrapAt = std::max(room.width / (kGlyph * base) - 2, 16);
+  // The notice stands first, above the messages that come and go below it.
+  if (!notice_.empty()) {
+    for (std::string& part : Wrapped(Printable(notice_), wrapAt)) {
+      strips.push_back({std::move(part), kFadeSteps});
+    }
+  }
   for (size_t i = 0; i < messages_.size(); ++i) {
     for (std::string& part : Wrapped(Printable(messages_[i].text), wrapAt)) {
       strips.push_back({std::move(part), drawn_.levels[i]});
     }
   }
+
+  // The timeline: a bar along the picture's foot, in letters as large as the base while its
+  // two texts and some track fit across.
+  PixelBox barBox;
+  int barMultiple = base;
+  std::string barLeft, barRight;
+  if (timeline_.shown) {
+    barLeft = Printable(timeline_.left);
+    barRight = Printable(timeline_.right);
+    const int chars = Chars(barLeft) + Chars(barRight) + 4 + kLeastTrackChars;
+    while (barMultiple > 1 && chars * kGlyph * barMultiple > room.width) --barMultiple;
+    const int height = std::min(kLineRows * barMultiple, room.height);
+    barBox = {room.x, room.y + room.height - height, room.width, height};
+  }
+  // What the messages and the panel have above the bar.
+  PixelBox above = room;
+  if (!barBox.Empty()) above.height = std::max(barBox.y - barMultiple - room.y, 0);
 
   // The panel: the largest multiple up to the base at which all of it fits.
   PixelBox panelBox;
@@ -309,22 +356,29 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
   // The messages: stacked at the foot of the picture, each on its own strip, the newest last.
   PixelBox messagesBox;
   int messageMultiple = base, messageChars = 0;
-  if (!messages_.empty()) {
+  if (!strips.empty() && !above.Empty()) {
     int chars = 0;
     for (const Strip& strip : strips) chars = std::max(chars, Chars(strip.text));
     const int count = static_cast<int>(strips.size());
     while (messageMultiple > 1 && ((chars + 2) * kGlyph * messageMultiple > room.width ||
-                                   count * kMessageRows * messageMultiple > room.height)) {
+                                   count * kMessageRows * messageMultiple > above.height)) {
       --messageMultiple;
     }
     messageChars = std::clamp(chars, 0, std::max(room.width / kGlyph - 2, 0));
     const int width = (messageChars + 2) * kGlyph * messageMultiple;
     const int height = count * kMessageRows * messageMultiple;
-    // Lifted off the picture's foot by a little, as a caption is.
-    const int lift = std::min(picture.height / 24, std::max(room.height - height, 0));
+    // Lifted off the picture's foot by a little, as a caption is (the bar is lift enough).
+    const int lift =
+        barBox.Empty() ? std::min(picture.height / 24, std::max(above.height - height, 0)) : 0;
     messagesBox = Intersect(
-        {room.x + (room.width - width) / 2, room.y + room.height - lift - height, width, height},
-        room);
+        {room.x + (room.width - width) / 2, above.y + above.height - lift - height, width, height},
+        above);
+  }
+
+  // The panel keeps clear of the bar too, rising as far as the picture's top.
+  if (!panelBox.Empty() && !barBox.Empty() &&
+      panelBox.y + panelBox.height > above.y + above.height) {
+    panelBox.y = std::max(room.y, above.y + above.height - panelBox.height);
   }
 
   // The panel keeps clear of the messages below it while the picture has the room: on a small
@@ -336,9 +390,12 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
   // Over an output larger than any screen, the panel and the messages far below it would make
   // one box of more pixels than is sensible to hold: then the panel shows alone.
   constexpr int64_t kMostLayerPixels = int64_t{7680} * 4320;
-  const PixelBox both = Union(panelBox, messagesBox);
-  if (int64_t{both.width} * both.height > kMostLayerPixels && !panelBox.Empty()) messagesBox = {};
-  image_.box = Union(panelBox, messagesBox);
+  const PixelBox all = Union(Union(panelBox, messagesBox), barBox);
+  if (int64_t{all.width} * all.height > kMostLayerPixels && !panelBox.Empty()) {
+    messagesBox = {};
+    barBox = {};
+  }
+  image_.box = Union(Union(panelBox, messagesBox), barBox);
   if (image_.box.Empty()) return image_;
   image_.argb.assign(static_cast<size_t>(image_.box.width) * image_.box.height, 0);
   Canvas canvas(image_);
@@ -357,7 +414,7 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
     for (int i = firstLine; i < end; ++i) {
       const PanelLine& line = panel.lines[static_cast<size_t>(i)];
       const PixelBox lineBox{panelBox.x + m, y, panelBox.width - 2 * m, kLineRows * m};
-      uint32_t ink = Argb(ink_, 0xFF);
+      uint32_t ink = Argb(ink_, line.grey ? kGreyAlpha : 0xFF);
       if (i == panel.chosen) {
         canvas.Fill(lineBox, Argb(ink_, 0xFF));
         ink = Argb(paper_, 0xFF);
@@ -375,6 +432,33 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
       y += (kLineRows / 2) * m;
       canvas.Text(left, y + kAboveLetters * m, Cut(panel.footer, panelChars), m, Argb(ink_, 0xFF));
     }
+  }
+
+  if (!barBox.Empty()) {
+    const int m = barMultiple;
+    canvas.Fill(barBox, Argb(paper_, kBoxAlpha));
+    const int textY = barBox.y + kAboveLetters * m;
+    const int leftX = barBox.x + kGlyph * m;
+    const int rightX = barBox.x + barBox.width - (Chars(barRight) + 1) * kGlyph * m;
+    canvas.Text(leftX, textY, barLeft, m, Argb(ink_, 0xFF));
+    canvas.Text(rightX, textY, barRight, m, Argb(ink_, 0xFF));
+    trackLeft_ = leftX + (Chars(barLeft) + 1) * kGlyph * m;
+    trackWidth_ = std::max(rightX - kGlyph * m - trackLeft_, 1);
+    const uint32_t last = timeline_.lastMinute;
+    const auto at = [&](uint32_t minute) {
+      const uint32_t shown = std::min(minute, last);
+      return trackLeft_ +
+             (last == 0 ? 0 : static_cast<int>(int64_t{shown} * (trackWidth_ - 1) / last));
+    };
+    const int middle = barBox.y + barBox.height / 2;
+    const int now = at(timeline_.minute);
+    canvas.Fill({trackLeft_, middle - m, trackWidth_, 2 * m}, Argb(ink_, kTrackAlpha));
+    canvas.Fill({trackLeft_, middle - m, now - trackLeft_, 2 * m}, Argb(ink_, 0xFF));
+    for (const uint32_t mark : timeline_.marks) {
+      canvas.Fill({at(mark), middle - (kGlyph / 2) * m, m, kGlyph * m}, Argb(ink_, kMarkAlpha));
+    }
+    canvas.Fill({now - m, barBox.y + m, 2 * m, barBox.height - 2 * m}, Argb(ink_, 0xFF));
+    timelineBox_ = barBox;
   }
 
   if (!messagesBox.Empty()) {
@@ -401,6 +485,16 @@ int Overlay::PanelLineAt(int x, int y) const {
     if (x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height) return line.line;
   }
   return -1;
+}
+
+int64_t Overlay::TimelineMinuteAt(int x, int y) const {
+  const PixelBox& b = timelineBox_;
+  if (b.Empty() || x < b.x || y < b.y || x >= b.x + b.width || y >= b.y + b.height) return -1;
+  const int64_t last = timeline_.lastMinute;
+  if (last == 0 || trackWidth_ <= 1) return 0;
+  // The nearest minute, so that a click on a mark finds the mark's own minute.
+  const int64_t along = std::clamp<int64_t>(x - trackLeft_, 0, trackWidth_ - 1);
+  return std::clamp<int64_t>((along * last + (trackWidth_ - 1) / 2) / (trackWidth_ - 1), 0, last);
 }
 
 void BlendOverlay(const OverlayImage& image, uint32_t* output, int outputPitch,

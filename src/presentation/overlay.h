@@ -13,12 +13,14 @@
 #include "presentation/picture_geometry.h"
 #include "presentation/window_picture.h"
 
-// A line of a panel: its text, a value shown at its right ("4x", "on", "F10"), and whether the
-// player can choose it (a heading or a line of help text cannot).
+// A line of a panel: its text, a value shown at its right ("4x", "on", "F10"), whether the
+// player can choose it (a heading or a line of help text cannot), and whether it is shown
+// greyed, as a choice there is nothing behind (an empty save slot to load).
 struct PanelLine {
   std::string text;
   std::string value;
   bool choosable = true;
+  bool grey = false;
   bool operator==(const PanelLine&) const = default;
 };
 
@@ -30,6 +32,18 @@ struct OverlayPanel {
   int chosen = -1;
   std::string footer;
   bool operator==(const OverlayPanel&) const = default;
+};
+
+// The bar along the picture's foot while a replay is watched: the recording from its first
+// simulated minute to its last, the minute now, the minutes it can be gone back to quickly,
+// and a word of text at each end ("paused 0:47", "1:12"). Not shown: no bar.
+struct OverlayTimeline {
+  bool shown = false;
+  uint32_t minute = 0;
+  uint32_t lastMinute = 0;
+  std::vector<uint32_t> marks;
+  std::string left, right;
+  bool operator==(const OverlayTimeline&) const = default;
 };
 
 // The layer's pixels: one box of the output, 0xAARRGGBB with straight alpha, row after row of
@@ -54,6 +68,12 @@ class Overlay {
   // The panel from now on; one with no lines takes the panel away.
   void SetPanel(const OverlayPanel& panel);
   const OverlayPanel& Panel() const { return panel_; }
+  // A line that stands at the foot of the picture, never fading, until it is taken away with
+  // "" (a question the player can answer from the menu).
+  void SetNotice(const std::string& text);
+  const std::string& Notice() const { return notice_; }
+  void SetTimeline(const OverlayTimeline& timeline);
+  const OverlayTimeline& Timeline() const { return timeline_; }
   // The colours the layer is drawn in, 0xRRGGBB: letters and the box behind them (kept apart
   // by a wide margin, as the palette shown asks).
   void SetColours(uint32_t ink, uint32_t paper);
@@ -69,6 +89,9 @@ class Overlay {
   const OverlayImage& Image() const { return image_; }
   // The panel line under output pixel x, y as last drawn; -1 over no line that can be chosen.
   int PanelLineAt(int x, int y) const;
+  // The minute of the timeline under output pixel x, y as last drawn (anywhere on its bar,
+  // its ends the recording's first and last minutes); -1 off the bar or with none drawn.
+  int64_t TimelineMinuteAt(int x, int y) const;
   // True while a message shows or fades at now: its host presents frames until it has gone.
   bool Showing(uint64_t nowMicros) const;
   // When, after now, a message showing next changes a step (fades or goes): a host asleep
@@ -82,15 +105,19 @@ class Overlay {
   };
   std::vector<Message> messages_;
   OverlayPanel panel_;
+  std::string notice_;
+  OverlayTimeline timeline_;
   uint32_t ink_ = 0xFFFFFF, paper_ = 0x000000;
   uint64_t panelVersion_ = 0;
-  uint64_t messagesVersion_ = 0;  // a message said or cleared
+  uint64_t messagesVersion_ = 0;  // a message said or cleared, or the notice changed
+  uint64_t timelineVersion_ = 0;
   // What the last Draw was drawn for, for Changed.
   struct Drawn {
     int outputWidth = -1, outputHeight = -1;
     PictureRect picture{};
     uint64_t panelVersion = ~uint64_t{0};
     uint64_t messagesVersion = ~uint64_t{0};
+    uint64_t timelineVersion = ~uint64_t{0};
     uint32_t ink = 0, paper = 0;
     std::vector<int> levels;  // each message's opacity in kFadeSteps
   } drawn_;
@@ -99,6 +126,9 @@ class Overlay {
     int line;
   };
   std::vector<LineBox> lineBoxes_;  // each choosable panel line's box, as last drawn
+  // The timeline's bar as last drawn, and the track along it that its minutes map onto.
+  PixelBox timelineBox_;
+  int trackLeft_ = 0, trackWidth_ = 0;
   OverlayImage image_;
 };
 

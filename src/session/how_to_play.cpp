@@ -159,16 +159,51 @@ HelpPage WhyFireLineWaits() {
 }
 
 HelpPage PortKeysPage(const PortKeys& keys) {
-  PageWriter page("The port's keys");
-  page.Say("The game never sees these keys. Choose others in this menu: the port's keys.").Gap();
+  // A line for each action, and a phone's page has room for only two more.
+  PageWriter page("Keys the game never sees");
+  page.Line("Choose others in this menu: the port's keys.").Gap();
   for (int i = 0; i < kPortActionCount; ++i) {
     const PortAction action = static_cast<PortAction>(i);
     std::string line = KeyName(keys, action);
     line.resize(5, ' ');
-    page.Line(line + std::string(PortActionTitle(action)));
+    line += PortActionTitle(action);
+    if (action == PortAction::FullScreen) line += ", or Alt+Enter";
+    page.Line(line);
   }
-  page.Line("Alt+Enter also full screen");
   return page.Done();
+}
+
+HelpPage Saves(const PortKeys& keys) {
+  const std::string menu = KeyName(keys, PortAction::Menu);
+  return PageWriter("Saving and continuing a game")
+      .Say(
+          "Save game, in this menu, keeps the game as it is this minute in one of eight slots; "
+          "load game puts a slot's game back just as it was, and plays on from there.")
+      .Say(KeyName(keys, PortAction::QuickSave) + " saves into slot 1 at once, and " +
+           KeyName(keys, PortAction::QuickLoad) + " loads slot 1.")
+      .Gap()
+      .Say(
+          "A game left after GO, however it ended, can be continued: the next start asks on "
+          "the title picture. " +
+          menu +
+          " opens this menu with that question as its first line; any other key leaves the "
+          "title as always.")
+      .Done();
+}
+
+HelpPage WatchingAReplay() {
+  return PageWriter("Watching a replay")
+      .Say(
+          "While a replay plays, this menu can pause it, step a minute, go to a minute, or "
+          "take over.")
+      .Say(
+          "The bar along the foot of the picture is its timeline: the minute now, its last "
+          "minute, and marks where it goes back to at once. A click on the bar goes to that "
+          "minute.")
+      .Say(
+          "Take over: from this minute on you play. The new replay holds the old one up to "
+          "here, and its report says where you took over.")
+      .Done();
 }
 
 HelpPage Kept(const PortKeys& keys, const std::string& replayFolder,
@@ -202,11 +237,7 @@ HelpPage Kept(const PortKeys& keys, const std::string& replayFolder,
 
 std::vector<HelpPage> HowToPlay(const PortKeys& keys, const std::string& replayFolder,
                                 const std::string& reportFolder) {
-  return {Controls(keys),
-          StartingAFire(),
-          Units(),
-          WindAndPause(),
-          WhyFireLineWaits(),
-          PortKeysPage(keys),
-          Kept(keys, replayFolder, reportFolder)};
+  return {Controls(keys), StartingAFire(),    Units(),
+          WindAndPause(), WhyFireLineWaits(), PortKeysPage(keys),
+          Saves(keys),    WatchingAReplay(),  Kept(keys, replayFolder, reportFolder)};
 }

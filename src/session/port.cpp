@@ -3,22 +3,33 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <optional>
 
+#include "machine/machine_state.h"
 #include "presentation/palettes.h"
 #include "session/host_session.h"
 #include "session/how_to_play.h"
 #include "session/pacing.h"
+#include "session/save_file.h"
 
 namespace {
 
-enum class MenuPage : uint8_t { Top, Keys, Help, Replays };
+enum class MenuPage : uint8_t { Top, Keys, Help, Replays, Save, Load, GoTo };
 
-// The lines of the menu's first page, in the order shown.
+// The lines the menu's first page may show, in the order shown: the offer of a game to
+// continue only while there is one, and the replay's own lines only while one is watched.
 enum class TopLine : uint8_t {
+  ContinueOffer,
   Continue,
+  PausePlay,
+  Step,
+  GoTo,
+  TakeOver,
   Speed,
+  Save,
+  Load,
   Palette,
   Picture,
   FullScreen,
@@ -30,8 +41,12 @@ enum class TopLine : uint8_t {
   Report,
   Replays,
 };
-constexpr int kTopLines = 12;
 constexpr int kVolumeStep = 10;
+// The steps the page of a minute to go to moves by.
+constexpr uint32_t kGoToSteps[] = {1, 10, 60};
+// How often the layer asks the session again whether a kept game is offered (real time): the
+// offer comes and goes with the title, which the eye sees at this pace.
+constexpr uint64_t kOfferReadMicros = 250000;
 
 struct Port {
   Overlay overlay;
@@ -42,12 +57,27 @@ struct Port {
   bool focused = true;
   bool hadFocus = false;
   MenuPage page = MenuPage::Top;
+  // The line of the first page a page was opened from, which Esc goes back to.
+  TopLine openedFrom = TopLine::Continue;
+  std::vector<TopLine> topLines;  // the first page's lines as last shown
   int chosen = 0;
   int helpPage = 0;
   // On the keys page: the action waiting for the key the player presses next.
   std::optional<PortAction> choosingKeyFor;
   std::vector<std::string> replays;  // the replays page's names, as LastReplays gave them
-  std::string lastSaveError;         // a save that failed is said once for each cause
+  std::vector<SaveSlot> slots;       // the slots pages' slots, as SaveSlots gave them
+  // What the session says of a replay watched and of a game offered, as last asked.
+  ReplayTimeline timeline;
+  ContinueOffer offer;
+  // The offer stands on the title and until this run's own game is under way: continuing
+  // starts the program again, and a game in play would be lost to it.
+  bool offerStands = false;
+  bool offerSpent = false;
+  bool offerRead = false;
+  uint64_t offerReadAt = 0;
+  uint32_t goToMinute = 0;    // the minute the page of a minute to go to shows
+  int goToStep = 0;           // its step, in kGoToSteps
+  std::string lastSaveError;  // a save that failed is said once for each cause
   bool verdictShowing = false;
   std::vector<std::string> said;
 };
@@ -92,6 +122,56 @@ void Keep() {
   SayOnScreen("settings not kept: " + error);
 }
 
+// A count of simulated minutes since GO as the status bar would show that moment.
+std::string MinuteText(uint32_t minutes) {
+  GameClock clock;
+  clock.day = static_cast<uint8_t>(std::min<uint32_t>(1 + minutes / (24 * 60), 255));
+  clock.hour = static_cast<uint8_t>(minutes / 60 % 24);
+  clock.minute = static_cast<uint8_t>(minutes % 60);
+  return ClockText(clock);
+}
+
+std::string OfferText(const ContinueOffer& offer) {
+  return "continue the game of " + offer.when + ", " + ClockText(offer.clock) + " simulated";
+}
+
+// The layer's timeline and notice from what the session said last.
+void ShowSessionState() {
+  OverlayTimeline bar;
+  const ReplayTimeline& t = port.timeline;
+  if (t.shown) {
+    bar.shown = true;
+    bar.minute = t.minute;
+    bar.lastMinute = t.lastMinute;
+    bar.marks = t.marks;
+    bar.left = (t.seeking ? "seeking " : t.paused ? "paused " : "") + MinuteText(t.minute);
+    bar.right = MinuteText(t.lastMinute);
+  }
+  port.overlay.SetTimeline(bar);
+  // The answer is the menu's: any other key ends the title, and with it the offer, as the
+  // game has always done; the port's keys never reach the game, so the offer takes none of its.
+  const std::string menuKey(PortKeyName(port.inEffect.keys.KeyOf(PortAction::Menu)));
+  port.overlay.SetNotice(port.offerStands && !port.menuOpen
+                             ? OfferText(port.offer) + "? " + menuKey + ": yes, from the menu"
+                             : "");
+}
+
+// Asks the session again what it holds for the layer: the replay's timeline at once, the offer
+// at most every kOfferReadMicros unless now.
+void ReadSession(bool offerNow) {
+  port.timeline = Timeline();
+  const uint64_t now = Backend().Now();
+  if (offerNow || !port.offerRead || now - port.offerReadAt >= kOfferReadMicros) {
+    port.offer = OfferedContinue();
+    port.offerRead = true;
+    port.offerReadAt = now;
+  }
+  if (ProgramInPlay()) port.offerSpent = true;
+  port.offerStands = port.offer.offered && !port.offerSpent && !port.timeline.shown &&
+                     HostSessionMode() == SessionMode::Live;
+  ShowSessionState();
+}
+
 std::vector<HelpPage> HelpPages() {
   const LaunchSettings& settings = SessionSettings();
   return HowToPlay(port.inEffect.keys, settings.replayFolder, settings.reportFolder);
@@ -102,12 +182,22 @@ OverlayPanel TopPanel() {
   panel.title = "WILDBLAZE";
   panel.footer = "Enter: choose   Left/Right: change   Esc: back";
   const PortSettings& s = port.inEffect;
-  panel.lines.resize(kTopLines);
+  port.topLines.clear();
   const auto line = [&](TopLine which, std::string text, std::string value = "") {
-    panel.lines[static_cast<int>(which)] = PanelLine{std::move(text), std::move(value), true};
+    port.topLines.push_back(which);
+    panel.lines.push_back(PanelLine{std::move(text), std::move(value), true});
   };
+  if (port.offerStands) line(TopLine::ContinueOffer, OfferText(port.offer));
   line(TopLine::Continue, "continue");
+  if (port.timeline.shown) {
+    line(TopLine::PausePlay, port.timeline.paused ? "play" : "pause");
+    line(TopLine::Step, "step a minute");
+    line(TopLine::GoTo, "go to minute...", MinuteText(port.timeline.minute));
+    line(TopLine::TakeOver, "take over: play on from here");
+  }
   line(TopLine::Speed, "speed", std::to_string(SpeedUp()) + "x");
+  line(TopLine::Save, "save game");
+  line(TopLine::Load, "load game");
   line(TopLine::Palette, "palette", std::string(PaletteName(ShownPalette())));
   line(TopLine::Picture, "picture", PictureTitle(s.picture));
   line(TopLine::FullScreen, "full screen", OnOff(Backend().Fullscreen()));
@@ -164,6 +254,37 @@ OverlayPanel ReplaysPanel() {
   return panel;
 }
 
+// A slot's line: what is in it, when it was saved and the game's clock then.
+OverlayPanel SlotsPanel(bool saving) {
+  OverlayPanel panel;
+  panel.title = saving ? "save game" : "load game";
+  for (int slot = 1; slot <= kSaveSlots; ++slot) {
+    const size_t i = static_cast<size_t>(slot - 1);
+    const bool used = i < port.slots.size() && port.slots[i].used;
+    PanelLine line{"slot " + std::to_string(slot),
+                   used ? port.slots[i].savedAt + "  " + ClockText(port.slots[i].clock) : "empty",
+                   true};
+    // Nothing to load from an empty slot: shown, greyed, and passed over.
+    if (!saving && !used) line.choosable = false, line.grey = true;
+    panel.lines.push_back(std::move(line));
+  }
+  panel.footer = saving ? "Enter: save here   Esc: back" : "Enter: load   Esc: back";
+  return panel;
+}
+
+OverlayPanel GoToPanel() {
+  OverlayPanel panel;
+  panel.title = "go to minute";
+  const uint32_t step = kGoToSteps[port.goToStep];
+  panel.lines.push_back(
+      {"go to " + MinuteText(port.goToMinute), "of " + MinuteText(port.timeline.lastMinute)});
+  panel.lines.push_back({"by", step == 1   ? "1 minute"
+                               : step < 60 ? std::to_string(step) + " minutes"
+                                           : "1 hour"});
+  panel.footer = "Left/Right: change   Enter: go   Esc: back";
+  return panel;
+}
+
 bool Choosable(const OverlayPanel& panel, int line) {
   return line >= 0 && line < static_cast<int>(panel.lines.size()) && panel.lines[line].choosable;
 }
@@ -189,6 +310,13 @@ void ShowMenu() {
     case MenuPage::Replays:
       panel = ReplaysPanel();
       break;
+    case MenuPage::Save:
+    case MenuPage::Load:
+      panel = SlotsPanel(port.page == MenuPage::Save);
+      break;
+    case MenuPage::GoTo:
+      panel = GoToPanel();
+      break;
   }
   if (!Choosable(panel, port.chosen)) {
     port.chosen = -1;
@@ -201,6 +329,7 @@ void ShowMenu() {
   }
   panel.chosen = port.chosen;
   port.overlay.SetPanel(panel);
+  ShowSessionState();
 }
 
 void GoToPage(MenuPage page) {
@@ -209,6 +338,32 @@ void GoToPage(MenuPage page) {
   port.helpPage = 0;
   port.choosingKeyFor.reset();
   if (page == MenuPage::Replays) port.replays = Backend().LastReplays();
+  if (page == MenuPage::Save || page == MenuPage::Load) port.slots = SaveSlots();
+  if (page == MenuPage::GoTo) {
+    port.goToMinute = port.timeline.minute;
+    port.goToStep = 0;
+  }
+}
+
+// A page opened from a line of the first page, to which Esc comes back.
+void OpenPageFrom(TopLine line, MenuPage page) {
+  port.openedFrom = line;
+  GoToPage(page);
+}
+
+// A move of the game or the replay the session makes at its next rest, which comes only once
+// the menu no longer holds the machine: the menu closes on it.
+void MoveAtRest(const std::function<void()>& move) {
+  ClosePortMenu();
+  move();
+}
+
+// The minute on the page of a minute to go to, a step back (-1) or on (+1), within the
+// recording.
+void StepGoTo(int step) {
+  const int64_t by = kGoToSteps[port.goToStep];
+  const int64_t next = int64_t{port.goToMinute} + step * by;
+  port.goToMinute = static_cast<uint32_t>(std::clamp<int64_t>(next, 0, port.timeline.lastMinute));
 }
 
 // The speed one step faster (+1) or slower (-1), within kSpeedUps.
@@ -267,8 +422,32 @@ void SwitchFocusPause() {
 void OnTopLine(TopLine line, int step) {
   const int forward = step == 0 ? 1 : step;
   switch (line) {
+    case TopLine::ContinueOffer:
+      if (step == 0) MoveAtRest(TakeContinueOffer);
+      return;
     case TopLine::Continue:
       if (step == 0) ClosePortMenu();
+      return;
+    case TopLine::PausePlay:
+      if (step == 0) {
+        const bool paused = !port.timeline.paused;
+        MoveAtRest([paused] { PauseReplay(paused); });
+      }
+      return;
+    case TopLine::Step:
+      if (step == 0) MoveAtRest(StepReplay);
+      return;
+    case TopLine::GoTo:
+      if (step == 0) OpenPageFrom(line, MenuPage::GoTo);
+      return;
+    case TopLine::TakeOver:
+      if (step == 0) MoveAtRest(TakeOver);
+      return;
+    case TopLine::Save:
+      if (step == 0) OpenPageFrom(line, MenuPage::Save);
+      return;
+    case TopLine::Load:
+      if (step == 0) OpenPageFrom(line, MenuPage::Load);
       return;
     case TopLine::Speed:
       StepSpeed(forward);
@@ -292,24 +471,30 @@ void OnTopLine(TopLine line, int step) {
       SwitchFocusPause();
       return;
     case TopLine::Keys:
-      if (step == 0) GoToPage(MenuPage::Keys);
+      if (step == 0) OpenPageFrom(line, MenuPage::Keys);
       return;
     case TopLine::Help:
-      if (step == 0) GoToPage(MenuPage::Help);
+      if (step == 0) OpenPageFrom(line, MenuPage::Help);
       return;
     case TopLine::Report:
       if (step == 0) Backend().OpenLastReport();
       return;
     case TopLine::Replays:
-      if (step == 0) GoToPage(MenuPage::Replays);
+      if (step == 0) OpenPageFrom(line, MenuPage::Replays);
       return;
   }
+}
+
+// The first page's line at a place on it, as last shown.
+std::optional<TopLine> TopLineAt(int index) {
+  if (index < 0 || index >= static_cast<int>(port.topLines.size())) return std::nullopt;
+  return port.topLines[static_cast<size_t>(index)];
 }
 
 void Choose() {
   switch (port.page) {
     case MenuPage::Top:
-      if (port.chosen >= 0) OnTopLine(static_cast<TopLine>(port.chosen), 0);
+      if (const std::optional<TopLine> line = TopLineAt(port.chosen)) OnTopLine(*line, 0);
       return;
     case MenuPage::Keys:
       if (port.chosen >= 0 && port.chosen < kPortActionCount) {
@@ -324,6 +509,25 @@ void Choose() {
         Backend().WatchReplay(port.replays[port.chosen]);
       }
       return;
+    case MenuPage::Save:
+    case MenuPage::Load:
+      if (port.chosen >= 0 && port.chosen < kSaveSlots) {
+        const int slot = port.chosen + 1;
+        if (port.page == MenuPage::Save) {
+          MoveAtRest([slot] { SaveToSlot(slot); });
+        } else {
+          MoveAtRest([slot] { LoadFromSlot(slot); });
+        }
+      }
+      return;
+    case MenuPage::GoTo:
+      if (port.chosen == 0) {
+        const uint32_t minute = port.goToMinute;
+        MoveAtRest([minute] { SeekReplay(minute); });
+      } else {
+        port.goToStep = (port.goToStep + 1) % static_cast<int>(std::size(kGoToSteps));
+      }
+      return;
   }
 }
 
@@ -331,11 +535,10 @@ void Back() {
   if (port.choosingKeyFor) {
     port.choosingKeyFor.reset();
   } else if (port.page != MenuPage::Top) {
-    const MenuPage from = port.page;
     GoToPage(MenuPage::Top);
-    port.chosen = from == MenuPage::Keys   ? static_cast<int>(TopLine::Keys)
-                  : from == MenuPage::Help ? static_cast<int>(TopLine::Help)
-                                           : static_cast<int>(TopLine::Replays);
+    TopPanel();  // the lines as they are now, to find the one the page came from
+    const auto at = std::find(port.topLines.begin(), port.topLines.end(), port.openedFrom);
+    port.chosen = at == port.topLines.end() ? 0 : static_cast<int>(at - port.topLines.begin());
   } else {
     ClosePortMenu();
   }
@@ -383,6 +586,12 @@ void DoPortAction(PortAction action) {
     case PortAction::OpenReport:
       Backend().OpenLastReport();
       break;
+    case PortAction::QuickSave:
+      SaveToSlot(1);
+      break;
+    case PortAction::QuickLoad:
+      LoadFromSlot(1);
+      break;
   }
   ShowMenu();
 }
@@ -408,6 +617,7 @@ bool PortMenuOpen() {
 
 void OpenPortMenu() {
   if (port.menuOpen) return;
+  ReadSession(true);
   port.menuOpen = true;
   GoToPage(MenuPage::Top);
   ShowMenu();
@@ -422,6 +632,7 @@ void ClosePortMenu() {
 
 void MoveInPortMenu(MenuMove move) {
   if (!port.menuOpen) return;
+  ReadSession(false);
   if (port.choosingKeyFor) {
     // Only Esc (or B) takes the key page out of waiting for a key.
     if (move == MenuMove::Back) Back();
@@ -440,8 +651,15 @@ void MoveInPortMenu(MenuMove move) {
       const int step = move == MenuMove::Left ? -1 : 1;
       if (port.page == MenuPage::Help) {
         port.helpPage = std::max(0, port.helpPage + step);
-      } else if (port.page == MenuPage::Top && port.chosen >= 0) {
-        OnTopLine(static_cast<TopLine>(port.chosen), step);
+      } else if (port.page == MenuPage::GoTo) {
+        if (port.chosen == 0) {
+          StepGoTo(step);
+        } else {
+          const int count = static_cast<int>(std::size(kGoToSteps));
+          port.goToStep = (port.goToStep + step + count) % count;
+        }
+      } else if (port.page == MenuPage::Top) {
+        if (const std::optional<TopLine> line = TopLineAt(port.chosen)) OnTopLine(*line, step);
       }
       break;
     }
@@ -494,7 +712,20 @@ const std::vector<std::string>& SaidOnScreen() {
 }
 
 Overlay& SessionOverlay() {
+  ReadSession(false);
   return port.overlay;
+}
+
+bool ClickOnLayer(int outputX, int outputY) {
+  if (port.menuOpen) return false;
+  const int64_t minute = port.overlay.TimelineMinuteAt(outputX, outputY);
+  if (minute < 0) return false;
+  SeekReplay(static_cast<uint32_t>(minute));
+  return true;
+}
+
+bool PortWantsPointer() {
+  return port.menuOpen || port.overlay.Timeline().shown;
 }
 
 const PortSettings& PortSettingsInEffect() {
@@ -524,6 +755,13 @@ void StartPort(const PortSettings& kept, bool damaged, const PortSettings& inEff
   port.choosingKeyFor.reset();
   port.lastSaveError.clear();
   port.verdictShowing = false;
+  port.timeline = {};
+  port.offer = {};
+  port.offerStands = port.offerSpent = false;
+  port.offerRead = false;
+  port.slots.clear();
+  port.overlay.SetNotice("");
+  port.overlay.SetTimeline({});
   PortPaletteShown(inEffect.palette);
 }
 

@@ -38,6 +38,14 @@ void MoveInPortMenu(MenuMove move);
 // there. A click off the panel closes the menu.
 void PointInPortMenu(int outputX, int outputY, bool clicked);
 
+// A click of the left button at output pixel x, y with the menu closed: true when the layer
+// took it (the timeline's bar: the replay goes to the minute under it), so the game never
+// hears it.
+bool ClickOnLayer(int outputX, int outputY);
+// True while the player points at the layer with the desktop's own pointer (the menu is open,
+// or a watched replay's timeline is shown).
+bool PortWantsPointer();
+
 // --- Holding the game ---
 
 // The host's window lost (false) or regained (true) the player's focus.

@@ -12,11 +12,18 @@ struct ActionNames {
   std::string_view name, title;
 };
 constexpr ActionNames kActionNames[kPortActionCount] = {
-    {"menu", "the menu"},         {"speed-1x", "speed 1x (real time)"},
-    {"speed-2x", "speed 2x"},     {"speed-4x", "speed 4x"},
-    {"speed-8x", "speed 8x"},     {"speed-16x", "speed 16x"},
-    {"palette", "next palette"},  {"full-screen", "full screen"},
-    {"screenshot", "screenshot"}, {"report", "open the last report"},
+    {"menu", "the menu"},
+    {"speed-1x", "speed 1x (real time)"},
+    {"speed-2x", "speed 2x"},
+    {"speed-4x", "speed 4x"},
+    {"speed-8x", "speed 8x"},
+    {"speed-16x", "speed 16x"},
+    {"palette", "next palette"},
+    {"full-screen", "full screen"},
+    {"screenshot", "screenshot"},
+    {"report", "open the last report"},
+    {"quick-save", "quick save (slot 1)"},
+    {"quick-load", "quick load (slot 1)"},
 };
 
 }  // namespace

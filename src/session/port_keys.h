@@ -23,14 +23,16 @@ enum class PortAction : uint8_t {
   FullScreen,   // full screen, or back to the window
   Screenshot,   // the screen as the player sees it, saved as a picture
   OpenReport,   // the last game's report, in the browser
+  QuickSave,    // the game now into the first save slot
+  QuickLoad,    // the first save slot's game in place of this one
 };
-constexpr int kPortActionCount = 10;
+constexpr int kPortActionCount = 12;
 
 // Which key does each action: one key an action, and no key two actions.
 struct PortKeys {
   PortKey keyOf[kPortActionCount] = {
-      PortKey::F1, PortKey::F5,  PortKey::F6,  PortKey::F7,  PortKey::F8,
-      PortKey::F9, PortKey::F10, PortKey::F11, PortKey::F12, PortKey::F3,
+      PortKey::F1,  PortKey::F5,  PortKey::F6,  PortKey::F7, PortKey::F8, PortKey::F9,
+      PortKey::F10, PortKey::F11, PortKey::F12, PortKey::F3, PortKey::F2, PortKey::F4,
   };
   bool operator==(const PortKeys&) const = default;
 
@@ -47,8 +49,9 @@ std::string_view PortKeyName(PortKey key);
 bool PortKeyNamed(std::string_view name, PortKey& key);
 
 // The names actions are kept under ("menu", "speed-1x" ... "speed-16x", "palette",
-// "full-screen", "screenshot", "report"), and what the menu calls them ("the menu",
-// "speed 4x", ...).
+// "full-screen", "screenshot", "report", "quick-save", "quick-load"), and what the menu calls
+// them ("the menu", "speed 4x", ...). A settings file of a version before the quick keys names
+// neither, and so leaves them their keys.
 std::string_view PortActionName(PortAction action);
 bool PortActionNamed(std::string_view name, PortAction& action);
 std::string_view PortActionTitle(PortAction action);

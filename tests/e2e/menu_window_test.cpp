@@ -71,10 +71,17 @@ TEST_F(MenuWindow, AKeptGameChosenInTheMenuIsWatchedInAWindowOfItsOwn) {
   {
     e2e::GameProcess game(display, {{"XDG_DATA_HOME", data.string()}});
     ASSERT_FALSE(game.WaitForWindow().empty());
-    ASSERT_TRUE(TitleStays(game, e2e::TitleAsShown()));
+    // The kept game was left after GO, so the title comes with the offer to continue it over
+    // its foot: the title is up once its upper half shows.
+    const std::vector<uint32_t> title = e2e::TitleAsShown();
+    ASSERT_TRUE(e2e::PollUntil([&] {
+      const std::vector<uint32_t> shown = game.ScreenshotColours();
+      return shown.size() == title.size() &&
+             std::equal(title.begin(), title.begin() + title.size() / 2, shown.begin());
+    }));
     game.Key("F1");
-    // The last line of the menu's first page, then its first replay.
-    for (int line = 0; line < 11; ++line) game.Key("Down");
+    // The last line of the menu's first page (Up from the first), then its first replay.
+    game.Key("Up");
     game.Key("Return");
     game.Key("Return");
     EXPECT_FALSE(game.WaitForWindow(e2e::kPatientSeconds, "^WILDBLAZE 2.0 - replay").empty())

@@ -73,10 +73,10 @@ TEST_F(SdlHostKeysTest, AScreenshotThatCannotBeSavedIsSaidOnceAndTheGamePlaysOn)
   EXPECT_EQ(std::count(said.err.begin(), said.err.end(), '\n'), 1) << said.err;
   EXPECT_NE(said.err.find("cannot make the folder " + settings.screenshotFolder), std::string::npos)
       << said.err;
-  // Still running: the machine's time goes on and a key reaches the game (F2: the port has
-  // no action for it).
+  // Still running: the machine's time goes on and a key reaches the game (Esc: never the
+  // port's with the menu closed).
   const uint64_t before = MachineMicros();
-  PressKey(SDLK_F2);
+  PressKey(SDLK_ESCAPE);
   EXPECT_GT(MachineMicros(), before);
   EXPECT_TRUE(KeyboardHasKey());
 }
