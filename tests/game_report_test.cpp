@@ -345,6 +345,12 @@ TEST_F(GameReportTest, TheWhatIfRunsFillInThePageWithWhereTheGameLiesAmongThem) 
             std::string::npos)
       << html.substr(html.find("<section id=\"what-if\""), 1500);
   EXPECT_GT(more, 16) << "the line and the drop held some of the fire";
+  // The chart of the runs draws the game's own acres, minute by minute, from the page.
+  const size_t band = html.find("<svg class=\"chart band-chart\"");
+  ASSERT_NE(band, std::string::npos);
+  const size_t line = html.find("<polyline class=\"burned\"", band);
+  ASSERT_NE(line, std::string::npos) << "the game's line";
+  EXPECT_LT(line, html.find("</figure>", band));
 }
 
 // The runs of a game left burning: what the fire runner burns, seed by seed, to the moment
@@ -1013,18 +1019,71 @@ TEST_F(GameReportTest, TheReportsRecordIsAPartOfTheStateAndComesBackWhole) {
   EXPECT_TRUE(listener.RestoreState(check, false));
   EXPECT_EQ(listener.Record().Rows().size(), laterRows);
   EXPECT_EQ(listener.Record().Orders().size(), 2u);
-
   // The whole machine put back: the record is the one of that moment, and the game ends as it.
   std::string why;
   ASSERT_TRUE(RestoreMachineState(state, why)) << why;
   EXPECT_EQ(listener.Record().Rows().size(), rows);
   EXPECT_EQ(listener.Record().Orders().size(), orders);
   ASSERT_EQ(game.acresBurned, acres);
+  // Back at that moment: a byte here and there set to all ones is refused, or taken whole, so
+  // that saving it again gives it back as it was; never a value quietly changed.
+  for (size_t at = 0; at < bytes.size(); at += 1 + bytes.size() / 1500) {
+    std::vector<uint8_t> broken = bytes;
+    broken[at] = 0xFF;
+    StateReader in(broken.data(), broken.size());
+    if (!listener.RestoreState(in, true)) continue;
+    StateWriter again;
+    listener.SaveState(again);
+    ASSERT_EQ(again.Written(), broken) << "byte " << at;
+  }
+  // The part put back, and saved again: the same bytes, every figure of that moment.
+  StateReader whole(bytes.data(), bytes.size());
+  ASSERT_TRUE(listener.RestoreState(whole, true));
+  StateWriter again;
+  listener.SaveState(again);
+  EXPECT_EQ(again.Written(), bytes);
+  EXPECT_EQ(listener.Record().Rows().size(), rows);
+  EXPECT_EQ(listener.Record().FireStarts().size(), 1u);
+
   Game::Quit();
   const std::string html = ReadAll(listener.LastPath());
   EXPECT_NE(html.find("<tr><th>Acres burned</th><td>" + std::to_string(acres) + "</td>"),
             std::string::npos);
   EXPECT_NE(html.find("<tr><th>Orders given</th><td>1</td></tr>"), std::string::npos);
+}
+
+// The no-order games: whatever chance did to their fire, the same fire burned again
+// from their own recording burns as they did, and they are never told they saved anything.
+TEST_F(GameReportTest, AGameWithNoOrderIsNeverToldItSavedAcres) {
+  // Three machines started at other times of day: other random fires, other draws.
+  for (const uint64_t hour : {7, 13, 22}) {
+    SCOPED_TRACE("started at " + std::to_string(hour) + " o'clock");
+    GameReports& listener = Listen(FIRE_RUNNER);
+    const std::string recording = Kept().string() + "-" + std::to_string(hour) + ".wbreplay";
+    {
+      Machine machine;
+      machine.timeOfDayMicros = hour * 3600 * kSecond + 1234567;
+      Game game_(recording, machine);
+      Game::RandomFires(2);
+      Game::Wait(40 * kSecond);
+      playedAcres = game.acresBurned;
+      Game::Quit();
+    }
+    listener.WaitForWhatIfRuns();
+    const std::string html = ReadAll(listener.LastPath());
+    fs::remove(recording);
+    EXPECT_NE(html.find("<td id=\"same-fire-acres\">" + std::to_string(playedAcres) + "</td>"),
+              std::string::npos)
+        << html.substr(html.find("<section id=\"what-if\""), 1500);
+    EXPECT_NE(html.find("<p class=\"verdict none\">No difference that chance would not "
+                        "explain.</p>"),
+              std::string::npos);
+    EXPECT_EQ(html.find("saved about"), std::string::npos);
+    EXPECT_NE(html.find("wildblaze --replay '" + recording + "'"), std::string::npos)
+        << "the commands name the recording";
+    fs::remove_all(reportFolder);
+    fs::create_directories(reportFolder);
+  }
 }
 
 TEST(GameRecordTest, AGameLongerThanADayKeepsItsWholeCourseInADaysRows) {

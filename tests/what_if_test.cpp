@@ -66,6 +66,8 @@ TEST(VerdictTest, ASavingOrALossIsSaidOnlyWhereTheRuleSaysSo) {
        "<p class=\"verdict worse\">The fire did worse than it would have without your orders: "
        "<strong>12 acres</strong> more than the same fire burned with the crews and tankers "
        "left at home.</p>"},
+      {"above all runs, as the same fire", RunsFrom100(), 132, kRan, 132,
+       "<p class=\"verdict none\">No difference that chance would not explain.</p>"},
       {"above all runs, below the same fire", RunsFrom100(), 132, kRan, 140,
        "<p class=\"verdict none\">No difference that chance would not explain.</p>"},
       {"one run of 32 burned more", RunsFrom100(), 130, kRan, 100,

@@ -216,7 +216,10 @@ bool ReadImage(StateReader& in, IndexedImage& image) {
     return false;
   }
   image.colours.resize(colours);
-  for (uint32_t& colour : image.colours) colour = in.U32() & 0xFFFFFF;
+  for (uint32_t& colour : image.colours) {
+    colour = in.U32();
+    in.Check(colour <= 0xFFFFFF, "the report's screen has a colour no screen shows");
+  }
   image.pixels.resize(static_cast<size_t>(image.width) * image.height);
   if (!in.Bytes(image.pixels.data(), image.pixels.size())) return false;
   for (const uint8_t pixel : image.pixels) {

@@ -125,7 +125,10 @@ bool GameReports::RestoreState(StateReader& in, bool apply) {
       if (!in.Check(pixel < 16, "the report's screen has a colour beyond 16")) return false;
     }
     scene.colours.resize(16);
-    for (uint32_t& colour : scene.colours) colour = in.U32() & 0xFFFFFF;
+    for (uint32_t& colour : scene.colours) {
+      colour = in.U32();
+      in.Check(colour <= 0xFFFFFF, "the report's screen has a colour no screen shows");
+    }
   }
   if (!in.Ok() || !apply) return in.Ok();
   record_ = std::move(record);
