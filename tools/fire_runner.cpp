@@ -769,8 +769,10 @@ struct SameFire {
   bool ran = false;
   std::string why;
   RunFigures figures;
-  IndexedImage atGo;  // the screen at the rest after GO
-  IndexedImage scar;  // and at the end
+  IndexedImage atGo;                // the screen at the rest after GO
+  IndexedImage scar;                // and at the end
+  uint64_t runningMicros = 0;       // machine time from GO's press to the end
+  int windSpeed = 0, windFrom = 0;  // the wind there
 };
 
 // Heard from the game as the report hears it: which GO, and when.
@@ -786,6 +788,9 @@ class GoWatcher final : public GameListener {
     if (wanted_ >= 0 && now != static_cast<uint64_t>(wanted_)) return;
     taken_ = true;
     goMicros_ = now;
+    goPoint_ = InputPoint();
+    // A quick click may have come up before the pass that took it: then nothing of it is owed.
+    releaseOwed_ = MouseButtonsBusy();
     acresAtGo_ = game.acresBurned;
   }
   void GroundMarked(int, bool) override {}
@@ -794,21 +799,34 @@ class GoWatcher final : public GameListener {
 
   bool Taken() const { return taken_; }
   uint64_t GoMicros() const { return goMicros_; }
+  uint64_t GoPoint() const { return goPoint_; }
+  bool ReleaseOwed() const { return releaseOwed_; }
   int32_t AcresAtGo() const { return acresAtGo_; }
 
  private:
   int64_t wanted_;
   bool taken_ = false;
   uint64_t goMicros_ = 0;
+  uint64_t goPoint_ = 0;
+  bool releaseOwed_ = false;
   int32_t acresAtGo_ = 0;
 };
 
-// A replay that plays no further than its GO: nothing after it is checked or counted.
-Replay UpTo(const Replay& replay, uint64_t point) {
+constexpr uint64_t kDayMicros = 24ull * 3600 * 1000000;
+
+// A replay that plays no further than its GO, taken at point: the release of GO's button
+// when it was still owed, and nothing else after (no other press, key or motion). Nothing of
+// it is checked or counted.
+Replay UpToGo(const Replay& replay, uint64_t point, bool releaseOwed) {
   Replay upTo = replay;
   upTo.inputs.clear();
   for (const RecordedInput& input : replay.inputs) {
-    if (input.point <= point) upTo.inputs.push_back(input);
+    if (input.point <= point) {
+      upTo.inputs.push_back(input);
+    } else if (releaseOwed && input.event.kind == InputKind::Button && input.event.a == 0) {
+      if (input.event.b == 0) upTo.inputs.push_back(input);
+      break;
+    }
   }
   upTo.minutesRecorded = false;
   upTo.minutes.clear();
@@ -817,19 +835,17 @@ Replay UpTo(const Replay& replay, uint64_t point) {
   return upTo;
 }
 
-// The machine as the replay's, its program started; the passes until the first rest at which
-// the chosen GO has been taken and its button is up again. False when the replay never gets there.
+// The machine as the replay's, its program started; the passes until the first rest after the
+// chosen GO was taken. False when the replay never gets there.
 bool PlayToGo(const Replay& replay, GoWatcher& watcher) {
-  harness::PowerOn({.mousePresent = true, .virtualTimeLimitMicros = 400ull * 24 * 3600 * 1000000});
+  // Past its last input a replay has nothing more to give: a GO that has not come a minute of
+  // machine time after it never will, and no fire burns on for more than a day after it.
+  const uint64_t last = replay.inputs.empty() ? 0 : replay.inputs.back().machineMicros;
+  harness::PowerOn({.mousePresent = true, .virtualTimeLimitMicros = last + kDayMicros});
   gameListener = &watcher;
   headless::PlayReplay(replay);
-  // Past its last input a replay has nothing more to give: a GO that has not come a minute of
-  // machine time after it never will.
-  const uint64_t last = replay.inputs.empty() ? 0 : replay.inputs.back().machineMicros;
   StartUp();
-  // Not GameInPlay: a NEW answered YES leaves its question noted, and the next game is in play
-  // all the same.
-  while (!(watcher.Taken() && !MouseButtonsBusy())) {
+  while (!watcher.Taken()) {
     if (game.exitRequested || game.mapMissing || MachineMicros() > last + 60'000'000) return false;
     MainLoopPass();
   }
@@ -857,10 +873,12 @@ SameFire BurnSameFireFrom(const Settings& settings, const Replay& whole) {
   }
   // First to find the point of the rest after GO; then again, the replay cut there.
   uint64_t point = 0;
+  bool releaseOwed = false;
   {
     GoWatcher watcher(settings.sameFireGo);
-    const bool reached = PlayToGo(UpTo(whole, UINT64_MAX), watcher);
-    point = InputPoint();
+    const bool reached = PlayToGo(UpToGo(whole, UINT64_MAX, false), watcher);
+    point = watcher.GoPoint();
+    releaseOwed = watcher.ReleaseOwed();
     if (!reached) {
       same.why = settings.sameFireGo >= 0
                      ? "the game's replay has no GO at " + std::to_string(settings.sameFireGo) +
@@ -870,7 +888,7 @@ SameFire BurnSameFireFrom(const Settings& settings, const Replay& whole) {
     }
   }
   GoWatcher watcher(settings.sameFireGo);
-  if (!PlayToGo(UpTo(whole, point), watcher)) {
+  if (!PlayToGo(UpToGo(whole, point, releaseOwed), watcher)) {
     same.why = "the game's replay does not reach GO a second time";
     return same;
   }
@@ -886,13 +904,17 @@ SameFire BurnSameFireFrom(const Settings& settings, const Replay& whole) {
     long minutes = 0;
     size_t byMinute = 0;
     IndexedImage screen;
+    uint64_t running = 0;
+    int windSpeed = 0, windFrom = 0;
   };
   constexpr uint64_t kKeepWithin = 50'000;
   Moment kept;
   bool keptLastRest = false;
   const auto now = [&](long minutes) {
-    return Moment{game.acresBurned, game.structuresLost, minutes, byMinute.size(),
-                  headless::CapturePicture()};
+    return Moment{
+        game.acresBurned, game.structuresLost,        minutes,
+        byMinute.size(),  headless::CapturePicture(), MachineMicros() - watcher.GoMicros(),
+        game.windSpeed,   game.windDirection & 7};
   };
   std::optional<Moment> end;
   for (;;) {
@@ -934,6 +956,9 @@ SameFire BurnSameFireFrom(const Settings& settings, const Replay& whole) {
   same.figures.minutes = end->minutes;
   same.figures.acresBurned = end->acres;
   same.figures.structuresLost = end->structures;
+  same.runningMicros = end->running;
+  same.windSpeed = end->windSpeed;
+  same.windFrom = end->windFrom;
   return same;
 }
 
@@ -948,7 +973,7 @@ SameFire BurnSameFire(const Settings& settings) {
   try {
     return BurnSameFireFrom(settings, replay);
   } catch (const headless::ScriptExhausted&) {
-    same.why = "the same fire still burned after 400 days of machine time";
+    same.why = "the same fire still burned a day of machine time after the game's last input";
   } catch (const headless::ProgramEnded& ended) {
     same.why = "the game's replay ended the program before the moment: " + ended.output;
   }
@@ -1021,6 +1046,10 @@ int SameFireRun(const Settings& settings) {
   std::printf("same fire minutes: %ld\n", same.figures.minutes);
   std::printf("same fire acres burned: %d\n", same.figures.acresBurned);
   std::printf("same fire structures lost: %d\n", same.figures.structuresLost);
+  std::printf("same fire running micros: %llu\n",
+              static_cast<unsigned long long>(same.runningMicros));
+  std::printf("same fire wind at the end: %d knots from %s\n", same.windSpeed,
+              kWindFrom[same.windFrom]);
   std::printf("same fire acres by minute:");
   for (const int32_t acres : same.figures.acresByMinute) std::printf(" %d", acres);
   std::printf("\n");

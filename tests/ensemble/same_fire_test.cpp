@@ -13,6 +13,7 @@
 
 #include "machine/machine_time.h"
 #include "report/what_if.h"
+#include "session/png_image.h"
 #include "shell/controls.h"
 #include "shell/game_events.h"
 #include "shell/game_state.h"
@@ -24,13 +25,23 @@ namespace {
 namespace fs = std::filesystem;
 using namespace scripted;
 
-constexpr Point kFireSpot = {300, 180};
+// The control column's width: panels and questions; the map is to its right.
+constexpr int kColumnWidth = 88;
+// Where the wind comes from, as the game numbers it and a schedule writes it.
+constexpr const char* kFrom[8] = {"SE", "S", "SW", "W", "NW", "N", "NE", "E"};
+// The status box's corner, at the foot of the map: the pause is said there.
+constexpr Point kStatusBox = {543, 328};
 
 // What the report hears of a game, kept as the report keeps it: GO's moment, the figures at
 // each minute, the running time up to STOP or the program's end.
 class Probe final : public GameListener {
  public:
-  void ClickComing(int) override {}
+  void ClickComing(int row) override {
+    // The press that stops the game is taken at a rest: the fire's last pass was before it.
+    if (row == ControlRow(Control::Stop) && goMicros != 0 && lastRest == 0) {
+      lastRest = MachineMicros();
+    }
+  }
   void ClickTaken(int row) override {
     if (row == ControlRow(Control::Go) && game.simulationStarted && game.running) {
       goMicros = MachineMicros();
@@ -54,12 +65,16 @@ class Probe final : public GameListener {
   }
   std::string ProgramEnding() override {
     if (stoppedAt == 0) stoppedAt = MachineMicros();
+    if (lastRest == 0) lastRest = stoppedAt;
+    screen = headless::CapturePicture();
     endAcres = game.acresBurned;
     endStructures = game.structuresLost;
     return "";
   }
 
   uint64_t goMicros = 0, stoppedAt = 0;
+  uint64_t lastRest = 0;  // the rest from which the fire burned no more
+  IndexedImage screen;    // at the end
   std::vector<uint64_t> gos;
   std::vector<int32_t> acres;  // at GO, then at each minute
   WindSchedule wind;           // as the report keeps it
@@ -118,14 +133,17 @@ class SameFireTest : public ::testing::Test {
 
   std::string In(const std::string& name) const { return (folder_ / name).string(); }
 
-  // A game recorded to name: the script up to its end, then Ctrl-Q.
-  void Record(const std::string& name, const std::function<void()>& script) {
+  // A game recorded to name: the script up to its end, then Ctrl-Q if it is still going.
+  void Record(const std::string& name, const std::function<void()>& script,
+              const Machine& machine = {}) {
     probe = Probe{};
-    {
-      Game recording(In(name));
+    Game recording(In(name), machine);
+    try {
       script();
-      Game::Quit();
+    } catch (const headless::ProgramEnded&) {
+      return;
     }
+    Game::Quit();
   }
 
   Result Run(const std::string& arguments) const {
@@ -156,6 +174,18 @@ class SameFireTest : public ::testing::Test {
   Probe probe;
 };
 
+// GO pressed and held down for so long; the passes until just after it comes up, and one more,
+// in which the press is taken if it was not yet.
+void HoldGo(uint64_t held) {
+  const uint64_t at = headless::Now() + 20 * kMilli;
+  headless::MoveMouse(at, kGo.x, kGo.y);
+  headless::PressButton(at);
+  headless::ReleaseButton(at + held);
+  Game::Wait(held + 40 * kMilli);
+  Game::Pass();
+  if (!game.running) throw ScriptBroken("GO was not taken");
+}
+
 // Passes until the status bar has counted minute m since GO.
 void ToMinute(long m) {
   if (!Game::WaitFor([m] { return Minutes() >= m; }, 3600 * kSecond)) {
@@ -164,33 +194,84 @@ void ToMinute(long m) {
 }
 
 // Random fires, then nothing but time: the fire the game burned is the one the runner burns
-// again, to the acre, at the minute and at the moment the game was left, minute by minute.
+// again, to the acre, at the minute and at the moment the game was left, minute by minute,
+// however it was left and on whatever machine.
 TEST_F(SameFireTest, AGameWithNoOrdersIsItsOwnSameFire) {
   constexpr long kMinute = 40;
-  Figures atMinute;
-  Record("no-orders.wbreplay", [&] {
-    Game::RandomFires(3);
-    ToMinute(kMinute);
-    atMinute = {std::to_string(game.acresBurned), std::to_string(game.structuresLost)};
-    Game::Wait(7 * kSecond + 123 * kMilli);
-  });
-  const std::vector<int32_t> byMinute = probe.acres;
-  const Figures atEnd = {std::to_string(probe.endAcres), std::to_string(probe.endStructures)};
-  ASSERT_GT(probe.endAcres, probe.acres.front() + 100) << "the fire must have spread";
-  ASSERT_NE(atEnd, atMinute) << "the moment the game was left is not that minute's start";
+  const struct {
+    const char* left;
+    Machine machine;
+    std::function<void()> leave;
+    uint64_t goHeld = 50 * kMilli;
+  } kGames[] = {
+      {"by Ctrl-Q", {}, [] {}},
+      {"by Ctrl-Q, GO held down a while", {}, [] {}, 1500 * kMilli},
+      {"by STOP, EXIT and YES",
+       {},
+       [] {
+         Game::Click(kStop);
+         Game::Click(At(Control::Exit));
+         Game::Click(kYes);
+       }},
+      {"by Ctrl-Q on a slower machine of the afternoon",
+       {.timeOfDayMicros = 13ull * 3600 * kSecond + 37 * kSecond, .microsPerClockRead = 50},
+       [] {}},
+  };
+  for (const auto& g : kGames) {
+    SCOPED_TRACE(g.left);
+    Figures atMinute;
+    Record(
+        "no-orders.wbreplay",
+        [&] {
+          // Placed a while before GO: the first pass already spreads them.
+          Game::Click(kStart);
+          for (int k = 0; k < 3; ++k) Game::Click(kFires);
+          Game::Click(kRandom);
+          ASSERT_TRUE(Game::WaitFor([] { return game.firesPlaced; }, 30 * kSecond));
+          Game::Wait(20 * kSecond);
+          HoldGo(g.goHeld);
+          ToMinute(kMinute);
+          atMinute = {std::to_string(game.acresBurned), std::to_string(game.structuresLost)};
+          Game::Wait(7 * kSecond + 123 * kMilli);
+          g.leave();
+        },
+        g.machine);
+    const std::vector<int32_t> byMinute = probe.acres;
+    const Figures atEnd = {std::to_string(probe.endAcres), std::to_string(probe.endStructures)};
+    ASSERT_GT(probe.endAcres, probe.acres.front() + 100) << "the fire must have spread";
+    ASSERT_NE(byMinute[0], byMinute[1]) << "its first minute must be told from GO";
+    ASSERT_NE(atEnd, atMinute) << "the moment the game was left is not that minute's start";
 
-  const std::string replay = " --same-fire " + In("no-orders.wbreplay");
-  EXPECT_EQ(SameFire(replay + " --minutes " + std::to_string(kMinute)), atMinute);
-  const Result left =
-      Run(replay + " --running-micros " + std::to_string(probe.stoppedAt - probe.goMicros));
-  EXPECT_EQ(left.exitCode, 0) << left.err;
-  EXPECT_EQ(
-      (Figures{left.Figure("same fire acres burned"), left.Figure("same fire structures lost")}),
-      atEnd);
-  // Minute by minute as the status bar counted them.
-  std::string expected;
-  for (const int32_t acres : byMinute) expected += " " + std::to_string(acres);
-  EXPECT_EQ(" " + left.Figure("same fire acres by minute"), expected);
+    const std::string replay = " --same-fire " + In("no-orders.wbreplay") + Wind("game.wind");
+    EXPECT_EQ(SameFire(replay + " --minutes " + std::to_string(kMinute)), atMinute);
+    const Result left =
+        Run(replay + " --running-micros " + std::to_string(probe.stoppedAt - probe.goMicros) +
+            " --png " + In("scar.png"));
+    EXPECT_EQ(left.exitCode, 0) << left.err;
+    EXPECT_EQ(
+        (Figures{left.Figure("same fire acres burned"), left.Figure("same fire structures lost")}),
+        atEnd);
+    EXPECT_EQ(left.Figure("same fire running micros"),
+              std::to_string(probe.lastRest - probe.goMicros));
+    // Its scar is the game's map as the game left it, pixel for pixel, the control column and
+    // the status box aside (they show the question and the pause the game was left by).
+    IndexedImage scar;
+    ASSERT_TRUE(ReadIndexedPng(In("scar.png"), scar));
+    ASSERT_EQ(scar.pixels.size(), probe.screen.pixels.size());
+    int differ = 0;
+    for (int y = 0; y < probe.screen.height; ++y) {
+      for (int x = kColumnWidth; x < probe.screen.width; ++x) {
+        if (x >= kStatusBox.x && y >= kStatusBox.y) continue;
+        const size_t i = static_cast<size_t>(y) * probe.screen.width + x;
+        differ += scar.colours[scar.pixels[i]] != probe.screen.colours[probe.screen.pixels[i]];
+      }
+    }
+    EXPECT_EQ(differ, 0);
+    // Minute by minute as the status bar counted them.
+    std::string expected;
+    for (const int32_t acres : byMinute) expected += " " + std::to_string(acres);
+    EXPECT_EQ(" " + left.Figure("same fire acres by minute"), expected);
+  }
 }
 
 // A game with orders burns again as the same game would have burned without them: the game
@@ -250,6 +331,61 @@ TEST_F(SameFireTest, TheGoOfTheGameAsked) {
   EXPECT_EQ(none.err, "fire_runner: no same fire: the game's replay has no GO at " +
                           std::to_string(probe.gos[1] + 1) + " microseconds of machine time\n");
   EXPECT_EQ(none.out, "");
+}
+
+// The same fire's wind is the game's own: an AUTO wind at GO changes by itself from the same
+// draws, whatever the schedule says; a MANUAL one is set as the schedule sets it, minute by
+// minute, and changes by itself after it only if the game's did.
+TEST_F(SameFireTest, ItsWindIsTheGamesOwn) {
+  constexpr long kMinute = 30;
+  const auto schedule = [&](const std::string& name, const std::string& text) {
+    std::ofstream(In(name)) << text;
+    return " --wind-schedule " + In(name);
+  };
+  const std::string minutes = " --minutes " + std::to_string(kMinute);
+
+  Figures automatic;
+  Record("auto.wbreplay", [&] {
+    Game::RandomFires(2);
+    ToMinute(kMinute);
+    automatic = {std::to_string(game.acresBurned), std::to_string(game.structuresLost)};
+  });
+  const WindChange atGo = probe.wind.changes.front();
+  const std::string goWind =
+      std::to_string(atGo.speed) + " " + std::string(kFrom[atGo.direction]) + "\n";
+  EXPECT_EQ(
+      SameFire("--same-fire " + In("auto.wbreplay") + minutes +
+               schedule("alien.wind", "WILDBLAZE WIND 1\nthen fixed\n0 " + goWind + "5 60 E\n")),
+      automatic);
+
+  Figures manual;
+  std::string windAtEnd;
+  Record("manual.wbreplay", [&] {
+    Game::Click(kManualWind);
+    Game::RandomFires(2);
+    ToMinute(kMinute);
+    manual = {std::to_string(game.acresBurned), std::to_string(game.structuresLost)};
+    windAtEnd = std::to_string(game.windSpeed) + " knots from " + kFrom[game.windDirection & 7];
+  });
+  const WindChange manualAtGo = probe.wind.changes.front();
+  const std::string manualWind =
+      std::to_string(manualAtGo.speed) + " " + std::string(kFrom[manualAtGo.direction]) + "\n";
+  const std::string replay = "--same-fire " + In("manual.wbreplay") + minutes;
+  const Result kept =
+      Run(replay + schedule("kept.wind", "WILDBLAZE WIND 1\nthen fixed\n0 " + manualWind));
+  EXPECT_EQ(
+      (Figures{kept.Figure("same fire acres burned"), kept.Figure("same fire structures lost")}),
+      manual);
+  EXPECT_EQ(kept.Figure("same fire wind at the end"), windAtEnd);
+  const Result set = Run(replay + schedule("set.wind", "WILDBLAZE WIND 1\nthen fixed\n0 " +
+                                                           manualWind + "10 45 SE\n"));
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_EQ(set.Figure("same fire wind at the end"), "45 knots from SE");
+  EXPECT_NE(set.Figure("same fire acres burned"), manual.acres);
+  const Result thenAuto = Run(replay + schedule("auto.wind", "WILDBLAZE WIND 1\nthen auto\n0 " +
+                                                                 manualWind + "1 " + manualWind));
+  ASSERT_EQ(thenAuto.exitCode, 0) << thenAuto.err;
+  EXPECT_NE(thenAuto.Figure("same fire wind at the end"), windAtEnd);
 }
 
 }  // namespace
