@@ -200,6 +200,28 @@ TEST_F(EnsembleTest, MasksOfSingleRunsSumAsTheEnsemble) {
   EXPECT_EQ(ReadAll(folder_ / "combined.png"), ReadAll(folder_ / "ensemble.png"));
 }
 
+// A run's acres at each minute are what a run of the same seed stopped at that minute burned,
+// from the starts at minute 0 to the end.
+TEST_F(EnsembleTest, EachRunKeepsItsAcresMinuteByMinute) {
+  const auto burned = [&](const std::string& minutes) {
+    const Result run = Run(In("island.dat") + " --fire 170,150 --fire 220,170,40 --minutes " +
+                           minutes + " --seed 5 --burned-mask " + In("run.mask"));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    BurnedMask mask;
+    std::string error;
+    EXPECT_TRUE(ReadBurnedMask(ReadAll(folder_ / "run.mask"), mask, error)) << error;
+    return mask.figures;
+  };
+  const RunFigures whole = burned("150");
+  ASSERT_EQ(whole.acresByMinute.size(), 151u);
+  EXPECT_EQ(whole.acresByMinute.front(), 2) << "the two starts";
+  EXPECT_EQ(whole.acresByMinute.back(), whole.acresBurned);
+  for (const int minute : {1, 2, 37, 149}) {
+    EXPECT_EQ(whole.acresByMinute[minute], burned(std::to_string(minute)).acresBurned) << minute;
+  }
+  EXPECT_GT(whole.acresByMinute[149], whole.acresByMinute[37]);
+}
+
 TEST_F(EnsembleTest, BadInputGetsOneLineAndExitCode2) {
   ASSERT_EQ(
       Run(In("island.dat") + " " + kBurn + " --wind-speed 10 --burned-mask " + In("calm.mask"))

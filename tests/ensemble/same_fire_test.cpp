@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -147,8 +148,12 @@ class SameFireTest : public ::testing::Test {
   }
 
   Result Run(const std::string& arguments) const {
-    const std::string command = std::string(FIRE_RUNNER) + " " + testing_support::DataFolder() +
-                                "/fmap.dat " + arguments + " >" + In("out") + " 2>" + In("err");
+    return RunOn(testing_support::DataFolder() + "/fmap.dat", arguments);
+  }
+
+  Result RunOn(const std::string& map, const std::string& arguments) const {
+    const std::string command = std::string(FIRE_RUNNER) + " " + map + " " + arguments + " >" +
+                                In("out") + " 2>" + In("err");
     const int status = std::system(command.c_str());
     Result result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -386,6 +391,63 @@ TEST_F(SameFireTest, ItsWindIsTheGamesOwn) {
                                                                  manualWind + "1 " + manualWind));
   ASSERT_EQ(thenAuto.exitCode, 0) << thenAuto.err;
   EXPECT_NE(thenAuto.Figure("same fire wind at the end"), windAtEnd);
+}
+
+// A replay that cannot give the same fire is said in one line and nothing is burned; among the
+// runs of other draws it is said in its place and the runs stand.
+TEST_F(SameFireTest, AReplayThatCannotGiveItIsSaidAndTheRunsStandWithoutIt) {
+  Record("game.wbreplay", [] {
+    Game::RandomFires(1);
+    ToMinute(3);
+  });
+  Record("no-go.wbreplay", [] {
+    Game::Click(kStart);
+    Game::Click(kFires);
+  });
+  const std::string bytes = ReadAll(In("game.wbreplay"));
+  std::ofstream(In("cut.wbreplay"), std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+  std::ofstream(In("noise.wbreplay"), std::ios::binary) << "WILDBLAZE REPLAY but nothing more";
+  fs::create_directories(In("other"));
+  fs::copy_file(testing_support::DataFolder() + "/fmap.dat", In("other/fmap.dat"));
+  {
+    std::fstream map(In("other/fmap.dat"), std::ios::binary | std::ios::in | std::ios::out);
+    map.seekp(1000);
+    map.put('\x55');
+  }
+  const struct {
+    std::string arguments;
+    std::string said;
+  } kCases[] = {
+      {"--same-fire " + In("none.wbreplay"), "the game's replay cannot be read: "},
+      {"--same-fire " + In("noise.wbreplay"), "the game's replay cannot be read: "},
+      {"--same-fire " + In("cut.wbreplay"), "the game's replay cannot be read: "},
+      {"--same-fire " + In("no-go.wbreplay"), "the game's replay does not reach GO"},
+      {"--same-fire " + In("game.wbreplay") + " --data " + In("other"),
+       "the game's files have changed since: "},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments);
+    const std::string map =
+        c.arguments.find("--data") != std::string::npos ? In("other/fmap.dat") : "";
+    const Result alone = map.empty() ? Run(c.arguments) : RunOn(map, c.arguments);
+    EXPECT_EQ(alone.exitCode, 2);
+    EXPECT_TRUE(alone.err.starts_with("fire_runner: no same fire: " + c.said)) << alone.err;
+    EXPECT_EQ(std::count(alone.err.begin(), alone.err.end(), '\n'), 1) << alone.err;
+    EXPECT_EQ(alone.out, "");
+
+    const std::string runs = c.arguments + " --fire 300,180 --minutes 3 --ensemble 3";
+    const Result among = map.empty() ? Run(runs) : RunOn(map, runs);
+    EXPECT_EQ(among.exitCode, 0) << among.err;
+    EXPECT_EQ(among.Figure("runs"), "3");
+    EXPECT_TRUE(among.Figure("no same fire").starts_with(c.said)) << among.out;
+  }
+  // And given well, among the runs, it is the one burned alone.
+  const Result alone = Run("--same-fire " + In("game.wbreplay") + " --minutes 3");
+  const Result among =
+      Run("--same-fire " + In("game.wbreplay") + " --fire 300,180 --minutes 3 --ensemble 3");
+  ASSERT_EQ(among.exitCode, 0) << among.err;
+  EXPECT_EQ(among.Figure("same fire acres burned"), alone.Figure("same fire acres burned"));
+  EXPECT_EQ(among.Figure("same fire structures lost"), alone.Figure("same fire structures lost"));
 }
 
 }  // namespace
