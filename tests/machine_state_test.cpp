@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -12,9 +13,11 @@
 #include <vector>
 
 #include "hosts/headless.h"
+#include "machine/clock.h"
 #include "machine/digest.h"
 #include "machine/keyboard.h"
 #include "machine/mouse.h"
+#include "machine/video.h"
 #include "session/replay.h"
 #include "shell/game_state.h"
 #include "shell/game_state_parts.h"
@@ -115,11 +118,19 @@ TEST_F(MachineStateGame, PutBackTheSameGameGoesOnTheSameWay) {
 TEST_F(MachineStateGame, SavedRestoredAndSavedAgainIsTheSameBytes) {
   const std::vector<uint8_t> saved = SaveMachineState();
   Restore(saved);
-  EXPECT_EQ(SaveMachineState(), saved);
-  EXPECT_EQ(MachineStateDigest(saved), MachineStateDigest(SaveMachineState()));
-  // The digest names the state: another moment has another.
+  EXPECT_EQ(SaveMachineState(), saved) << "put back where it was taken";
+  // Put back over another moment: every part of it goes back.
   PlayOn();
-  EXPECT_NE(MachineStateDigest(SaveMachineState()), MachineStateDigest(saved));
+  ASSERT_NE(MachineStateDigest(SaveMachineState()), MachineStateDigest(saved))
+      << "another moment has another digest";
+  Restore(saved);
+  const std::vector<uint8_t> again = SaveMachineState();
+  ASSERT_EQ(again.size(), saved.size());
+  for (size_t i = 0; i < saved.size(); ++i) {
+    ASSERT_EQ(again[i], saved[i]) << "the first byte that differs is at " << i << " of "
+                                  << saved.size();
+  }
+  EXPECT_EQ(MachineStateDigest(again), MachineStateDigest(saved));
 }
 
 TEST_F(MachineStateGame, TheRandomGeneratorGoesOnFromTheState) {
@@ -129,6 +140,100 @@ TEST_F(MachineStateGame, TheRandomGeneratorGoesOnFromTheState) {
   ASSERT_NE(RandomState(), before);
   Restore(saved);
   EXPECT_EQ(RandomState(), before);
+}
+
+// What the game leaves alone while it plays, but a state holds all the same: the adapter's
+// registers, a colour half written through its port, the time of day held for a seeded game.
+TEST_F(MachineStateGame, TheAdaptersRegistersAndTheHeldTimeGoBackIntoAFreshMachine) {
+  const uint8_t palette[17] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 9, 6};
+  SetAllPaletteRegisters(palette);
+  SetColourRegister(9, {10, 20, 30});
+  OutPortByte(PortDacWriteIndex, 40);
+  OutPortByte(PortDacData, 11);  // red; green and blue are still to come
+  HoldDosTime(4321);
+  const std::vector<uint8_t> saved = SaveMachineState();
+
+  harness::PowerOn(headless::Options{});
+  ReleaseDosTime();
+  AddGameStateParts();
+  Restore(saved);
+  for (int i = 0; i < 17; ++i) {
+    EXPECT_EQ(i < 16 ? PaletteRegister(i) : OverscanRegister(), palette[i]) << "register " << i;
+  }
+  const Rgb6 nine = ColourRegister(9);
+  EXPECT_EQ(nine.red * 10000 + nine.green * 100 + nine.blue, 102030);
+  OutPortByte(PortDacData, 22);
+  OutPortByte(PortDacData, 33);
+  const Rgb6 forty = ColourRegister(40);
+  EXPECT_EQ(forty.red * 10000 + forty.green * 100 + forty.blue, 112233)
+      << "the colour half written went on from its red";
+  uint32_t held = 0;
+  EXPECT_TRUE(DosTimeHeld(held));
+  EXPECT_EQ(held, 4321u);
+  ReleaseDosTime();
+}
+
+// Runs give back exactly the bytes written, and a run that would fill past its end is refused
+// without a byte written past it.
+TEST(StateRuns, GiveBackTheBytesAndNeverFillPastTheEnd) {
+  auto repeated = [](size_t n, uint8_t value) { return std::vector<uint8_t>(n, value); };
+  std::vector<uint8_t> mixed;
+  for (int i = 0; i < 1000; ++i) mixed.push_back(static_cast<uint8_t>(i % 7 == 0 ? 5 : i * 37));
+  const std::vector<std::vector<uint8_t>> cases = {
+      {},
+      {7},
+      {1, 1},
+      {1, 1, 1},
+      repeated(130, 4),
+      repeated(131, 4),
+      repeated(133, 4),
+      repeated(1000, 0),
+      mixed,
+      {1, 2, 2, 3, 3, 3, 4, 4, 4, 4, 5},
+  };
+  for (const std::vector<uint8_t>& bytes : cases) {
+    StateWriter out;
+    out.Runs(bytes.data(), bytes.size());
+    out.U8(0xEE);  // what follows is read where it was written
+    const std::vector<uint8_t> written = out.Take();
+    StateReader in(written.data(), written.size());
+    std::vector<uint8_t> back(bytes.size() + 16, 0xAB);
+    EXPECT_TRUE(in.Runs(back.data(), bytes.size())) << in.Error();
+    EXPECT_EQ(in.U8(), 0xEE) << bytes.size() << " bytes";
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), back.begin())) << bytes.size() << " bytes";
+  }
+  EXPECT_LT(
+      [&] {
+        StateWriter out;
+        out.Runs(cases[7].data(), cases[7].size());
+        return out.Written().size();
+      }(),
+      20u)
+      << "a thousand bytes alike take a few bytes";
+
+  struct Bad {
+    const char* what;
+    std::vector<uint8_t> stream;
+    size_t size;
+  };
+  const Bad bads[] = {
+      {"a run past the end", {200, 9}, 10},
+      {"a literal past the end",
+       {20, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21},
+       10},
+      {"a run after a literal, past the end", {3, 1, 2, 3, 4, 129, 9}, 6},
+      {"the stream ends first", {130, 9}, 10},
+      {"a literal cut short", {5, 1, 2}, 6},
+  };
+  for (const Bad& bad : bads) {
+    StateReader in(bad.stream.data(), bad.stream.size());
+    std::vector<uint8_t> back(bad.size + 64, 0xAB);
+    EXPECT_FALSE(in.Runs(back.data(), bad.size)) << bad.what;
+    EXPECT_FALSE(in.Error().empty()) << bad.what;
+    EXPECT_TRUE(std::all_of(back.begin() + static_cast<std::ptrdiff_t>(bad.size), back.end(),
+                            [](uint8_t b) { return b == 0xAB; }))
+        << bad.what << ": written past the end";
+  }
 }
 
 // The state's layout, as the machine writes it: the magic and the format, the machine's time,
@@ -239,6 +344,15 @@ const Damage kDamages[] = {
        Reseal(s);
      },
      "keyboard"},
+    {"a part of another name, sealed",
+     [](std::vector<uint8_t>& s) {
+       const std::string name = "game record";
+       const auto at = std::search(s.begin(), s.end(), name.begin(), name.end());
+       ASSERT_NE(at, s.end());
+       *at = 'G';
+       Reseal(s);
+     },
+     "other parts"},
     {"a yes-or-no of 2 (the mouse reset)",
      [](std::vector<uint8_t>& s) {
        s[kMouseAt] = 2;
