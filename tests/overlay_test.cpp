@@ -515,3 +515,259 @@ TEST(OverlayBlend, AlphaNoneAllAndBetweenWithinTheClip) {
 }
 
 }  // namespace
+
+namespace {
+
+OverlayTimeline Bar(uint32_t minute, uint32_t last, std::vector<uint32_t> marks = {}) {
+  OverlayTimeline bar;
+  bar.shown = true;
+  bar.minute = minute;
+  bar.lastMinute = last;
+  bar.marks = std::move(marks);
+  bar.left = "paused 0:47";
+  bar.right = "1:30";
+  return bar;
+}
+
+// The rows of the layer that hold any pixel at all between x and x + width.
+std::set<int> RowsWithPixels(const OverlayImage& image, int x, int width) {
+  std::set<int> rows;
+  for (int y = image.box.y; y < image.box.y + image.box.height; ++y) {
+    for (int i = std::max(x, image.box.x); i < std::min(x + width, image.box.x + image.box.width);
+         ++i) {
+      if ((At(image, i, y) >> 24) != 0) {
+        rows.insert(y);
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+// The minute the bar gives at each column of its row, left to right.
+std::vector<int64_t> MinutesAlong(const Overlay& layer, int y, int from, int to) {
+  std::vector<int64_t> minutes;
+  for (int x = from; x < to; ++x) minutes.push_back(layer.TimelineMinuteAt(x, y));
+  return minutes;
+}
+
+}  // namespace
+
+// At every output the bar lies along the picture's foot, inside it; a click along it gives the
+// minutes from the first at its left to the last at its right, never going back; off the bar,
+// no minute.
+TEST(OverlayTimeline, TheBarLiesAlongThePicturesFootAndItsMinutesRunLeftToRight) {
+  for (const Output& output : kOutputs) {
+    SCOPED_TRACE(std::to_string(output.width) + " x " + std::to_string(output.height));
+    Overlay layer = Layer();
+    layer.SetTimeline(Bar(47, 90, {0, 10, 20, 30, 40}));
+    const OverlayImage& image = layer.Draw(output.width, output.height, output.picture, 0);
+    ASSERT_FALSE(image.box.Empty());
+    EXPECT_TRUE(Inside(image.box, output.picture));
+    const PictureRect& p = output.picture;
+    const int bottom = image.box.y + image.box.height;
+    EXPECT_GE(bottom, p.y + p.height - 8) << "along the foot";
+    EXPECT_GE(image.box.width, p.width - 16) << "across the picture";
+    const int y = bottom - image.box.height / 2;
+    const std::vector<int64_t> minutes = MinutesAlong(layer, y, p.x, p.x + p.width);
+    EXPECT_EQ(*std::min_element(minutes.begin(), minutes.end()), -1) << "beyond the bar's ends";
+    std::vector<int64_t> on;
+    for (const int64_t m : minutes) {
+      if (m >= 0) on.push_back(m);
+    }
+    ASSERT_FALSE(on.empty());
+    EXPECT_EQ(on.front(), 0);
+    EXPECT_EQ(on.back(), 90);
+    EXPECT_TRUE(std::is_sorted(on.begin(), on.end()));
+    std::set<int64_t> distinct(on.begin(), on.end());
+    EXPECT_EQ(distinct.size(), 91u) << "every minute can be clicked";
+    EXPECT_EQ(layer.TimelineMinuteAt(p.x + p.width / 2, p.y + p.height / 4), -1) << "above it";
+  }
+}
+
+// The track is full ink from its start up to the minute now and faint after it; the minute now
+// is one full-height stroke, the checkpoints shorter ones at their own minutes.
+TEST(OverlayTimeline, ThePartPlayedTheMinuteNowAndTheMarksAreDrawnWhereTheirMinutesAre) {
+  const PictureRect picture = FillPicture(1280, 960);
+  Overlay layer = Layer();
+  layer.SetTimeline(Bar(30, 90, {60}));
+  const OverlayImage& image = layer.Draw(1280, 960, picture, 0);
+  const int middle = image.box.y + image.box.height - image.box.height / 2;
+  // Where a minute is: the middle of the columns the bar gives it at.
+  const auto columnOf = [&](int64_t minute) {
+    int first = -1, last = -1;
+    for (int x = image.box.x; x < image.box.x + image.box.width; ++x) {
+      if (layer.TimelineMinuteAt(x, middle) != minute) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    return first < 0 ? -1 : (first + last) / 2;
+  };
+  const int start = columnOf(0), now = columnOf(30), mark = columnOf(60), end = columnOf(90);
+  ASSERT_GE(start, 0);
+  ASSERT_GT(now, start);
+  ASSERT_GT(mark, now);
+  ASSERT_GT(end, mark);
+  const uint32_t ink = 0xFF000000u | kInk;
+  EXPECT_EQ(At(image, (start + now) / 2, middle), ink) << "played";
+  const uint32_t ahead = At(image, (now + mark) / 2, middle);
+  EXPECT_EQ(ahead & 0xFFFFFFu, kInk) << "the track goes on ahead";
+  EXPECT_LT(ahead >> 24, 0xC0u) << "faint ahead of the minute now";
+  // The minute now stands the bar's height; the mark stands higher than the track, lower than it.
+  const auto height = [&](int x) { return static_cast<int>(RowsWithPixels(image, x, 1).size()); };
+  const auto inked = [&](int x) {
+    int rows = 0;
+    for (int y = image.box.y; y < image.box.y + image.box.height; ++y) {
+      if ((At(image, x, y) & 0xFFFFFFu) == kInk && (At(image, x, y) >> 24) >= 0x90) ++rows;
+    }
+    return rows;
+  };
+  EXPECT_GT(height(now), 0);
+  // The most rows inked in the few columns about x: a stroke is narrower than a minute.
+  const auto inkedAbout = [&](int x) {
+    int most = 0;
+    for (int i = x - 3; i <= x + 3; ++i) most = std::max(most, inked(i));
+    return most;
+  };
+  const int nowRows = inkedAbout(now), markRows = inkedAbout(mark),
+            trackRows = inked((now + mark) / 2);
+  EXPECT_GT(nowRows, markRows);
+  EXPECT_GT(markRows, trackRows);
+  EXPECT_EQ(trackRows, 0) << "the track ahead is only faint";
+}
+
+// A change of the minute, the marks or the texts is a change to draw; the same timeline again,
+// or none twice, is not; a timeline taken away leaves no bar to click.
+TEST(OverlayTimeline, EachChangeIsAChangeAndATimelineTakenAwayLeavesNothingToClick) {
+  const PictureRect picture = FillPicture(640, 480);
+  Overlay layer = Layer();
+  layer.Draw(640, 480, picture, 0);
+  layer.SetTimeline({});
+  EXPECT_FALSE(layer.Changed(640, 480, picture, 0)) << "no timeline, as before";
+  const OverlayTimeline bar = Bar(5, 90);
+  layer.SetTimeline(bar);
+  EXPECT_TRUE(layer.Changed(640, 480, picture, 0));
+  layer.Draw(640, 480, picture, 0);
+  layer.SetTimeline(bar);
+  EXPECT_FALSE(layer.Changed(640, 480, picture, 0)) << "the same again";
+  struct Case {
+    const char* what;
+    void (*change)(OverlayTimeline&);
+  } cases[] = {
+      {"the minute", [](OverlayTimeline& t) { ++t.minute; }},
+      {"the last minute", [](OverlayTimeline& t) { ++t.lastMinute; }},
+      {"a mark", [](OverlayTimeline& t) { t.marks.push_back(3); }},
+      {"the text", [](OverlayTimeline& t) { t.left = "seeking 0:05"; }},
+  };
+  for (const Case& c : cases) {
+    OverlayTimeline changed = bar;
+    c.change(changed);
+    layer.SetTimeline(changed);
+    EXPECT_TRUE(layer.Changed(640, 480, picture, 0)) << c.what;
+    layer.Draw(640, 480, picture, 0);
+    layer.SetTimeline(bar);
+    layer.Draw(640, 480, picture, 0);
+  }
+  const int y = layer.Image().box.y + layer.Image().box.height / 2;
+  EXPECT_GE(layer.TimelineMinuteAt(320, y), 0);
+  layer.SetTimeline({});
+  layer.Draw(640, 480, picture, 0);
+  EXPECT_EQ(layer.TimelineMinuteAt(320, y), -1);
+  EXPECT_TRUE(layer.Image().box.Empty());
+
+  // A recording of no minutes yet: the whole bar is its one minute.
+  layer.SetTimeline(Bar(0, 0));
+  layer.Draw(640, 480, picture, 0);
+  EXPECT_EQ(layer.TimelineMinuteAt(320, y), 0);
+}
+
+// With the bar shown, the messages and the menu's panel stand above it, never over it, even
+// on the smallest picture.
+TEST(OverlayTimeline, TheMessagesAndThePanelStandClearAboveTheBar) {
+  for (const Output& output : {kOutputs[0], kOutputs[1], kOutputs[4], kOutputs[7]}) {
+    SCOPED_TRACE(std::to_string(output.width) + " x " + std::to_string(output.height));
+    Overlay bar = Layer();
+    bar.SetTimeline(Bar(10, 90));
+    const PixelBox barBox = bar.Draw(output.width, output.height, output.picture, 0).box;
+    Overlay layer = Layer();
+    layer.SetTimeline(Bar(10, 90));
+    OverlayPanel panel = LongPanel();
+    panel.lines.resize(6);
+    panel.chosen = 1;
+    layer.SetPanel(panel);
+    layer.Say("at 0:10 simulated", 0);
+    layer.Say("the replay has no minute after this one", 0);
+    const OverlayImage& image = layer.Draw(output.width, output.height, output.picture, 0);
+    EXPECT_TRUE(Inside(image.box, output.picture));
+    // The bar is where it is alone, and a clear row above it parts it from the boxes above,
+    // which would run down into it if they lay over it.
+    EXPECT_EQ(image.box.y + image.box.height, barBox.y + barBox.height);
+    const std::set<int> rows = RowsWithPixels(image, image.box.x, image.box.width);
+    EXPECT_FALSE(rows.contains(barBox.y - 1)) << "something runs into the bar";
+    EXPECT_TRUE(rows.contains(barBox.y - 8)) << "the messages stand just above it";
+    // And the panel's lines are all found above the bar.
+    for (int y = barBox.y; y < barBox.y + barBox.height; ++y) {
+      EXPECT_EQ(layer.PanelLineAt(image.box.x + image.box.width / 2, y), -1) << y;
+    }
+  }
+}
+
+// The notice stands at the foot, never fading, with the messages below it; "" takes it away.
+TEST(OverlayNotice, StandsWithoutFadingUntilTakenAway) {
+  const PictureRect picture = FillPicture(640, 480);
+  Overlay layer = Layer();
+  layer.SetNotice("continue the game of 4 Jan 2027 21:14, 0:47 simulated? F1: yes, from the menu");
+  EXPECT_TRUE(layer.Changed(640, 480, picture, 0));
+  const uint64_t late = 10 * (kMessageMicros + kMessageFadeMicros);
+  const OverlayImage& image = layer.Draw(640, 480, picture, late);
+  ASSERT_FALSE(image.box.Empty()) << "long after a message would have gone";
+  EXPECT_EQ(MostAlpha(image), 0xFFu);
+  EXPECT_FALSE(layer.Changed(640, 480, picture, late * 2)) << "nothing fades";
+  EXPECT_FALSE(layer.Showing(late)) << "no frames owed for a fade";
+  const PixelBox alone = image.box;
+
+  layer.Say("speed 2x", late);
+  const OverlayImage& both = layer.Draw(640, 480, picture, late);
+  EXPECT_GT(both.box.height, alone.height) << "the message takes a strip of its own";
+  EXPECT_EQ(both.box.y + both.box.height, alone.y + alone.height) << "at the same foot";
+  const PixelBox below = BoundsOf(both, kInk);
+  EXPECT_GT(below.y + below.height, alone.y + alone.height / 2)
+      << "the message's letters are below the notice's";
+
+  layer.SetNotice("");
+  EXPECT_TRUE(layer.Changed(640, 480, picture, late));
+  layer.Draw(640, 480, picture, late + 2 * (kMessageMicros + kMessageFadeMicros));
+  EXPECT_TRUE(layer.Image().box.Empty());
+}
+
+// A greyed line's letters are there but fainter than a line's that can be chosen.
+TEST(OverlayPanel, AGreyLineIsDrawnFainter) {
+  const auto lettersAlpha = [](bool grey) {
+    Overlay layer = Layer();
+    OverlayPanel panel;
+    panel.title = "load game";
+    panel.lines.push_back({"slot 1", "4 Jan 2027 21:14  0:47", true});
+    panel.lines.push_back({"slot 2", "empty", false});
+    panel.lines[1].grey = grey;
+    panel.chosen = 0;
+    layer.SetPanel(panel);
+    const OverlayImage& image = layer.Draw(640, 480, {0, 0, 640, 480}, 0);
+    // The second line's row of letters: below the chosen line's reversed band.
+    const PixelBox band = BoundsOf(image, kInk);
+    uint32_t most = 0;
+    int line = -1;
+    for (int y = band.y; y < band.y + band.height; ++y) {
+      if (layer.PanelLineAt(band.x + band.width / 2, y) == 0) line = y;
+    }
+    for (int y = line + 1; y < line + 1 + 12; ++y) {
+      for (int x = band.x + 2; x < band.x + band.width - 2; ++x) {
+        if ((At(image, x, y) & 0xFFFFFFu) == kInk) most = std::max(most, At(image, x, y) >> 24);
+      }
+    }
+    return most;
+  };
+  EXPECT_EQ(lettersAlpha(false), 0xFFu);
+  const uint32_t grey = lettersAlpha(true);
+  EXPECT_GT(grey, 0x20u) << "still readable";
+  EXPECT_LT(grey, 0xC0u) << "but plainly fainter";
+}

@@ -15,11 +15,17 @@
 #include "hosts/headless.h"
 #include "hosts/host.h"
 #include "machine/keyboard.h"
+#include "machine/machine_state.h"
 #include "machine/machine_time.h"
 #include "machine/mouse.h"
+#include "session/game_moves.h"
 #include "session/host_session.h"
 #include "session/replay.h"
 #include "session/report_written.h"
+#include "session/save_file.h"
+#include "shell/program.h"
+#include "tests/run_in_folder.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -400,6 +406,321 @@ TEST(PortSettingsKept, ASaveThatFailsIsSaidOnceAndTheSettingStaysInEffect) {
   ASSERT_EQ(headless::Port().saved.size(), 1u);
   EXPECT_EQ(headless::Port().saved[0].volume, 80) << "what failed before is kept with it";
   EXPECT_FALSE(headless::Port().saved[0].mute);
+}
+
+// --- Saves, a watched replay and the offer to continue, through the session's own moves ---
+
+bool inPlay = false;
+bool InPlay() {
+  return inPlay;
+}
+bool At47(GameClock& clock) {
+  clock = {1, 0, 47};
+  return true;
+}
+
+std::vector<GameMove> moved;
+void Moved(GameMove move) {
+  moved.push_back(move);
+}
+
+// A fresh machine whose session keeps its slots in a folder of the test's and whose game is in
+// play at 0:47, or a replay watched, or a folder of kept games; the rests come when the test
+// calls them.
+class PortMovesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(folder.Path().empty());
+    inPlay = true;
+    moved.clear();
+    SetInPlayCheck(&InPlay);
+    SetSessionGameClock(&At47);
+    WatchGameMoves(&Moved);
+  }
+  void TearDown() override {
+    WatchGameMoves(nullptr);
+    SetSessionGameClock(nullptr);
+    SetInPlayCheck(&GameInPlay);
+  }
+  void Start(LaunchSettings settings) {
+    headless::Start();
+    settings.saveFolder = folder / "saves";
+    host::Start(settings);
+    // The machine of a game played, whose speed a save keeps (a virtual one has none of its own).
+    SetClockReadsPerSecond(kDefaultClockReadsPerSecond);
+    StartPort({}, false, {});
+  }
+  void StartPlaying() { Start({}); }
+  void StartWatching() {
+    SetSessionGameClock(nullptr);  // the replay's own clock: at its start, none yet
+    LaunchSettings settings;
+    settings.replayPath = replay;
+    Start(settings);
+  }
+  std::vector<std::string> LineTexts() const {
+    std::vector<std::string> texts;
+    for (const PanelLine& line : SessionOverlay().Panel().lines) texts.push_back(line.text);
+    return texts;
+  }
+  int LineOf(const std::string& text) const {
+    const std::vector<std::string> texts = LineTexts();
+    const auto at = std::find(texts.begin(), texts.end(), text);
+    return at == texts.end() ? -1 : static_cast<int>(at - texts.begin());
+  }
+  // The menu opened afresh on the line with that text, walked to with Down.
+  void OnLine(const std::string& text) {
+    ClosePortMenu();
+    OpenPortMenu();
+    const int line = LineOf(text);
+    ASSERT_GE(line, 0) << text;
+    for (int i = 0; i < line; ++i) MoveInPortMenu(MenuMove::Down);
+    ASSERT_EQ(SessionOverlay().Panel().chosen, line);
+  }
+
+  testing_support::TempFolder folder;
+  testing_support::RunInFolder inData{testing_support::DataFolder()};
+  const std::string replay =
+      std::string(WILDBLAZE_SOURCE_DIR) + "/tests/replays/crews_and_tanker.wbreplay";
+};
+
+// Save game lists the eight slots; the one chosen is saved at the next rest and then listed
+// with the game's clock; load game greys the empty ones and passes over them, and loads the
+// one chosen at the next rest. Esc from a slot page goes back to its own line.
+TEST_F(PortMovesTest, ASlotChosenIsSavedAtTheRestListedWithItsClockAndLoadedBack) {
+  StartPlaying();
+  OnLine("save game");
+  MoveInPortMenu(MenuMove::Choose);
+  OverlayPanel panel = SessionOverlay().Panel();
+  EXPECT_EQ(panel.title, "save game");
+  ASSERT_EQ(panel.lines.size(), static_cast<size_t>(kSaveSlots));
+  for (const PanelLine& line : panel.lines) {
+    EXPECT_TRUE(line.choosable) << line.text << ": any slot takes a save";
+    EXPECT_EQ(line.value, "empty") << line.text;
+  }
+  MoveInPortMenu(MenuMove::Back);
+  EXPECT_EQ(SessionOverlay().Panel().chosen, LineOf("save game")) << "back on its line";
+  MoveInPortMenu(MenuMove::Choose);
+  MoveInPortMenu(MenuMove::Down);
+  MoveInPortMenu(MenuMove::Down);
+  MoveInPortMenu(MenuMove::Choose);
+  EXPECT_FALSE(PortMenuOpen()) << "the menu gives the machine back for the rest to come";
+  EXPECT_TRUE(moved.empty()) << "nothing is done before the rest";
+  ProgramAtRest();
+  ASSERT_EQ(moved, std::vector<GameMove>{GameMove::Saved});
+  EXPECT_TRUE(Said("saved in slot 3 at 0:47 simulated"));
+
+  OnLine("load game");
+  MoveInPortMenu(MenuMove::Choose);
+  panel = SessionOverlay().Panel();
+  EXPECT_EQ(panel.title, "load game");
+  ASSERT_EQ(panel.lines.size(), static_cast<size_t>(kSaveSlots));
+  for (int i = 0; i < kSaveSlots; ++i) {
+    const PanelLine& line = panel.lines[static_cast<size_t>(i)];
+    EXPECT_EQ(line.text, "slot " + std::to_string(i + 1));
+    EXPECT_EQ(line.choosable, i == 2) << line.text;
+    EXPECT_EQ(line.grey, i != 2) << line.text;
+  }
+  EXPECT_NE(panel.lines[2].value.find("0:47"), std::string::npos) << panel.lines[2].value;
+  EXPECT_EQ(panel.chosen, 2) << "on the one slot there is to load";
+  MoveInPortMenu(MenuMove::Down);
+  MoveInPortMenu(MenuMove::Up);
+  MoveInPortMenu(MenuMove::Up);
+  EXPECT_EQ(SessionOverlay().Panel().chosen, 2) << "the empty slots are passed over";
+  MoveInPortMenu(MenuMove::Choose);
+  EXPECT_FALSE(PortMenuOpen());
+  ProgramAtRest();
+  EXPECT_EQ(moved.back(), GameMove::Loaded);
+  EXPECT_TRUE(Said("loaded slot 3 at 0:47 simulated"));
+}
+
+// The quick keys save into slot 1 and load it, on the keys the player has given them.
+TEST_F(PortMovesTest, TheQuickKeysSaveAndLoadTheFirstSlotOnTheKeysChosen) {
+  struct Case {
+    const char* what;
+    PortKey save, load;
+  } cases[] = {{"the defaults", PortKey::F2, PortKey::F4}, {"chosen", PortKey::F9, PortKey::F1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartPlaying();
+    PortSettings settings;
+    settings.keys.Choose(PortAction::QuickSave, c.save);
+    settings.keys.Choose(PortAction::QuickLoad, c.load);
+    StartPort(settings, false, settings);
+    moved.clear();
+    EXPECT_TRUE(TakePortKey(c.save));
+    EXPECT_FALSE(PortMenuOpen());
+    ProgramAtRest();
+    ASSERT_EQ(moved, std::vector<GameMove>{GameMove::Saved});
+    EXPECT_TRUE(Said("saved in slot 1 at 0:47 simulated"));
+    EXPECT_TRUE(TakePortKey(c.load));
+    ProgramAtRest();
+    EXPECT_EQ(moved.back(), GameMove::Loaded);
+    EXPECT_TRUE(Said("loaded slot 1 at 0:47 simulated"));
+  }
+}
+
+// A game not in play is not saved, and the session says why; the port has asked, nothing more.
+TEST_F(PortMovesTest, ASaveAskedBeforeGoIsRefusedInOneLine) {
+  StartPlaying();
+  inPlay = false;
+  TakePortKey(PortKey::F2);
+  for (int i = 0; i < 50 && SaidOnScreen().empty(); ++i) {
+    headless::Advance(100 * 1000);
+    ProgramAtRest();
+  }
+  EXPECT_TRUE(moved.empty());
+  ASSERT_FALSE(SaidOnScreen().empty());
+  EXPECT_EQ(SaidOnScreen().back().rfind("not saved: ", 0), 0u) << SaidOnScreen().back();
+}
+
+// The replay's own lines show only while one is watched; pause becomes play once paused, and
+// each of them hands the machine back for the rest.
+TEST_F(PortMovesTest, AWatchedReplaysLinesComeWithItAndEachDoesItsMove) {
+  StartPlaying();
+  OpenPortMenu();
+  for (const char* line :
+       {"pause", "step a minute", "go to minute...", "take over: play on from here"}) {
+    EXPECT_EQ(LineOf(line), -1) << line << " with no replay";
+  }
+  ClosePortMenu();
+
+  StartWatching();
+  ASSERT_TRUE(Timeline().shown);
+  OpenPortMenu();
+  EXPECT_EQ(LineTexts().at(0), "continue");
+  EXPECT_EQ(LineTexts().at(1), "pause") << "the replay's lines come first";
+  EXPECT_EQ(SessionOverlay().Panel().lines.at(3).value, "0:00") << "the minute now";
+  OnLine("pause");
+  MoveInPortMenu(MenuMove::Choose);
+  EXPECT_FALSE(PortMenuOpen());
+  EXPECT_TRUE(Timeline().paused);
+  EXPECT_EQ(SessionOverlay().Timeline().left, "paused 0:00");
+  OnLine("play");
+  MoveInPortMenu(MenuMove::Choose);
+  EXPECT_FALSE(Timeline().paused);
+  EXPECT_EQ(SessionOverlay().Timeline().left, "0:00");
+
+  OnLine("step a minute");
+  MoveInPortMenu(MenuMove::Choose);
+  EXPECT_FALSE(PortMenuOpen());
+  EXPECT_TRUE(Timeline().seeking) << "on to the next minute";
+  EXPECT_EQ(SessionOverlay().Timeline().left, "seeking 0:00");
+
+  StartWatching();
+  OnLine("take over: play on from here");
+  MoveInPortMenu(MenuMove::Choose);
+  EXPECT_FALSE(PortMenuOpen());
+  ProgramAtRest();
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(moved.back(), GameMove::TakenOver);
+  EXPECT_FALSE(Timeline().shown);
+  OpenPortMenu();
+  EXPECT_EQ(LineOf("pause"), -1) << "a replay taken over is a game";
+  EXPECT_FALSE(SessionOverlay().Timeline().shown) << "and has no bar";
+}
+
+// The page of a minute to go to starts at the minute now, moves by the step chosen, never
+// before the first minute nor past the last, and goes there on Enter.
+TEST_F(PortMovesTest, GoToMinuteMovesByItsStepWithinTheRecordingAndGoesThere) {
+  StartWatching();
+  const uint32_t last = Timeline().lastMinute;
+  ASSERT_GT(last, 12u) << "a replay long enough for the steps";
+  OnLine("go to minute...");
+  MoveInPortMenu(MenuMove::Choose);
+  const auto minuteShown = [] { return SessionOverlay().Panel().lines.at(0).text; };
+  const auto stepShown = [] { return SessionOverlay().Panel().lines.at(1).value; };
+  EXPECT_EQ(SessionOverlay().Panel().title, "go to minute");
+  EXPECT_EQ(minuteShown(), "go to 0:00");
+  MoveInPortMenu(MenuMove::Left);
+  EXPECT_EQ(minuteShown(), "go to 0:00") << "nothing before the first minute";
+  MoveInPortMenu(MenuMove::Right);
+  MoveInPortMenu(MenuMove::Right);
+  EXPECT_EQ(minuteShown(), "go to 0:02");
+  MoveInPortMenu(MenuMove::Down);
+  EXPECT_EQ(stepShown(), "1 minute");
+  MoveInPortMenu(MenuMove::Right);
+  EXPECT_EQ(stepShown(), "10 minutes");
+  MoveInPortMenu(MenuMove::Up);
+  MoveInPortMenu(MenuMove::Right);
+  EXPECT_EQ(minuteShown(), "go to 0:12");
+  for (int i = 0; i < 40; ++i) MoveInPortMenu(MenuMove::Right);
+  GameClock lastClock;
+  lastClock.day = static_cast<uint8_t>(1 + last / 1440);
+  lastClock.hour = static_cast<uint8_t>(last / 60 % 24);
+  lastClock.minute = static_cast<uint8_t>(last % 60);
+  EXPECT_EQ(minuteShown(), "go to " + ClockText(lastClock)) << "nothing past the last";
+  EXPECT_EQ(SessionOverlay().Panel().lines.at(0).value, "of " + ClockText(lastClock));
+  MoveInPortMenu(MenuMove::Left);
+  MoveInPortMenu(MenuMove::Choose);
+  EXPECT_FALSE(PortMenuOpen());
+  EXPECT_TRUE(Timeline().seeking);
+  // Esc from the page is back on its line.
+  OnLine("go to minute...");
+  const int line = SessionOverlay().Panel().chosen;
+  MoveInPortMenu(MenuMove::Choose);
+  MoveInPortMenu(MenuMove::Back);
+  EXPECT_EQ(SessionOverlay().Panel().chosen, line);
+}
+
+// A click on the timeline's bar seeks to the minute under it and is the port's, not the
+// game's; a click off the bar, or with the menu open, is not the layer's.
+TEST_F(PortMovesTest, AClickOnTheTimelineSeeksAndOnlyThere) {
+  StartPlaying();
+  SessionOverlay().Draw(640, 480, {0, 0, 640, 480}, MachineMicros());
+  EXPECT_FALSE(PortWantsPointer());
+  EXPECT_FALSE(ClickOnLayer(600, 470)) << "no replay, no bar";
+
+  StartWatching();
+  const OverlayImage& image = SessionOverlay().Draw(640, 480, {0, 0, 640, 480}, MachineMicros());
+  ASSERT_FALSE(image.box.Empty()) << "the bar is drawn";
+  EXPECT_TRUE(PortWantsPointer());
+  const int y = image.box.y + image.box.height / 2;
+  EXPECT_FALSE(ClickOnLayer(320, 100)) << "above the bar";
+  EXPECT_FALSE(Timeline().seeking);
+  OpenPortMenu();
+  EXPECT_FALSE(ClickOnLayer(600, y)) << "the menu has the pointer";
+  ClosePortMenu();
+  EXPECT_FALSE(Timeline().seeking);
+  EXPECT_TRUE(ClickOnLayer(600, y));
+  EXPECT_TRUE(Timeline().seeking);
+  EXPECT_FALSE(Said("the replay ends at")) << "a minute within the recording";
+}
+
+// A kept game left after GO is offered on the title: a standing line saying the menu's key,
+// and the menu's first line. The offer goes once this run's own game is in play, for good.
+TEST_F(PortMovesTest, AKeptGameIsOfferedUntilThisRunsGameIsInPlay) {
+  inPlay = false;
+  const std::string kept = folder / "replays";
+  ASSERT_TRUE(std::filesystem::create_directories(kept));
+  std::filesystem::copy_file(replay, kept + "/kept.wbreplay");
+  LaunchSettings settings;
+  settings.replayFolder = kept;
+  Start(settings);
+  ASSERT_TRUE(OfferedContinue().offered);
+  const std::string notice = SessionOverlay().Notice();
+  EXPECT_EQ(notice.rfind("continue the game of ", 0), 0u) << notice;
+  EXPECT_NE(notice.find(" simulated? F1"), std::string::npos) << notice;
+  OpenPortMenu();
+  EXPECT_EQ(SessionOverlay().Notice(), "") << "the menu asks it itself";
+  const std::string first = LineTexts().at(0);
+  EXPECT_EQ(first.rfind("continue the game of ", 0), 0u) << first;
+  EXPECT_EQ(first.find("?"), std::string::npos);
+  EXPECT_EQ(LineTexts().at(1), "continue");
+  ClosePortMenu();
+  EXPECT_FALSE(SessionOverlay().Notice().empty());
+
+  // The menu's key as chosen.
+  PortSettings keys;
+  keys.keys.Choose(PortAction::Menu, PortKey::F7);
+  StartPort(keys, false, keys);
+  EXPECT_NE(SessionOverlay().Notice().find("? F7"), std::string::npos);
+
+  inPlay = true;
+  EXPECT_EQ(SessionOverlay().Notice(), "");
+  inPlay = false;
+  EXPECT_EQ(SessionOverlay().Notice(), "") << "gone for good";
+  OpenPortMenu();
+  EXPECT_EQ(LineTexts().at(0), "continue");
 }
 
 }  // namespace
