@@ -20,6 +20,10 @@ constexpr size_t kMostLineBytes = 1024;
 constexpr size_t kMostTextBytes = 255;
 constexpr uint32_t kMostClockReads = 1'000'000'000;
 
+bool NeedsEscape(unsigned char byte) {
+  return byte < 32 || byte > 126 || byte == '%';
+}
+
 // A text value as the head writes it: every byte a line could not hold as it is (a control
 // character, a byte beyond ASCII) and the escape itself as %XX, so that any value comes back
 // as it went in and the head stays lines of plain text a person can read.
@@ -28,7 +32,7 @@ std::string Escaped(const std::string& text) {
   std::string out;
   for (const char c : text.substr(0, kMostTextBytes)) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte > 126 || c == '%') {
+    if (NeedsEscape(byte)) {
       out += '%';
       out += kHex[byte >> 4];
       out += kHex[byte & 15];
@@ -45,16 +49,21 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Only as Escaped writes it: a byte that needs no escape is never escaped, so a save has one
+// way to be written, and reads back as exactly the bytes it came in.
 bool Unescaped(std::string_view text, std::string& out) {
   out.clear();
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') {
+      if (NeedsEscape(static_cast<unsigned char>(text[i]))) return false;
       out += text[i];
       continue;
     }
     if (i + 2 >= text.size()) return false;
     const int high = HexDigit(text[i + 1]), low = HexDigit(text[i + 2]);
-    if (high < 0 || low < 0) return false;
+    if (high < 0 || low < 0 || !NeedsEscape(static_cast<unsigned char>(high << 4 | low))) {
+      return false;
+    }
     out += static_cast<char>(high << 4 | low);
     i += 2;
   }
