@@ -241,16 +241,28 @@ TEST(StateRuns, GiveBackTheBytesAndNeverFillPastTheEnd) {
 // the mouse, the keyboard, then display memory (two pixels a byte, in runs), the last picture,
 // the parts.
 constexpr size_t kFormatAt = 15;
+constexpr size_t kTimeAt = 17;  // now, the cost of a read over its divisor, the carry, the speed
+constexpr size_t kCostDivisorAt = kTimeAt + 16;
+constexpr size_t kClockAt = kTimeAt + 36;  // its time of day, its machine time, held, held time
+constexpr size_t kHeldTimeAt = kClockAt + 17;
 constexpr size_t kVideoModeAt = 17 + 36 + 21;
 constexpr size_t kPaletteAt = kVideoModeAt + 1;
 constexpr size_t kColoursAt = kPaletteAt + 17;
 constexpr size_t kDacWriteStepAt = kColoursAt + 768 + 1 + 8 + 1 + 16 + 3;
 constexpr size_t kDrawingAt = kDacWriteStepAt + 1 + 3 + 1;
 constexpr size_t kWriteModeAt = kDrawingAt + 1 + 2 + 1 + 2 + 2 + 2;
+constexpr size_t kModeBeforeGraphicsAt = kDrawingAt + 14;
+constexpr size_t kBeamAt = kDacWriteStepAt + 4;
 constexpr size_t kMouseAt = kDrawingAt + 15;
+constexpr size_t kMouseXAt = kMouseAt + 21;
+constexpr size_t kMouseHeldAt = kMouseAt + 37;
 constexpr size_t kKeyboardAt = kMouseAt + 113;
 constexpr size_t kKeyboardHeadAt = kKeyboardAt + 16;
 constexpr size_t kDisplayAt = kKeyboardHeadAt + 2;
+
+void PutU32(std::vector<uint8_t>& s, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
 
 // The digest at the end made right again, so that the damage is what the restore meets.
 void Reseal(std::vector<uint8_t>& state) {
@@ -344,6 +356,54 @@ const Damage kDamages[] = {
        Reseal(s);
      },
      "keyboard"},
+    {"the beam nowhere",
+     [](std::vector<uint8_t>& s) {
+       s[kBeamAt] = 3;
+       Reseal(s);
+     },
+     "beam"},
+    {"no mode to go back to",
+     [](std::vector<uint8_t>& s) {
+       s[kModeBeforeGraphicsAt] = 0x55;
+       Reseal(s);
+     },
+     "mode before graphics"},
+    {"the pointer outside its range",
+     [](std::vector<uint8_t>& s) {
+       PutU32(s, kMouseXAt, 5000);
+       Reseal(s);
+     },
+     "outside its range"},
+    {"a fourth mouse button",
+     [](std::vector<uint8_t>& s) {
+       s[kMouseHeldAt] = 8;
+       Reseal(s);
+     },
+     "mouse button"},
+    {"a clock read over no divisor",
+     [](std::vector<uint8_t>& s) {
+       std::fill_n(s.begin() + kCostDivisorAt, 8, 0);
+       Reseal(s);
+     },
+     "speed"},
+    {"the tick count started past midnight",
+     [](std::vector<uint8_t>& s) {
+       std::fill_n(s.begin() + kClockAt, 8, 0xFF);
+       Reseal(s);
+     },
+     "time of day"},
+    {"the tick count started in the machine's future",
+     [](std::vector<uint8_t>& s) {
+       std::fill_n(s.begin() + kClockAt + 8, 8, 0x7F);
+       Reseal(s);
+     },
+     "after the machine's time"},
+    {"a held time past midnight",
+     [](std::vector<uint8_t>& s) {
+       PutU32(s, kHeldTimeAt, 8640000);
+       Reseal(s);
+     },
+     "past midnight"},
     {"a part of another name, sealed",
      [](std::vector<uint8_t>& s) {
        const std::string name = "game record";
@@ -424,6 +484,9 @@ const BadValue kBadValues[] = {
     {"minute 60", [] { game.simMinute = 60; }, "clock"},
     {"clock past its turn", [] { game.elapsedClock = 4096; }, "clock"},
     {"a sprite header larger than its buffer", [] { game.spriteUnder[4][0] = 200; }, "symbol"},
+    {"a crew blinking for ever", [] { game.blinkCount[2] = 7; }, "blinks"},
+    {"a symbol of colour 16", [] { game.spriteImage[5][20] = 16; }, "symbol"},
+    {"the pointer off the screen", [] { game.pointerX = 700; }, "pointer"},
     {"the mouse range off the screen", [] { MouseSetHorizontalRange(-5, 700); }, "range"},
     {"the pointer hidden past any count",
      [] {
