@@ -730,12 +730,12 @@ mergeInto(LibraryManager.library, {
     Module.wbSlotBytes = null;
   },
 
-  // The games the page keeps, newest first, as lines of a name then 1 (finished) or 0 (left as
-  // the tab closed), into text; and the bytes of one of them: its size (-1: no longer kept),
-  // then JsTakeKeptGame.
+  // The games the page keeps but its own, newest first, as lines of a name, 1 (finished) or 0
+  // (left as the tab closed) and when it was last kept, into text; and the bytes of one of
+  // them: its size (-1: no longer kept), then JsTakeKeptGame.
   JsKeptGames: function (text, capacity) {
     const kept = Module.wbKeptGames ? Module.wbKeptGames() : [];
-    stringToUTF8(kept.map((e) => e.name + ' ' + (e.finished ? 1 : 0)).join('\n'), text, capacity);
+    stringToUTF8(kept.map((e) => e.name + ' ' + (e.finished ? 1 : 0) + ' ' + Math.floor(e.keptAt / 1000)).join('\n'), text, capacity);
   },
 
   JsKeptGameSize: function (name) {
@@ -779,6 +779,17 @@ mergeInto(LibraryManager.library, {
     // The timeline is pointed at with the player's own pointer, as the menu is.
     document.body.classList.toggle('pointing', Module.wbTimeline);
     if (Module.wbTimeline && document.pointerLockElement) document.exitPointerLock();
+  },
+
+  JsTimeline: function (shown, minute, lastMinute, left) {
+    Module.wbTimelineShown = shown ? {minute, lastMinute, left: UTF8ToString(left)} : null;
+  },
+
+  // The menu's lines as text, where a reader of the screen hears the one chosen.
+  JsMenuPanel: function (title, lines, chosen) {
+    const all = UTF8ToString(lines).split('\n').slice(0, -1);
+    Module.wbPanel = all.length ? {title: UTF8ToString(title), lines: all, chosen} : null;
+    if (Module.onSaid && Module.wbPanel && chosen >= 0 && chosen < all.length) Module.onSaid([all[chosen].replace('\t', ': ')]);
   },
 
   JsMoment: function (what, digest) {

@@ -227,7 +227,6 @@ class WebBackend final : public HostBackend {
   bool TakeGivenReplay(Replay& replay) override {
     const int size = JsAwaitReplay();
     if (size == -2) return false;
-    replayGiven_ = true;
     if (size < 0) {
       char text[512] = {};
       JsReplayProblemText(text, static_cast<int>(sizeof text));
@@ -255,7 +254,10 @@ class WebBackend final : public HostBackend {
   }
   void RecordingFinished() override { HandOverRecording(true); }
 
-  void SayReplayProblem(const std::string& line) override { JsReplayProblem(line.c_str()); }
+  void SayReplayProblem(const std::string& line) override {
+    problemSaid_ = true;
+    JsReplayProblem(line.c_str());
+  }
 
   void ReplayReported(const std::string& digestLine, const ReplayVerdict& verdict) override {
     const Replay& replay = CurrentReplay();
@@ -367,7 +369,6 @@ class WebBackend final : public HostBackend {
   bool TakeGivenContinue(Replay& replay) override {
     std::string error;
     if (!web_host::TakeGivenContinue(replay, error)) return false;
-    replayGiven_ = true;
     if (!error.empty()) RefuseReplay(error);
     return true;
   }
@@ -380,19 +381,20 @@ class WebBackend final : public HostBackend {
     HandOverRecording(true);
     recordingKeptFinished = false;
     web.lastKeptAt = web_host::Now();
-    return RecordingPath();
+    return RecordingFromFile();
   }
 
   [[noreturn]] void End(int exitCode, const std::string& output) override {
-    // A replay refused before it started ends a session that is still live.
-    if (HostSessionMode() == SessionMode::Live && !replayGiven_) {
+    // A replay (or a game to continue) refused before it started ends a session that is still
+    // live: the page shows why, not a game over.
+    if (HostSessionMode() == SessionMode::Live && !problemSaid_) {
       JsGameOver(exitCode, output.c_str());
     }
     Halt();
   }
 
  private:
-  bool replayGiven_ = false;
+  bool problemSaid_ = false;
   std::string storageRefused_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "machine/mouse.h"
 #include "machine/video.h"
+#include "presentation/overlay.h"
 #include "presentation/picture_geometry.h"
 #include "session/replay.h"
 
@@ -50,9 +51,13 @@ struct WebHost {
   // The continue offer as the page shows it, and whether the layer's timeline takes presses.
   bool offerShown = false, offered = false;
   std::string offerPath;
+  uint64_t offerReadAt = 0;
+  bool playedHere = false, continuing = false;
   bool timelineShown = false;
   bool replayingShown = false;
   std::vector<std::string> said;  // what the layer has said, as the page was last told
+  OverlayTimeline timeline;       // the layer's timeline and panel, as the page was last told
+  OverlayPanel panel;
 };
 
 extern WebHost web;
@@ -94,9 +99,11 @@ bool KeptGameToContinue(std::string& path, Replay& replay);
 bool TakeGivenContinue(Replay& replay, std::string& error);
 [[noreturn]] void StartAgainContinuing(const std::string& path);
 // The one file the page records every game into.
-std::string RecordingPath();
+std::string RecordingFromFile();
 // The page's CONTINUE and the timeline's presses, kept as the session has them.
 void ShowContinueOffer();
 void ShowTimelineState();
+// The menu's panel as text, for a reader of the screen.
+void ShowPanel();
 
 }  // namespace web_host

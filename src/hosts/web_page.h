@@ -69,9 +69,9 @@ void JsWatchReplay(const char* name);
 int JsWriteSaveSlot(int slot, const uint8_t* bytes, int size, char* error, int capacity);
 int JsReadSaveSlot(int slot, char* error, int capacity);
 void JsTakeSaveSlot(uint8_t* bytes);
-// The games the page keeps, newest first, a line each: the name, a space, 1 when it finished
-// and 0 when it was left as the tab closed. One of them: its size (-1: no longer kept), then
-// its bytes.
+// The games the page keeps but this page's own, newest first, a line each: the name, 1 when it
+// finished or 0 when it was left as the tab closed, and when it was last kept (seconds since
+// 1970), apart by spaces. One of them: its size (-1: no longer kept), then its bytes.
 void JsKeptGames(char* text, int capacity);
 int JsKeptGameSize(const char* name);
 void JsTakeKeptGame(uint8_t* bytes);
@@ -85,6 +85,11 @@ void JsContinueGame(const char* name);
 void JsOfferContinue(int offered, const char* text);
 // A replay's timeline shows on the layer (1): the pointer's presses go to it; or not (0).
 void JsTimelineShown(int shown);
+// The layer's timeline: shown, the minute now and the recording's last, its text at the left.
+void JsTimeline(int shown, int minute, int lastMinute, const char* left);
+// The menu's panel: its title, its lines (each ending in a newline, a tab before a value) and
+// the one chosen (-1: none); no lines, no panel.
+void JsMenuPanel(const char* title, const char* lines, int chosen);
 // What the layer has said (the last few dozen lines, oldest first, each ending in a newline).
 void JsSaidOnScreen(const char* lines);
 // The game's digests at a moment the page's tests compare: "saved" (a save written) and

@@ -52,6 +52,7 @@ void PresentLayer(uint64_t now) {
     for (const std::string& line : web.said) lines += line + '\n';
     JsSaidOnScreen(lines.c_str());
   }
+  ShowPanel();
   const OverlayImage& image = layer.Draw(web.pageWidth, web.pageHeight, web.picture, now);
   const PixelBox& box = image.box;
   const size_t pixels = static_cast<size_t>(std::max(box.width, 0)) * std::max(box.height, 0);

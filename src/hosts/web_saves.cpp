@@ -1,11 +1,15 @@
 // The page's saves in its storage, the games it keeps offered to be continued, and its CONTINUE.
 #include <emscripten.h>
+#include <utime.h>
 
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/web_host.h"
 #include "hosts/web_page.h"
+#include "machine/machine_state.h"
 #include "session/host_session.h"
 #include "session/output_file.h"
 #include "session/port.h"
@@ -16,6 +20,10 @@ namespace web_host {
 
 namespace {
 
+// The kept game offered is put in the page's own file system as well, dated when the page last
+// kept it, so that it is a file like any kept game's: the offer says when it was played.
+constexpr char kOfferedFolder[] = "/kept";
+
 // The bytes the page holds for a name, read in two steps: their size, then the bytes.
 std::vector<uint8_t> TakeBytes(int size, void (*take)(uint8_t*)) {
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
@@ -23,10 +31,26 @@ std::vector<uint8_t> TakeBytes(int size, void (*take)(uint8_t*)) {
   return bytes;
 }
 
-// A kept game worth offering: it was left after GO, so the game it holds has begun; one that
-// ended by itself (the fire out, then the player's EXIT) is continued too, to where it was left.
+// A kept game worth offering: it was left after GO, so the game it holds has begun, as the
+// window's kept games are chosen.
 bool LeftInPlay(const Replay& replay) {
-  return !replay.minutes.empty();
+  return replay.minutesRecorded && !replay.minutes.empty();
+}
+
+// The kept game's file for the offer, dated keptAt (seconds since 1970); "" when it cannot be.
+std::string OfferedFile(const std::string& name, const std::vector<uint8_t>& bytes,
+                        long long keptAt) {
+  const std::string path = std::string(kOfferedFolder) + "/" + name;
+  std::string error;
+  if (!MakeFolder(kOfferedFolder, error) ||
+      !WriteWholeFile(path,
+                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                      error)) {
+    return "";
+  }
+  const utimbuf times{static_cast<time_t>(keptAt), static_cast<time_t>(keptAt)};
+  utime(path.c_str(), &times);
+  return path;
 }
 
 }  // namespace
@@ -77,16 +101,21 @@ bool KeptGameToContinue(std::string& path, Replay& replay) {
       line += *c;
       continue;
     }
-    const size_t space = line.rfind(' ');
-    if (space != std::string::npos) {
+    // "NAME FINISHED KEPT-AT": a name has no spaces.
+    const size_t space = line.find(' ');
+    const size_t last = line.rfind(' ');
+    if (space != std::string::npos && last != space) {
       const std::string name = line.substr(0, space);
+      const long long keptAt = std::atoll(line.c_str() + last + 1);
       const int size = JsKeptGameSize(name.c_str());
       if (size >= 0 && static_cast<size_t>(size) <= kMostReplayBytes) {
         std::string error;
         Replay kept;
-        if (ParseReplay(TakeBytes(size, JsTakeKeptGame), name, kept, error) &&
-            CheckReplayData(kept, error) && LeftInPlay(kept)) {
-          path = name;
+        const std::vector<uint8_t> bytes = TakeBytes(size, JsTakeKeptGame);
+        if (ParseReplay(bytes, name, kept, error) && CheckReplayData(kept, error) &&
+            LeftInPlay(kept)) {
+          path = OfferedFile(name, bytes, keptAt);
+          if (path.empty()) path = name;
           replay = std::move(kept);
           return true;
         }
@@ -101,6 +130,7 @@ bool TakeGivenContinue(Replay& replay, std::string& error) {
   char name[256] = {};
   const int size = JsContinueAsked(name, static_cast<int>(sizeof name));
   if (size == -2) return false;
+  web.continuing = true;
   if (size < 0) {
     error = std::string("the game ") + name + " is no longer kept in this browser";
   } else if (static_cast<size_t>(size) > kMostReplayBytes) {
@@ -113,12 +143,18 @@ bool TakeGivenContinue(Replay& replay, std::string& error) {
 }
 
 void StartAgainContinuing(const std::string& path) {
-  JsContinueGame(path.c_str());
+  // A game begun here meanwhile is kept as it was left, before the page goes.
+  if (Recording()) {
+    FinishRecording(0);
+    TheHostBackend().RecordingFinished();
+  }
+  const size_t slash = path.find_last_of('/');
+  JsContinueGame((slash == std::string::npos ? path : path.substr(slash + 1)).c_str());
   // The page loads again: this one plays no further.
   Halt();
 }
 
-std::string RecordingPath() {
+std::string RecordingFromFile() {
   JsMoment("recording from", DigestLine(ScreenDigest(), StateDigest()).c_str());
   std::string error;
   // A replay watched and taken over had no recording, nor its folder.
@@ -127,7 +163,15 @@ std::string RecordingPath() {
 }
 
 void ShowContinueOffer() {
-  const ContinueOffer offer = OfferedContinue();
+  // The offer comes and goes with the title: looked at a few times a second, as the layer does.
+  // A game played here (or the one this page continues) is the player's now: the offer stays
+  // on the menu, no longer beside it.
+  const bool played = web.playedHere;
+  web.playedHere = web.playedHere || ProgramInPlay() || web.continuing;
+  const uint64_t now = Now();
+  if (web.offerShown && played == web.playedHere && now - web.offerReadAt < 250000) return;
+  web.offerReadAt = now;
+  ContinueOffer offer = web.playedHere ? ContinueOffer{} : OfferedContinue();
   if (web.offerShown && offer.offered == web.offered && offer.path == web.offerPath) return;
   web.offerShown = true;
   web.offered = offer.offered;
@@ -146,9 +190,26 @@ void ShowTimelineState() {
     JsShowSpeed(SessionTitle().c_str(), static_cast<int>(SpeedUp()), replaying ? 1 : 0);
   }
   const bool shown = PortWantsPointer() && !PortMenuOpen();
-  if (shown == web.timelineShown) return;
-  web.timelineShown = shown;
-  JsTimelineShown(shown ? 1 : 0);
+  if (shown != web.timelineShown) {
+    web.timelineShown = shown;
+    JsTimelineShown(shown ? 1 : 0);
+  }
+  const OverlayTimeline& bar = SessionOverlay().Timeline();
+  if (bar == web.timeline) return;
+  web.timeline = bar;
+  JsTimeline(bar.shown ? 1 : 0, static_cast<int>(bar.minute), static_cast<int>(bar.lastMinute),
+             bar.left.c_str());
+}
+
+void ShowPanel() {
+  const OverlayPanel& panel = SessionOverlay().Panel();
+  if (panel == web.panel) return;
+  web.panel = panel;
+  std::string lines;
+  for (const PanelLine& line : panel.lines) {
+    lines += line.text + (line.value.empty() ? "" : "\t" + line.value) + '\n';
+  }
+  JsMenuPanel(panel.title.c_str(), lines.c_str(), panel.chosen);
 }
 
 }  // namespace web_host

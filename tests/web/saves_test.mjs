@@ -1,0 +1,200 @@
+// Saves and continuing on the page: slots kept in the browser, a game continued after its tab closed.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import {
+  gameMouse, goOffered, newProfile, openGame, outputDir, pagePicture, patient, readCanvas, source, statusNumber, toMainScreen, until,
+  usePage,
+} from './page.mjs';
+
+usePage();
+
+const native = process.env.WILDBLAZE_NATIVE ?? join(source, 'build', 'wildblaze');
+const viewport = { width: 640, height: 480 };
+const picture = pagePicture(viewport.width, viewport.height);
+
+// The page's own record of the game's digests where a save was written, and where a game went
+// on from a loaded state or from another's replay.
+const moment = (page, what) => page.evaluate((w) => (window.Module?.wbMoments ?? {})[w] ?? null, what).catch(() => null);
+// What the layer has said, oldest first.
+const said = (page) => page.evaluate(() => window.Module?.wbSaid ?? []).catch(() => []);
+const saidSince = async (page, count) => (await said(page)).slice(count);
+const bodySays = (page, key) => page.evaluate((k) => document.body?.dataset[k], key).catch(() => undefined);
+
+// The games the page keeps, oldest first, each with its bytes.
+const keptGames = (page) => page.evaluate(() => {
+  const list = JSON.parse(localStorage.getItem('wildblaze.replays') ?? '[]');
+  return list.map((e) => ({ ...e, data: localStorage.getItem('wildblaze.replay.' + e.name) }));
+});
+const bytesOf = (kept) => new Uint8Array(Buffer.from(kept.data, 'base64'));
+// A replay's format, after its 17-byte magic.
+const formatOf = (bytes) => bytes[17] | bytes[18] << 8;
+// The digests its recording ended with: the last 16 bytes of its end record.
+function recordedDigest(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const hex = (at) => view.getBigUint64(at, true).toString(16).padStart(16, '0');
+  return `digest: screen ${hex(bytes.length - 16)} state ${hex(bytes.length - 8)}`;
+}
+// Plays a replay in the native game, windowless: its digest line and exit code.
+function playNatively(bytes, name) {
+  const file = join(outputDir, name);
+  writeFileSync(file, bytes);
+  const run = spawnSync(native, ['--replay', file, '--headless'], { cwd: join(source, 'data'), encoding: 'utf8' });
+  return { digest: /^digest: .*$/m.exec(run.stdout)?.[0] ?? `none (${run.error?.message ?? run.stderr.trim()})`, status: run.status, stderr: run.stderr };
+}
+
+// F4 loads the first slot: the moment the loaded game stands at, or the line that refused it.
+async function quickLoad(page) {
+  const count = (await said(page)).length;
+  await page.keyboard.press('F4');
+  return until('the save loaded', async () => (await moment(page, 'recording from')) ??
+    (await saidSince(page, count)).find((l) => /^not loaded/.test(l)) ?? null, patient, page);
+}
+
+// From the title to one fire burning at 4x.
+async function fireBurning(page) {
+  const mouse = gameMouse(page, picture);
+  await toMainScreen(page, 'Space');
+  await mouse.press('Start');
+  await mouse.to(80, 100);
+  await until('the fires panel', async () => (await readCanvas(page)).text(4, 312, 8, 8) === '# FIRES=', patient, page);
+  await mouse.press('FireCount');
+  await mouse.to(80, 100);
+  await until('one fire', async () => (await readCanvas(page)).text(4, 312, 9, 8) === '# FIRES=1', patient, page);
+  await mouse.press('RandomStart');
+  await goOffered(page);
+  await mouse.press('Go');
+  await page.keyboard.press('F7');
+  await until('the fire burning', async () => statusNumber((await readCanvas(page)).text(2, 2, 62, 4), 'ACRES ON FIRE:') > 0, patient, page);
+  return mouse;
+}
+
+const machineSeconds = (page) => page.evaluate(() => Module._WbMachineSeconds());
+async function machineTimePasses(page, seconds) {
+  const from = await machineSeconds(page);
+  await until(`${seconds} s of the machine's time`, async () => (await machineSeconds(page)) >= from + seconds, patient, page);
+}
+
+// The game ended with Ctrl-Q, and the newest kept game, finished.
+async function endAndTakeKept(page, log) {
+  await page.keyboard.press('Control+KeyQ');
+  await until('the game over notice', async () => (await bodySays(page, 'exitCode')) === '0', patient, page)
+    .catch(async (error) => {
+      console.log(`the layer said: ${(await said(page)).join(' | ')}\nthe console: ${log.slice(-12).join(' | ')}`);
+      throw error;
+    });
+  const kept = await keptGames(page);
+  const last = kept[kept.length - 1];
+  assert.equal(last.finished, true, 'the game kept as finished');
+  return bytesOf(last);
+}
+
+test('a game saved in a slot is kept by the browser: the page loaded again loads it at the very moment saved, and the loaded game\'s replay, which starts from the save, plays natively to its end', async () => {
+  const profile = await newProfile();
+  const { page, log } = await openGame(viewport, '', { context: profile });
+  await fireBurning(page);
+  await machineTimePasses(page, 5);
+  const before = (await said(page)).length;
+  await page.keyboard.press('F2');
+  const saved = await until('the save written', () => moment(page, 'saved'), patient, page);
+  const line = await until('the save said', async () => (await saidSince(page, before)).find((l) => /slot 1/.test(l)), patient, page);
+  assert.doesNotMatch(line, /not saved/);
+  // The slot is the browser's: a page loaded again has it, though the game there is new.
+  await page.reload();
+  await until('the title picture again', () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), patient);
+  assert.equal(await moment(page, 'saved'), null, 'a fresh page');
+  await toMainScreen(page);
+  assert.equal(await quickLoad(page), saved, 'the game stands where it was saved');
+  assert.ok(statusNumber((await readCanvas(page)).text(2, 2, 62, 4), 'ACRES ON FIRE:') >= 0);
+  await machineTimePasses(page, 5);
+  const replay = await endAndTakeKept(page, log);
+  assert.equal(formatOf(replay), 5, 'the loaded game\'s replay starts from a state');
+  const run = playNatively(replay, 'page_loaded_game.wbreplay');
+  assert.equal(run.digest, recordedDigest(replay), 'the native game plays it to where the page ended it');
+  assert.equal(run.status, 0, run.stderr);
+  assert.deepEqual(log.filter((l) => l.startsWith('page error')), []);
+  await profile.close();
+});
+
+// A storage that is full, as IndexedDB says it at the write that passes its quota.
+const fullStorage = () => {
+  const put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function (...args) {
+    if (window.wildblazeStorageFull) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    return put.apply(this, args);
+  };
+};
+
+test('a slot never used loads nothing; a save into a full storage is said once, in its cause, and the slot keeps the save it held', async () => {
+  const profile = await newProfile();
+  const { page, log } = await openGame(viewport, '', { context: profile });
+  await page.addInitScript(fullStorage);
+  await page.reload();
+  await until('the title picture', () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), patient);
+  await fireBurning(page);
+  let count = (await said(page)).length;
+  await page.keyboard.press('F4');
+  const empty = await until('the empty slot said', async () => (await saidSince(page, count)).find((l) => /slot 1/.test(l)), patient, page);
+  assert.match(empty, /empty|no save|never/i, 'said as a slot with nothing in it');
+  assert.equal(await moment(page, 'recording from'), null, 'nothing loaded');
+
+  await page.keyboard.press('F2');
+  const first = await until('the first save', () => moment(page, 'saved'), patient, page);
+  await machineTimePasses(page, 5);
+  await page.evaluate(() => { window.wildblazeStorageFull = true; });
+  count = (await said(page)).length;
+  await page.keyboard.press('F2');
+  const full = await until('the full storage said', async () => (await saidSince(page, count)).find((l) => /not saved/.test(l)), patient, page);
+  assert.match(full, /storage for the page is full/);
+  assert.equal(await moment(page, 'saved'), first, 'no save written');
+  await machineTimePasses(page, 2);
+  assert.equal((await saidSince(page, count)).filter((l) => /not saved/.test(l)).length, 1, 'said once');
+
+  await page.evaluate(() => { window.wildblazeStorageFull = false; });
+  await page.reload();
+  await until('the title picture again', () => page.evaluate(() => window.wildblazeTitleShownAt !== undefined), patient);
+  await toMainScreen(page);
+  assert.equal(await quickLoad(page), first, 'the slot holds the first save, whole');
+  assert.deepEqual(log.filter((l) => l.startsWith('page error')), []);
+  await profile.close();
+});
+
+test('a game whose tab was closed mid-game is offered by CONTINUE at the next visit; continued, it plays on, and its replay holds the whole game and plays natively to the continued game\'s end', async () => {
+  const profile = await newProfile();
+  const first = await openGame(viewport, '', { context: profile });
+  await fireBurning(first.page);
+  // The page keeps its recording every few seconds: a tab closed loses at most the last of it.
+  const keptAfterGo = async () => {
+    const kept = await keptGames(first.page);
+    return kept.length === 1 && !kept[0].finished && bytesOf(kept[0]).length > 0 ? kept[0] : null;
+  };
+  const start = await until('the game kept after GO', keptAfterGo, patient, first.page);
+  await until('the game kept again, later', async () => {
+    const now = await keptAfterGo();
+    return now && now.data !== start.data;
+  }, patient, first.page);
+  await first.page.close();
+
+  const { page, log } = await openGame(viewport, '', { context: profile });
+  const [left] = await keptGames(page);
+  const button = page.locator('#continue-button');
+  await until('CONTINUE offered', () => button.isVisible(), patient, page);
+  assert.match(await button.getAttribute('title'), /^continue the game of .+, \d+:\d\d simulated$/);
+  await button.click();
+  // The page loads again on the kept game, plays it to where it was cut and hands it over.
+  const handedOver = await until('the game handed over', () => moment(page, 'recording from'), patient, page);
+  assert.equal(await button.isVisible(), false, 'nothing more to continue');
+  await machineTimePasses(page, 5);
+  const continued = await endAndTakeKept(page, log);
+  const kept = await keptGames(page);
+  assert.equal(kept[0].data, left.data, 'the game continued is kept as it was left');
+  assert.equal(formatOf(continued), 5, 'a game taken over from another\'s replay');
+  const run = playNatively(continued, 'page_continued_game.wbreplay');
+  console.log(`handed over at ${handedOver}\nended       ${recordedDigest(continued)}\nnative      ${run.digest}`);
+  assert.equal(run.digest, recordedDigest(continued), 'the native game plays the whole game to the continued game\'s end');
+  assert.equal(run.status, 0, run.stderr);
+  assert.deepEqual(log.filter((l) => l.startsWith('page error')), []);
+  await profile.close();
+});
