@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "shell/game_events.h"
 #include "shell/game_state.h"
 #include "tests/run_in_folder.h"
+#include "tests/sound_card.h"
 #include "tools/scripted_game.h"
 
 namespace {
@@ -49,8 +51,8 @@ class Probe final : public GameListener {
       acres = {game.acresBurned};
       gos.push_back(goMicros);
       wind.changes = {{0, static_cast<uint8_t>(game.windSpeed), game.windDirection}};
-    } else if (row == ControlRow(Control::Stop) && goMicros != 0 && stoppedAt == 0) {
-      stoppedAt = MachineMicros();
+    } else if (row == ControlRow(Control::Stop) && goMicros != 0 && takenAt == 0) {
+      takenAt = MachineMicros();
     }
   }
   void GroundMarked(int, bool) override {}
@@ -65,15 +67,17 @@ class Probe final : public GameListener {
     wind.thenAuto = game.autoWind;
   }
   std::string ProgramEnding() override {
-    if (stoppedAt == 0) stoppedAt = MachineMicros();
-    if (lastRest == 0) lastRest = stoppedAt;
+    // Left by a key or the window, the game burned up to its end.
+    if (lastRest == 0) lastRest = MachineMicros();
+    if (takenAt == 0) takenAt = lastRest;
     screen = headless::CapturePicture();
     endAcres = game.acresBurned;
     endStructures = game.structuresLost;
     return "";
   }
 
-  uint64_t goMicros = 0, stoppedAt = 0;
+  uint64_t goMicros = 0;
+  uint64_t takenAt = 0;   // the press that stopped it taken, its own work done
   uint64_t lastRest = 0;  // the rest from which the fire burned no more
   IndexedImage screen;    // at the end
   std::vector<uint64_t> gos;
@@ -208,6 +212,7 @@ TEST_F(SameFireTest, AGameWithNoOrdersIsItsOwnSameFire) {
     Machine machine;
     std::function<void()> leave;
     uint64_t goHeld = 50 * kMilli;
+    bool soundCard = false;
   } kGames[] = {
       {"by Ctrl-Q", {}, [] {}},
       {"by Ctrl-Q, GO held down a while", {}, [] {}, 1500 * kMilli},
@@ -218,12 +223,23 @@ TEST_F(SameFireTest, AGameWithNoOrdersIsItsOwnSameFire) {
          Game::Click(At(Control::Exit));
          Game::Click(kYes);
        }},
+      {"by STOP, EXIT and YES, with a sound card, whose sounds take their time",
+       {},
+       [] {
+         Game::Click(kStop);
+         Game::Click(At(Control::Exit));
+         Game::Click(kYes);
+       },
+       50 * kMilli,
+       true},
       {"by Ctrl-Q on a slower machine of the afternoon",
        {.timeOfDayMicros = 13ull * 3600 * kSecond + 37 * kSecond, .microsPerClockRead = 50},
        [] {}},
   };
   for (const auto& g : kGames) {
     SCOPED_TRACE(g.left);
+    std::optional<SoundCardAnnounced> card;
+    if (g.soundCard) card.emplace(false);
     Figures atMinute;
     Record(
         "no-orders.wbreplay",
@@ -249,33 +265,40 @@ TEST_F(SameFireTest, AGameWithNoOrdersIsItsOwnSameFire) {
 
     const std::string replay = " --same-fire " + In("no-orders.wbreplay") + Wind("game.wind");
     EXPECT_EQ(SameFire(replay + " --minutes " + std::to_string(kMinute)), atMinute);
-    const Result left =
-        Run(replay + " --running-micros " + std::to_string(probe.stoppedAt - probe.goMicros) +
-            " --png " + In("scar.png"));
-    EXPECT_EQ(left.exitCode, 0) << left.err;
-    EXPECT_EQ(
-        (Figures{left.Figure("same fire acres burned"), left.Figure("same fire structures lost")}),
-        atEnd);
-    EXPECT_EQ(left.Figure("same fire running micros"),
-              std::to_string(probe.lastRest - probe.goMicros));
-    // Its scar is the game's map as the game left it, pixel for pixel, the control column and
-    // the status box aside (they show the question and the pause the game was left by).
-    IndexedImage scar;
-    ASSERT_TRUE(ReadIndexedPng(In("scar.png"), scar));
-    ASSERT_EQ(scar.pixels.size(), probe.screen.pixels.size());
-    int differ = 0;
-    for (int y = 0; y < probe.screen.height; ++y) {
-      for (int x = kColumnWidth; x < probe.screen.width; ++x) {
-        if (x >= kStatusBox.x && y >= kStatusBox.y) continue;
-        const size_t i = static_cast<size_t>(y) * probe.screen.width + x;
-        differ += scar.colours[scar.pixels[i]] != probe.screen.colours[probe.screen.pixels[i]];
+    // The game burned no more from the rest at which the press that stopped it came: its sound
+    // and everything else the press did took time in which nothing burned. Without a sound the
+    // press's work takes less than a pass, and a moment then is as good as the rest's.
+    std::vector<uint64_t> moments = {probe.lastRest - probe.goMicros};
+    if (!g.soundCard) moments.push_back(probe.takenAt - probe.goMicros);
+    for (const uint64_t moment : moments) {
+      SCOPED_TRACE(moment);
+      const Result left =
+          Run(replay + " --running-micros " + std::to_string(moment) + " --png " + In("scar.png"));
+      EXPECT_EQ(left.exitCode, 0) << left.err;
+      EXPECT_EQ((Figures{left.Figure("same fire acres burned"),
+                         left.Figure("same fire structures lost")}),
+                atEnd);
+      EXPECT_EQ(left.Figure("same fire running micros"),
+                std::to_string(probe.lastRest - probe.goMicros));
+      // Its scar is the game's map as the game left it, pixel for pixel, the control column and
+      // the status box aside (they show the question and the pause the game was left by).
+      IndexedImage scar;
+      ASSERT_TRUE(ReadIndexedPng(In("scar.png"), scar));
+      ASSERT_EQ(scar.pixels.size(), probe.screen.pixels.size());
+      int differ = 0;
+      for (int y = 0; y < probe.screen.height; ++y) {
+        for (int x = kColumnWidth; x < probe.screen.width; ++x) {
+          if (x >= kStatusBox.x && y >= kStatusBox.y) continue;
+          const size_t i = static_cast<size_t>(y) * probe.screen.width + x;
+          differ += scar.colours[scar.pixels[i]] != probe.screen.colours[probe.screen.pixels[i]];
+        }
       }
+      EXPECT_EQ(differ, 0);
+      // Minute by minute as the status bar counted them.
+      std::string expected;
+      for (const int32_t acres : byMinute) expected += " " + std::to_string(acres);
+      EXPECT_EQ(" " + left.Figure("same fire acres by minute"), expected);
     }
-    EXPECT_EQ(differ, 0);
-    // Minute by minute as the status bar counted them.
-    std::string expected;
-    for (const int32_t acres : byMinute) expected += " " + std::to_string(acres);
-    EXPECT_EQ(" " + left.Figure("same fire acres by minute"), expected);
   }
 }
 
