@@ -484,6 +484,7 @@ const BadValue kBadValues[] = {
     {"minute 60", [] { game.simMinute = 60; }, "clock"},
     {"clock past its turn", [] { game.elapsedClock = 4096; }, "clock"},
     {"a sprite header larger than its buffer", [] { game.spriteUnder[4][0] = 200; }, "symbol"},
+    {"map cells of another size", [] { game.cellWidth = 0; }, "cells"},
     {"a crew blinking for ever", [] { game.blinkCount[2] = 7; }, "blinks"},
     {"a symbol of colour 16", [] { game.spriteImage[5][20] = 16; }, "symbol"},
     {"the pointer off the screen", [] { game.pointerX = 700; }, "pointer"},

@@ -409,6 +409,12 @@ void CheckRecord(StateReader& in, const GameState& g) {
            "the simulation clock is past its turn");
   in.Check(OnScreen(g.pointerX, g.pointerY) || (g.pointerX == 0 && g.pointerY == 0),
            "the pointer is off the screen");
+  // The game's screen opens with one geometry of the map's cells and one graphics mode.
+  const bool screenOpen = g.cellWidth == 4 && g.cellHeight == 3 && g.mapOrigin == 0 &&
+                          g.graphDriver == EGA && g.graphMode == EGAHi;
+  const bool screenNotYet = g.cellWidth == 0 && g.cellHeight == 0 && g.mapOrigin == 0 &&
+                            g.graphDriver == 0 && g.graphMode == 0;
+  in.Check(screenOpen || screenNotYet, "the map's cells are of no size the game draws");
   for (int unit = 1; unit <= kUnitCount; ++unit) {
     in.Check(std::isfinite(g.stepError[unit]) && g.stepError[unit] >= -1.0 &&
                  g.stepError[unit] <= 2.0 && std::isfinite(g.stepSlope[unit]) &&
