@@ -236,6 +236,12 @@ TEST(ReportPageTest, TheCommandsToCopyNameTheGamesReplayQuotedAndRunNothing) {
   EXPECT_EQ(html.find("href"), std::string::npos) << "no link";
   EXPECT_EQ(html.find("<a "), std::string::npos) << "no link";
 
+  // A game past a day is taken over at hours that count on, as --at takes them.
+  report.final.minute = 2 * (1440 + 67);
+  EXPECT_NE(ReportHtml(report, "").find(" --at 25:07</pre>"), std::string::npos);
+  EXPECT_NE(ReportHtml(report, "").find("Take over at day 2 1:07 (any minute up to day 3 2:14)"),
+            std::string::npos);
+
   report.replayPath = "";
   EXPECT_NE(ReportHtml(report, "").find("This game was not recorded"), std::string::npos);
   EXPECT_EQ(ReportHtml(report, "").find("wildblaze --"), std::string::npos);

@@ -162,6 +162,9 @@ std::string WhatNext(const GameReport& report) {
   }
   const std::string replay = ShellQuoted(report.replayPath);
   const uint32_t half = report.final.minute / 2;
+  // --at counts the hours on past a day: 25:07 is day 2 1:07.
+  char at[32];
+  std::snprintf(at, sizeof at, "%u:%02u", half / 60, half % 60);
   const auto command = [](const std::string& what, const std::string& line) {
     return "<p>" + what + ":</p>\n<pre class=\"command\">" + Escape(line) + "</pre>\n";
   };
@@ -170,7 +173,7 @@ std::string WhatNext(const GameReport& report) {
   html += command("Take over at " + ClockText(half) + " (any minute up to " +
                       ClockText(report.final.minute) +
                       "): the replay stops there, then take over from the menu",
-                  "wildblaze --replay " + replay + " --at " + ClockText(half));
+                  "wildblaze --replay " + replay + " --at " + at);
   return html;
 }
 
