@@ -778,7 +778,10 @@ struct SameFire {
 // Heard from the game as the report hears it: which GO, and when.
 class GoWatcher final : public GameListener {
  public:
-  explicit GoWatcher(int64_t wanted) : wanted_(wanted) {}
+  // Thrown out of the game at GO when only where it comes is wanted.
+  struct Found {};
+
+  GoWatcher(int64_t wanted, bool stopAtGo) : wanted_(wanted), stopAtGo_(stopAtGo) {}
   void ClickComing(int) override {}
   void ClickTaken(int row) override {
     if (row != ControlRow(Control::Go) || !game.simulationStarted || !game.running || taken_) {
@@ -792,6 +795,7 @@ class GoWatcher final : public GameListener {
     // A quick click may have come up before the pass that took it: then nothing of it is owed.
     releaseOwed_ = MouseButtonsBusy();
     acresAtGo_ = game.acresBurned;
+    if (stopAtGo_) throw Found{};
   }
   void GroundMarked(int, bool) override {}
   void MinutePassed() override {}
@@ -805,6 +809,7 @@ class GoWatcher final : public GameListener {
 
  private:
   int64_t wanted_;
+  bool stopAtGo_;
   bool taken_ = false;
   uint64_t goMicros_ = 0;
   uint64_t goPoint_ = 0;
@@ -836,7 +841,8 @@ Replay UpToGo(const Replay& replay, uint64_t point, bool releaseOwed) {
 }
 
 // The machine as the replay's, its program started; the passes until the first rest after the
-// chosen GO was taken. False when the replay never gets there.
+// chosen GO was taken, or until GO itself when the watcher stops there. False when the replay
+// never gets there.
 bool PlayToGo(const Replay& replay, GoWatcher& watcher) {
   // Past its last input a replay has nothing more to give: a GO that has not come a minute of
   // machine time after it never will, and no fire burns on for more than a day after it.
@@ -844,10 +850,15 @@ bool PlayToGo(const Replay& replay, GoWatcher& watcher) {
   harness::PowerOn({.mousePresent = true, .virtualTimeLimitMicros = last + kDayMicros});
   gameListener = &watcher;
   headless::PlayReplay(replay);
-  StartUp();
-  while (!watcher.Taken()) {
-    if (game.exitRequested || game.mapMissing || MachineMicros() > last + 60'000'000) return false;
-    MainLoopPass();
+  try {
+    StartUp();
+    while (!watcher.Taken()) {
+      if (game.exitRequested || game.mapMissing || MachineMicros() > last + 60'000'000) {
+        return false;
+      }
+      MainLoopPass();
+    }
+  } catch (const GoWatcher::Found&) {
   }
   return true;
 }
@@ -875,7 +886,7 @@ SameFire BurnSameFireFrom(const Settings& settings, const Replay& whole) {
   uint64_t point = 0;
   bool releaseOwed = false;
   {
-    GoWatcher watcher(settings.sameFireGo);
+    GoWatcher watcher(settings.sameFireGo, true);
     const bool reached = PlayToGo(UpToGo(whole, UINT64_MAX, false), watcher);
     point = watcher.GoPoint();
     releaseOwed = watcher.ReleaseOwed();
@@ -887,8 +898,13 @@ SameFire BurnSameFireFrom(const Settings& settings, const Replay& whole) {
       return same;
     }
   }
-  GoWatcher watcher(settings.sameFireGo);
-  if (!PlayToGo(UpToGo(whole, point, releaseOwed), watcher)) {
+  const Replay upToGo = UpToGo(whole, point, releaseOwed);
+  if (releaseOwed && upToGo.inputs.back().event != InputEvent{InputKind::Button, 0, 0}) {
+    same.why = "the game's replay ends before GO's button came up";
+    return same;
+  }
+  GoWatcher watcher(settings.sameFireGo, false);
+  if (!PlayToGo(upToGo, watcher)) {
     same.why = "the game's replay does not reach GO a second time";
     return same;
   }

@@ -427,6 +427,27 @@ TEST_F(SameFireTest, AReplayThatCannotGiveItIsSaidAndTheRunsStandWithoutIt) {
     Game::Click(kStart);
     Game::Click(kFires);
   });
+  // GO held down, and its replay cut before the button came up.
+  Record("held.wbreplay", [] {
+    Game::Click(kStart);
+    Game::Click(kFires);
+    Game::Click(kRandom);
+    ASSERT_TRUE(Game::WaitFor([] { return game.firesPlaced; }, 30 * kSecond));
+    HoldGo(2 * kSecond);
+  });
+  {
+    Replay held;
+    std::string error;
+    ASSERT_TRUE(ReadReplayFile(In("held.wbreplay"), held, error)) << error;
+    const auto release = std::find_if(held.inputs.begin(), held.inputs.end(), [&](auto& input) {
+      return input.machineMicros > probe.goMicros && input.event.kind == InputKind::Button;
+    });
+    ASSERT_NE(release, held.inputs.end());
+    held.inputs.erase(release, held.inputs.end());
+    const std::vector<uint8_t> cut = SerializeReplay(held);
+    std::ofstream(In("held-cut.wbreplay"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+  }
   const std::string bytes = ReadAll(In("game.wbreplay"));
   std::ofstream(In("cut.wbreplay"), std::ios::binary) << bytes.substr(0, bytes.size() / 3);
   std::ofstream(In("noise.wbreplay"), std::ios::binary) << "WILDBLAZE REPLAY but nothing more";
@@ -445,6 +466,8 @@ TEST_F(SameFireTest, AReplayThatCannotGiveItIsSaidAndTheRunsStandWithoutIt) {
       {"--same-fire " + In("noise.wbreplay"), "the game's replay cannot be read: "},
       {"--same-fire " + In("cut.wbreplay"), "the game's replay cannot be read: "},
       {"--same-fire " + In("no-go.wbreplay"), "the game's replay does not reach GO"},
+      {"--same-fire " + In("held-cut.wbreplay"),
+       "the game's replay ends before GO's button came up"},
       {"--same-fire " + In("game.wbreplay") + " --data " + In("other"),
        "the game's files have changed since: "},
   };
