@@ -256,12 +256,22 @@ constexpr size_t kBeamAt = kDacWriteStepAt + 4;
 constexpr size_t kMouseAt = kDrawingAt + 15;
 constexpr size_t kMouseXAt = kMouseAt + 21;
 constexpr size_t kMouseHeldAt = kMouseAt + 37;
+constexpr size_t kHotSpotAt = kMouseAt + 41;
 constexpr size_t kKeyboardAt = kMouseAt + 113;
 constexpr size_t kKeyboardHeadAt = kKeyboardAt + 16;
 constexpr size_t kDisplayAt = kKeyboardHeadAt + 2;
 
 void PutU32(std::vector<uint8_t>& s, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) s[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The last picture follows display memory, whose runs the machine's own reader walks past: its
+// presence, width, height, then its 256 colours.
+size_t LastPictureAt(const std::vector<uint8_t>& s) {
+  StateReader in(s.data() + kDisplayAt, s.size() - kDisplayAt);
+  std::vector<uint8_t> pixels(640 * 350 / 2);
+  EXPECT_TRUE(in.Runs(pixels.data(), pixels.size())) << in.Error();
+  return s.size() - in.Left();
 }
 
 // The digest at the end made right again, so that the damage is what the restore meets.
@@ -404,6 +414,26 @@ const Damage kDamages[] = {
        Reseal(s);
      },
      "past midnight"},
+    {"a hot spot past a word",
+     [](std::vector<uint8_t>& s) {
+       PutU32(s, kHotSpotAt, 0x12345678);
+       Reseal(s);
+     },
+     "hot spot"},
+    {"a last picture of no mode's size",
+     [](std::vector<uint8_t>& s) {
+       const size_t at = LastPictureAt(s);
+       ASSERT_EQ(s[at], 1) << "no last picture in the state";
+       s[at + 1] = 100;
+       Reseal(s);
+     },
+     "no mode's size"},
+    {"a last picture in a colour of no monitor",
+     [](std::vector<uint8_t>& s) {
+       PutU32(s, LastPictureAt(s) + 5 + 4 * 7, 0x01000000);
+       Reseal(s);
+     },
+     "no monitor"},
     {"a part of another name, sealed",
      [](std::vector<uint8_t>& s) {
        const std::string name = "game record";
