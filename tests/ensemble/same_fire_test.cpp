@@ -494,6 +494,17 @@ TEST_F(SameFireTest, AReplayThatCannotGiveItIsSaidAndTheRunsStandWithoutIt) {
   ASSERT_EQ(among.exitCode, 0) << among.err;
   EXPECT_EQ(among.Figure("same fire acres burned"), alone.Figure("same fire acres burned"));
   EXPECT_EQ(among.Figure("same fire structures lost"), alone.Figure("same fire structures lost"));
+  // And into the report they fill in.
+  std::ofstream(In("report.html")) << "<!-- what-if --><section id=\"what-if\" class=\"pending\">"
+                                      "waiting</section><!-- /what-if -->\n";
+  const Result report =
+      Run("--same-fire " + In("game.wbreplay") +
+          " --fire 300,180 --minutes 3 --ensemble 3 --played 1,0 --what-if " + In("report.html"));
+  ASSERT_EQ(report.exitCode, 0) << report.err;
+  EXPECT_NE(
+      ReadAll(In("report.html"))
+          .find("<td id=\"same-fire-acres\">" + alone.Figure("same fire acres burned") + "</td>"),
+      std::string::npos);
 }
 
 }  // namespace
