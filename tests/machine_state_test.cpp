@@ -173,6 +173,36 @@ TEST_F(MachineStateGame, TheAdaptersRegistersAndTheHeldTimeGoBackIntoAFreshMachi
   ReleaseDosTime();
 }
 
+// What the host learns of a state put in place: the picture has changed, and the desktop
+// pointer must go where the game's pointer is now.
+TEST_F(MachineStateGame, AStatePutInPlaceIsShownAndThePointerFollows) {
+  const std::vector<uint8_t> saved = SaveMachineState();
+  const MousePointerShape pointer = MousePointer();
+  int x = 0, y = 0;
+  while (MouseHostTakeWarp(x, y)) {
+  }
+  MouseHostMovedTo(pointer.x + 50, pointer.y + 40);
+  videoChanged = false;
+  Restore(saved);
+  EXPECT_TRUE(videoChanged) << "the host would go on showing the picture from before";
+  ASSERT_TRUE(MouseHostTakeWarp(x, y)) << "the desktop pointer stays where it was";
+  EXPECT_EQ(x, pointer.x);
+  EXPECT_EQ(y, pointer.y);
+}
+
+// The last picture is taken at every mode set: a state saved after one holds the new picture,
+// not the one an earlier state held.
+TEST_F(MachineStateGame, ALaterLastPictureIsTheOneSaved) {
+  SaveMachineState();
+  SetVideoMode(VideoModeEga16);  // the game's screen becomes the last picture
+  const uint64_t lastScreen = ScreenDigest();
+  const std::vector<uint8_t> saved = SaveMachineState();
+  harness::PowerOn(headless::Options{});
+  AddGameStateParts();
+  Restore(saved);
+  EXPECT_EQ(ScreenDigest(), lastScreen);
+}
+
 // Runs give back exactly the bytes written, and a run that would fill past its end is refused
 // without a byte written past it.
 TEST(StateRuns, GiveBackTheBytesAndNeverFillPastTheEnd) {
@@ -351,6 +381,18 @@ const Damage kDamages[] = {
     {"a drawing colour past 15",
      [](std::vector<uint8_t>& s) {
        s[kDrawingAt] = 16;
+       Reseal(s);
+     },
+     "drawing colour"},
+    {"a fill colour past 15",
+     [](std::vector<uint8_t>& s) {
+       s[kDrawingAt + 3] = 16;
+       Reseal(s);
+     },
+     "drawing colour"},
+    {"a background colour past 15",
+     [](std::vector<uint8_t>& s) {
+       s[kDrawingAt + 12] = 200;
        Reseal(s);
      },
      "drawing colour"},
