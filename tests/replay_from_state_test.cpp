@@ -299,30 +299,57 @@ TEST(ReplayPlaying, AReplayResumedAfterAPointGivesExactlyTheEventsAfterIt) {
 
 // Its minutes are checked from there too: the first counted after the point is the first
 // recorded after it; and a game gone another way later than the state has not gone yet.
+// The clock the game shows, as a test sets it.
+GameClock shownClock;
+bool ShownClock(GameClock& clock) {
+  clock = shownClock;
+  return true;
+}
+
 TEST(ReplayPlaying, AReplayResumedChecksItsMinutesFromThere) {
   headless::Start();
   Replay replay = Keys();
   replay.minutesRecorded = true;
-  SetGameClock([](GameClock& clock) {
-    clock = {1, 0, 7};
-    return true;
-  });
-  replay.minutes = {{3, 15, {1, 0, 6}, StateDigest()}, {5, 1000, {1, 0, 7}, StateDigest()}};
+  SetGameClock(&ShownClock);
   StartReplay(replay);
-  for (int i = 0; i < 3; ++i) ReplayPump();
-  MinuteCounted();  // 0:07 where 0:06 was recorded
+  // The machine stands still here: every minute comes at this moment of its time.
+  const uint64_t now = MachineMicros();
+  replay.minutes = {{3, now, {1, 0, 6}, StateDigest()}, {5, now, {1, 0, 7}, StateDigest()}};
+  StartReplay(replay);
   std::string why;
+  // Counted at point 3 as 0:07 where 0:06 was recorded: gone another way there.
+  for (int i = 0; i < 3; ++i) ReplayPump();
+  shownClock = {1, 0, 7};
+  MinuteCounted();
   ASSERT_TRUE(ReplayWentAnotherWay(why));
   EXPECT_EQ(why, "the replay went another way at 0:07 simulated: its recording counted 0:06 here");
 
-  // Back to a state of point 4, after the minute of point 3.
-  SetInputPoint(4);
-  ReplayResumeAfter(4);
+  // Back to a state of point 2, before that minute: not gone another way yet, and its minute
+  // is the first to be checked again.
+  SetInputPoint(2);
+  ReplayResumeAfter(2);
   EXPECT_FALSE(ReplayWentAnotherWay(why)) << why;
   ReplayPump();
-  PassMachineTimeTo(1000);
-  MinuteCounted();  // 0:07 at point 5 and 1 ms, as recorded
+  shownClock = {1, 0, 6};
+  MinuteCounted();
   EXPECT_FALSE(ReplayWentAnotherWay(why)) << why;
+  ReplayPump();
+  ReplayPump();
+  shownClock = {1, 0, 7};
+  MinuteCounted();
+  EXPECT_FALSE(ReplayWentAnotherWay(why)) << why;
+
+  // Both minutes counted; back to a state of point 4, between them: the one of point 5 is
+  // checked again, and nothing after it is owed.
+  SetInputPoint(4);
+  ReplayResumeAfter(4);
+  ReplayPump();
+  MinuteCounted();
+  EXPECT_FALSE(ReplayWentAnotherWay(why)) << why;
+  ReplayPump();
+  MinuteCounted();
+  ASSERT_TRUE(ReplayWentAnotherWay(why));
+  EXPECT_EQ(why, "the replay went another way at 0:07 simulated: its recording had ended by then");
   SetGameClock(nullptr);
 }
 
