@@ -771,3 +771,55 @@ TEST(OverlayPanel, AGreyLineIsDrawnFainter) {
   EXPECT_GT(grey, 0x20u) << "still readable";
   EXPECT_LT(grey, 0xC0u) << "but plainly fainter";
 }
+
+// The menu's panel, however long, fits above the bar rather than over it, its chosen line
+// among those shown.
+TEST(OverlayTimeline, ThePanelFitsAboveTheBar) {
+  // Every window height in steps, since where a panel of whole lines ends against the bar
+  // shifts with each.
+  std::vector<Output> outputs(std::begin(kOutputs), std::end(kOutputs));
+  for (int height = 240; height <= 1200; height += 7) {
+    outputs.push_back({height * 4 / 3, height, FillPicture(height * 4 / 3, height)});
+  }
+  for (const Output& output : outputs) {
+    SCOPED_TRACE(std::to_string(output.width) + " x " + std::to_string(output.height));
+    Overlay bar = Layer();
+    bar.SetTimeline(Bar(10, 90));
+    const OverlayImage& alone = bar.Draw(output.width, output.height, output.picture, 0);
+    const PixelBox barBox = alone.box;
+    Overlay layer = Layer();
+    layer.SetTimeline(Bar(10, 90));
+    layer.SetPanel(LongPanel());
+    const OverlayImage& image = layer.Draw(output.width, output.height, output.picture, 0);
+    ASSERT_FALSE(image.box.Empty());
+    // The bar is drawn as it is alone, pixel for pixel: nothing of the panel lies over it.
+    int differ = 0;
+    for (int y = barBox.y; y < barBox.y + barBox.height; ++y) {
+      for (int x = barBox.x; x < barBox.x + barBox.width; ++x)
+        differ += At(image, x, y) != At(alone, x, y);
+    }
+    EXPECT_EQ(differ, 0);
+    // And the panel's frame is whole above it: its bottom edge is not under the bar.
+    const uint32_t ink = 0xFF000000u | kInk;
+    int left = 1 << 30, right = -1, bottom = -1;
+    for (int y = image.box.y; y < barBox.y; ++y) {
+      for (int x = image.box.x; x < image.box.x + image.box.width; ++x) {
+        if (At(image, x, y) != ink) continue;
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+        bottom = std::max(bottom, y + 1);
+      }
+    }
+    ASSERT_GT(right, left);
+    int edge = 0;
+    for (int x = left; x < right; ++x) edge += At(image, x, bottom - 1) == ink;
+    EXPECT_EQ(edge, right - left) << "the frame's bottom edge, at row " << bottom - 1;
+    const int middle = output.picture.x + output.picture.width / 2;
+    for (int y = barBox.y; y < barBox.y + barBox.height; ++y) {
+      EXPECT_EQ(layer.PanelLineAt(middle, y), -1) << y;
+    }
+    std::set<int> lines;
+    for (int y = image.box.y; y < barBox.y; ++y) lines.insert(layer.PanelLineAt(middle, y));
+    EXPECT_TRUE(lines.contains(14)) << "the chosen line shows";
+  }
+}

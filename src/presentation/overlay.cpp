@@ -325,7 +325,7 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
   PixelBox above = room;
   if (!barBox.Empty()) above.height = std::max(barBox.y - barMultiple - room.y, 0);
 
-  // The panel: the largest multiple up to the base at which all of it fits.
+  // The panel: the largest multiple up to the base at which all of it fits above the bar.
   PixelBox panelBox;
   int panelMultiple = 1, panelChars = 0, firstLine = 0, panelLines = 0;
   if (!panel.lines.empty()) {
@@ -334,7 +334,7 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
     panelMultiple = base;
     while (panelMultiple > 1) {
       const PanelSize size = SizeOfPanel(panel, chars, lines, panelMultiple);
-      if (size.width <= room.width && size.height <= room.height) break;
+      if (size.width <= room.width && size.height <= above.height) break;
       --panelMultiple;
     }
     // Even letters of one pixel may not fit: then lines are cut, and the panel shows as many
@@ -343,14 +343,14 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
     panelChars = std::clamp(chars, 0, std::max(widest, 0));
     panelLines = lines;
     while (panelLines > 1 &&
-           SizeOfPanel(panel, panelChars, panelLines, panelMultiple).height > room.height) {
+           SizeOfPanel(panel, panelChars, panelLines, panelMultiple).height > above.height) {
       --panelLines;
     }
     if (panel.chosen >= panelLines) firstLine = std::min(panel.chosen - panelLines + 1, lines);
     const PanelSize size = SizeOfPanel(panel, panelChars, panelLines, panelMultiple);
     panelBox = Intersect({room.x + (room.width - size.width) / 2,
-                          room.y + (room.height - size.height) / 2, size.width, size.height},
-                         room);
+                          above.y + (above.height - size.height) / 2, size.width, size.height},
+                         above);
   }
 
   // The messages: stacked at the foot of the picture, each on its own strip, the newest last.
@@ -373,12 +373,6 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
     messagesBox = Intersect(
         {room.x + (room.width - width) / 2, above.y + above.height - lift - height, width, height},
         above);
-  }
-
-  // The panel keeps clear of the bar too, rising as far as the picture's top.
-  if (!panelBox.Empty() && !barBox.Empty() &&
-      panelBox.y + panelBox.height > above.y + above.height) {
-    panelBox.y = std::max(room.y, above.y + above.height - panelBox.height);
   }
 
   // The panel keeps clear of the messages below it while the picture has the room: on a small
