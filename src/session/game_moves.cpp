@@ -562,6 +562,9 @@ bool ParseMinute(const Replay& replay, const LaunchSettings& settings) {
 // machine is powered on afresh after), so that a refused one ends the program here.
 void CheckStartState(const std::vector<uint8_t>& state, const std::string& name) {
   std::string why;
+  // Checked before the rests are installed (a replay played windowless): the session's own
+  // part is one of the state's already.
+  AddStatePart({"input", &SaveInputPart, &RestoreInputPart});
   if (!RestoreMachineState(state, why)) {
     SayReplayLine(name + " cannot be put in place: " + why);
     EndHere(2, "");
