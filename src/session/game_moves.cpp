@@ -488,6 +488,9 @@ void ContinueAtRest() {
     EndHere(2, "");
   }
   if (moves.finishAsked) return FinishContinuing();
+  // A rest at or past the replay's end was never the kept game's: its program had ended, or
+  // its recording stopped, within the pass before.
+  if (point >= CurrentReplay().endPoint) return FinishContinuing();
   LookAtDelivered();
   if (ProgramInPlay()) {
     moves.inPlaySeen = true;
@@ -500,7 +503,6 @@ void ContinueAtRest() {
       moves.eventSinceKept = false;
     }
   }
-  if (point >= CurrentReplay().endPoint) FinishContinuing();
 }
 
 bool GoesOn() {

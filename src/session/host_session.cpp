@@ -482,6 +482,10 @@ void StartVirtualSession() {
   session_internal::InstallRests();
 }
 
+void UseVirtualSettings(const LaunchSettings& settings) {
+  session.settings = settings;
+}
+
 bool VirtualReplayVerdict(ReplayVerdict& verdict) {
   if (session.verdictSeen) verdict = session.verdict;
   return session.verdictSeen;

@@ -280,5 +280,9 @@ bool ContinuedAt(GameClock& clock);
 // A fresh session on a virtual host's fresh machine: live until a replay is started. Call before
 // powering the machine on.
 void StartVirtualSession();
+// A virtual host's session takes these settings (its folders, where a game that goes on from
+// another is recorded) as they are, without starting afresh: a test's own game saves and
+// records where the test says.
+void UseVirtualSettings(const LaunchSettings& settings);
 // The first verdict of the replay playing on a virtual host; false while it has none.
 bool VirtualReplayVerdict(ReplayVerdict& verdict);
