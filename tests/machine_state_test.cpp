@@ -15,12 +15,15 @@
 #include "hosts/headless.h"
 #include "machine/clock.h"
 #include "machine/digest.h"
+#include "machine/graphics.h"
 #include "machine/keyboard.h"
+#include "machine/machine_time.h"
 #include "machine/mouse.h"
 #include "machine/video.h"
 #include "session/replay.h"
 #include "shell/game_state.h"
 #include "shell/game_state_parts.h"
+#include "shell/program.h"
 #include "shell/random.h"
 #include "test_machine.h"
 
@@ -201,6 +204,58 @@ TEST_F(MachineStateGame, ALaterLastPictureIsTheOneSaved) {
   AddGameStateParts();
   Restore(saved);
   EXPECT_EQ(ScreenDigest(), lastScreen);
+}
+
+// The machine's speed and what a clock read left over, and a click the game has not read yet,
+// go into a fresh machine: it reads its clock and its buttons as the first would have.
+TEST_F(MachineStateGame, TheClocksCarryAndAnUnreadClickGoOn) {
+  SetClockReadsPerSecond(30000);  // a read costs 33 1/3 us: a third is carried over
+  ReadMachineClock();
+  MouseHostButton(0, true);
+  MouseHostButton(0, false);
+  const std::vector<uint8_t> saved = SaveMachineState();
+  for (int i = 0; i < 5; ++i) ReadMachineClock();
+  const uint64_t afterFive = MachineMicros();
+
+  harness::PowerOn(headless::Options{});
+  headless::MoveMouse(kKeepOpen, 40, 100);
+  AddGameStateParts();
+  Restore(saved);
+  EXPECT_EQ(ClockReadsPerSecond(), 30000u);
+  for (int i = 0; i < 5; ++i) ReadMachineClock();
+  EXPECT_EQ(MachineMicros(), afterFive);
+  EXPECT_EQ(MouseGetStatus().buttons, 1) << "the click made before the state was lost";
+}
+
+// The 256-colour mode keeps a byte a pixel, and the graphics surface's rows below the mode's
+// own are kept too.
+TEST_F(MachineStateGame, DisplayMemoryOfThe256ColourModeGoesBackWhole) {
+  SetVideoMode(VideoModeVga256);
+  const uint8_t line[4] = {200, 17, 255, 3};
+  WriteDisplayMemory(kSegmentGraphics, 320 * 150 + 10, line, sizeof line);
+  PutPixel(600, 300, 9);  // below the mode's 200 rows, where only the surface draws
+  const std::vector<uint8_t> saved = SaveMachineState();
+  harness::PowerOn(headless::Options{});
+  AddGameStateParts();
+  Restore(saved);
+  EXPECT_EQ(CurrentVideoMode(), VideoModeVga256);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(videoMemory[150][10 + i], line[i]) << i;
+  EXPECT_EQ(GetPixel(600, 300), 9);
+}
+
+// A state of a program that had not opened its screen yet has no symbols: one put in place
+// leaves none behind from the game before.
+TEST(MachineStateBeforeTheScreen, LeavesNoSymbolsBehind) {
+  harness::PowerOn(headless::Options{});
+  AddGameStateParts();
+  const std::vector<uint8_t> saved = SaveMachineState();
+  AllocateSpriteBuffers();
+  std::string why;
+  ASSERT_TRUE(RestoreMachineState(saved, why)) << why;
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    EXPECT_EQ(game.spriteImage[unit], nullptr) << unit;
+    EXPECT_EQ(game.spriteUnder[unit], nullptr) << unit;
+  }
 }
 
 // Runs give back exactly the bytes written, and a run that would fill past its end is refused
@@ -456,6 +511,12 @@ const Damage kDamages[] = {
        Reseal(s);
      },
      "past midnight"},
+    {"a pointer shown past its level",
+     [](std::vector<uint8_t>& s) {
+       s[kMouseAt + 1] = 1;
+       Reseal(s);
+     },
+     "hidden"},
     {"a hot spot past a word",
      [](std::vector<uint8_t>& s) {
        PutU32(s, kHotSpotAt, 0x12345678);

@@ -260,7 +260,7 @@ void RestoreMouseState(StateReader& in, bool apply) {
   d.hotY = in.I32();
   for (uint16_t& mask : d.masks) mask = in.U16();
   // Shown at 0, hidden below it; a game hides it a few times over at most.
-  in.Check(d.level <= 0 && d.level >= -1000, "the pointer is hidden past any count");
+  in.Check(d.level <= 0 && d.level >= -1000, "the pointer is shown or hidden past any count");
   in.Check(
       InDisplay(d.xMin, d.xMax, kVideoMemoryWidth) && InDisplay(d.yMin, d.yMax, kVideoMemoryHeight),
       "the pointer's range is off the screen");
