@@ -388,3 +388,43 @@ TEST(HowToPlay, NamesTheGamesControlsInTheGamesOwnWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page of the pages whose title holds `part`; none: an empty page.
+HelpPage PageTitled(const std::vector<HelpPage>& pages, const std::string& part) {
+  for (const HelpPage& page : pages) {
+    if (page.title.find(part) != std::string::npos) return page;
+  }
+  return {};
+}
+
+// The menu's own words for its lines, as the pages must name them for the player to find them.
+TEST(HowToPlay, SaysHowToSaveLoadContinueAndWatchAReplayInTheMenusOwnWords) {
+  PortKeys keys;
+  keys.Choose(PortAction::QuickSave, PortKey::F6);
+  keys.Choose(PortAction::QuickLoad, PortKey::F11);
+  keys.Choose(PortAction::Menu, PortKey::F9);
+  const std::vector<HelpPage> pages = HowToPlay(keys, kReplays, kReports);
+  const HelpPage saves = PageTitled(pages, "Saving");
+  ASSERT_FALSE(saves.lines.empty());
+  const std::string savesText = TextOf(saves);
+  for (const char* words : {"save game", "load game", "slot 1", "eight slots", "continued",
+                            "title picture", "first line"}) {
+    EXPECT_NE(savesText.find(words), std::string::npos) << words;
+  }
+  // The quick keys and the menu's key as the player has them.
+  EXPECT_EQ(WordsOf(LineWith({saves}, "saves into slot 1")).front(), "F6");
+  EXPECT_NE(savesText.find("F11 loads slot 1"), std::string::npos) << savesText;
+  EXPECT_NE(savesText.find("F9 opens this menu"), std::string::npos) << savesText;
+
+  const HelpPage replay = PageTitled(pages, "replay");
+  ASSERT_FALSE(replay.lines.empty());
+  const std::string replayText = TextOf(replay);
+  for (const char* words : {"pause", "step a minute", "go to a minute", "take over", "timeline",
+                            "click on the bar", "report says where"}) {
+    EXPECT_NE(replayText.find(words), std::string::npos) << words;
+  }
+}
+
+}  // namespace

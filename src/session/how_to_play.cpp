@@ -177,7 +177,7 @@ HelpPage Saves(const PortKeys& keys) {
   const std::string menu = KeyName(keys, PortAction::Menu);
   return PageWriter("Saving and continuing a game")
       .Say(
-          "Save game, in this menu, keeps the game as it is this minute in one of eight slots; "
+          "In this menu, save game keeps the game as it is this minute in one of eight slots; "
           "load game puts a slot's game back just as it was, and plays on from there.")
       .Say(KeyName(keys, PortAction::QuickSave) + " saves into slot 1 at once, and " +
            KeyName(keys, PortAction::QuickLoad) + " loads slot 1.")
