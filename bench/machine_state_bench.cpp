@@ -7,26 +7,29 @@
 #include <vector>
 
 #include "hosts/headless.h"
+#include "machine/data_files.h"
 #include "machine/machine_state.h"
-#include "map/load_map.h"
+#include "machine/video.h"
 #include "shell/game_state.h"
 #include "shell/game_state_parts.h"
 #include "shell/program.h"
-#include "shell/random.h"
 
 namespace {
 
 const std::string kOurMap =
     (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "fmap.dat").string();
 
-// Our map drawn on the game's screen: display memory as a game holds it, not a cleared screen.
+// The program started on our data to its set-up screen: our map on the screen, the title as the
+// last picture, as every state of a game holds them.
 void StartOnOurMap(benchmark::State& state) {
+  SetDataFolder(std::filesystem::path(kOurMap).parent_path().string());
   headless::Start();
   ResetGameState();
   AddGameStateParts();
-  OpenGameScreen();
-  SeedRandom(1);
-  if (LoadMapFile(kOurMap.c_str()) != MapLoad::Drawn) state.SkipWithError("no data/fmap.dat");
+  headless::TypeKey(500 * 1000, ' ');
+  headless::MoveMouse(3600ull * 1000000, 40, 100);
+  StartUp();
+  if (game.mapMissing) state.SkipWithError("no data/fmap.dat");
 }
 
 void SaveState(benchmark::State& state) {
@@ -54,5 +57,24 @@ void RestoreState(benchmark::State& state) {
   state.counters["state_bytes"] = static_cast<double>(saved.size());
 }
 BENCHMARK(RestoreState)->Unit(benchmark::kMicrosecond);
+
+// A state loaded from a file: the last picture is another and is unpacked too, as a new
+// process putting a saved game in place does it once.
+void RestoreAnotherPicture(benchmark::State& state) {
+  StartOnOurMap(state);
+  const std::vector<uint8_t> saved = SaveMachineState();
+  SetVideoMode(CurrentVideoMode());  // the last picture is now another
+  const std::vector<uint8_t> other = SaveMachineState();
+  std::string why;
+  bool first = true;
+  for (auto _ : state) {
+    if (!RestoreMachineState(first ? saved : other, why)) {
+      state.SkipWithError(why.c_str());
+      break;
+    }
+    first = !first;
+  }
+}
+BENCHMARK(RestoreAnotherPicture)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
