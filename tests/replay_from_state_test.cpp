@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "hosts/headless.h"
+#include "machine/clock.h"
 #include "machine/input_file.h"
 #include "machine/keyboard.h"
 #include "machine/machine_state.h"
@@ -458,8 +460,15 @@ TEST(ReplayTakenOver, TheNewRecordingBeginsWithThePartPlayedUpToItsPoint) {
        {1250},
        {1, 0, 48},
        true},
-      {"taken over once before",
-       [] { return TakenOver(Sample()); },
+      {"taken over once before, of a seeded game with a sound card",
+       [] {
+         Replay r = TakenOver(Sample());
+         r.seeded = true;
+         r.seed = 4321;
+         r.soundCard = true;
+         r.blaster = "A220 I7 D1 T4";
+         return r;
+       },
        1400,
        {1200, 1300, 1301},
        {1250, 1400},
@@ -493,6 +502,10 @@ TEST(ReplayTakenOver, TheNewRecordingBeginsWithThePartPlayedUpToItsPoint) {
     EXPECT_EQ(read.timeOfDayMicros, begun.timeOfDayMicros) << c.what;
     EXPECT_EQ(read.clockReadsPerSecond, begun.clockReadsPerSecond) << c.what;
     EXPECT_EQ(read.files, begun.files) << c.what;
+    EXPECT_EQ(read.seeded, begun.seeded) << c.what;
+    EXPECT_EQ(read.seed, begun.seed) << c.what;
+    EXPECT_EQ(read.soundCard, begun.soundCard) << c.what;
+    EXPECT_EQ(read.blaster, begun.blaster) << c.what;
     EXPECT_EQ(read.minutesRecorded, c.minutes) << c.what;
     std::vector<uint64_t> inputPoints, minutePoints;
     for (const RecordedInput& input : read.inputs) inputPoints.push_back(input.point);
@@ -572,6 +585,11 @@ TEST(ReplayFromAState, TheRecordingHoldsTheStateAndCountsOnFromItsPoint) {
   headless::Start();
   SetGameClock(&OnTheMainScreen);
   SetClockReadsPerSecond(31250);
+  HoldDosTime(360000);
+  const char* blaster = std::getenv("BLASTER");
+  const std::string hostBlaster = blaster != nullptr ? blaster : "";
+  const bool hadBlaster = blaster != nullptr;
+  setenv("BLASTER", "A240 I5 D1 T4", 1);
   SetInputPoint(777);
   PassMachineTimeTo(3'000'000);
   std::string error;
@@ -589,6 +607,16 @@ TEST(ReplayFromAState, TheRecordingHoldsTheStateAndCountsOnFromItsPoint) {
   EXPECT_EQ(read.startStateDigest, MachineStateDigest(AState()));
   EXPECT_FALSE(read.takenOver);
   EXPECT_EQ(read.clockReadsPerSecond, 31250u);
+  EXPECT_TRUE(read.seeded);
+  EXPECT_EQ(read.seed, 360000u);
+  EXPECT_TRUE(read.soundCard);
+  EXPECT_EQ(read.blaster, "A240 I5 D1 T4");
+  if (hadBlaster) {
+    setenv("BLASTER", hostBlaster.c_str(), 1);
+  } else {
+    unsetenv("BLASTER");
+  }
+  ReleaseDosTime();
   ASSERT_EQ(read.inputs.size(), 1u);
   EXPECT_EQ(read.inputs[0].point, 778u);
   EXPECT_EQ(read.inputs[0].machineMicros, 3'000'100u);
