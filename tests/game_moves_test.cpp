@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "replay_minutes.h"
 #include "session/host_session.h"
 #include "session/output_file.h"
+#include "session/port.h"
 #include "session/replay.h"
 #include "session/save_file.h"
 #include "shell/game_events.h"
@@ -57,9 +60,28 @@ struct Seen {
 };
 Seen seen;
 
+// What a test does at a move, where the player would do it (seek again, take over).
+std::function<void(GameMove)> atMove;
+
 void Watch(GameMove move) {
   seen.moves.push_back(move);
   seen.at.push_back(Now());
+  if (atMove) atMove(move);
+}
+
+// Every moment a move was seen at, in order.
+std::vector<Moment> AllSeenAt(GameMove move) {
+  std::vector<Moment> all;
+  for (size_t i = 0; i < seen.moves.size(); ++i) {
+    if (seen.moves[i] == move) all.push_back(seen.at[i]);
+  }
+  return all;
+}
+
+// What the layer was told since `from` lines had been said.
+std::vector<std::string> SaidSince(size_t from) {
+  const std::vector<std::string>& said = SaidOnScreen();
+  return {said.begin() + static_cast<ptrdiff_t>(std::min(from, said.size())), said.end()};
 }
 
 // Where the moment of a move was seen; a move never seen fails the test.
@@ -100,9 +122,11 @@ class GameMovesTest : public ::testing::Test {
     ListenForReplayMinutes();
     AddGameStateParts();
     seen = {};
+    atMove = nullptr;
     WatchGameMoves(&Watch);
   }
   void TearDown() override {
+    atMove = nullptr;
     WatchGameMoves(nullptr);
     SetGameClock(nullptr);
     SetSessionGameClock(nullptr);
@@ -223,6 +247,67 @@ class GameMovesTest : public ::testing::Test {
     return harness::RunTheProgram();
   }
 
+  // Passes with the program's rests between them, as RunProgram takes them.
+  static void RestsFor(uint64_t micros) {
+    const uint64_t until = headless::Now() + micros;
+    while (headless::Now() < until) {
+      ProgramAtRest();
+      Game::Pass();
+    }
+  }
+
+  // The same few moves from any moment: the game where they leave it.
+  static Moment PlayOn() {
+    Game::Wait(10 * kSecond);
+    Game::Click(kFromNorth);
+    Game::Wait(15 * kSecond);
+    return Now();
+  }
+
+  // A game with a fire well under way, past its first minutes, at a rest.
+  static void StartAFire() {
+    Game::Click(kManualWind);
+    Game::Click(kFromWest);
+    for (int i = 0; i < 4; ++i) Game::Click(kSpeedUp);
+    Game::OneFireAt(kFireSpot);
+    Game::Wait(12 * kSecond);
+  }
+
+  // A recording of a long game, to seek in: a fire burning for a quarter of an hour simulated.
+  Replay RecordALongGame(const std::string& path) {
+    SeedRandom(1);
+    {
+      Game recording(path);
+      StartAFire();
+      EXPECT_TRUE(
+          Game::WaitFor([] { return game.simHour * 60 + game.simMinute >= 16; }, 1200 * kSecond));
+      Game::Click(kFromSouthEast);
+      Game::Wait(3 * kSecond);
+      Game::Quit();
+    }
+    return ReadBack(path);
+  }
+
+  // The first rest at or after the point the replay's game counted the minute, played straight
+  // there by the test's own loop.
+  static Moment StraightTo(const Replay& replay, uint32_t minute) {
+    uint64_t point = 0;
+    for (const RecordedMinute& m : replay.minutes) {
+      if (m.clock.hour * 60u + m.clock.minute == minute) {
+        point = m.point;
+        break;
+      }
+    }
+    EXPECT_GT(point, 0u) << "the replay counts minute " << minute;
+    Moment there;
+    PlayBackUntil(replay, [&] {
+      if (InputPoint() < point) return false;
+      there = Now();
+      return true;
+    });
+    return there;
+  }
+
   testing_support::RunInFolder folder{testing_support::DataFolder()};
   testing_support::TempFolder files;
 };
@@ -280,6 +365,295 @@ TEST_F(GameMovesTest, AGameLeftInAnyWayIsContinuedWhereItWasLeftAndItsNewReplayP
     SeedRandom(1);
     EXPECT_EQ(PlayBack(replay), RecordedEnd(replay)) << "the whole game replays to its end";
   }
+}
+
+// A game saved into a slot and loaded back later is where it was saved, and goes on as it did:
+// the machine, the game, and the input point its replay counts by.
+TEST_F(GameMovesTest, AGameSavedAndLoadedBackGoesOnAsIfItHadNeverBeenLeft) {
+  SeedRandom(1);
+  Game playing("");
+  LaunchSettings settings;
+  settings.saveFolder = files / "saves";
+  UseVirtualSettings(settings);
+  StartAFire();
+  const size_t said = SaidOnScreen().size();
+  SaveToSlot(3);
+  ProgramAtRest();
+  const Moment saved = Now();
+  EXPECT_EQ(SeenAt(GameMove::Saved), saved);
+  ASSERT_EQ(SaidSince(said).size(), 1u);
+  EXPECT_EQ(SaidSince(said)[0].rfind("saved in slot 3 at 0:", 0), 0u) << SaidSince(said)[0];
+  const Moment straight = PlayOn();
+  ASSERT_NE(straight, saved);
+
+  LoadFromSlot(3);
+  ProgramAtRest();
+  EXPECT_EQ(Now(), saved) << "the game is back where it was saved";
+  EXPECT_EQ(PlayOn(), straight) << "and goes on as it did";
+
+  const std::vector<SaveSlot> slots = SaveSlots();
+  ASSERT_EQ(slots.size(), static_cast<size_t>(kSaveSlots));
+  for (int slot = 1; slot <= kSaveSlots; ++slot) {
+    EXPECT_EQ(slots[slot - 1].used, slot == 3) << slot;
+  }
+  EXPECT_GE(slots[2].clock.day, 1);
+  EXPECT_FALSE(slots[2].savedAt.empty());
+}
+
+// A game loaded in place of one being recorded leaves that recording as a killed game leaves
+// it, and is recorded from its state on: that replay plays from the state to the same end.
+TEST_F(GameMovesTest, ALoadedGameIsRecordedFromItsStateAndItsReplayPlaysToItsEnd) {
+  const std::string first = files / "first.wbreplay", loaded = files / "loaded.wbreplay";
+  SeedRandom(1);
+  Moment ended;
+  {
+    Game playing(first);
+    LaunchSettings settings;
+    settings.saveFolder = files / "saves";
+    settings.recordPath = loaded;
+    UseVirtualSettings(settings);
+    StartAFire();
+    SaveToSlot(1);
+    ProgramAtRest();
+    Game::Wait(8 * kSecond);
+    LoadFromSlot(1);
+    ProgramAtRest();
+    PlayOn();
+    Game::Quit();
+    ended = Now();
+  }
+  const Replay left = ReadBack(first);
+  EXPECT_TRUE(left.cut) << "the game left for the save is kept as a killed one is";
+  const Replay replay = ReadBack(loaded);
+  EXPECT_EQ(replay.format, kReplayFormatFromState);
+  ASSERT_FALSE(replay.startState.empty());
+  SavedGame save;
+  std::string error;
+  ASSERT_TRUE(ReadSaveFile(SaveSlotPath(files / "saves", 1), save, error)) << error;
+  EXPECT_EQ(replay.startState, save.state);
+  EXPECT_EQ(replay.stateDigest, ended.state);
+
+  // Played by the session as --replay plays it: from the state, to the end it was recorded with.
+  LaunchSettings watch;
+  watch.replayPath = loaded;
+  const harness::ProgramRun run = RunWith(watch);
+  ASSERT_TRUE(run.ended) << run.why;
+  ReplayVerdict verdict;
+  ASSERT_TRUE(VirtualReplayVerdict(verdict));
+  EXPECT_EQ(verdict.kind, ReplayVerdictKind::AsRecorded) << verdict.message;
+  EXPECT_EQ(AllSeenAt(GameMove::StartedFromState).size(), 1u);
+}
+
+// --load FILE starts the program from the saved game, as loading it from the menu does; a file
+// that is no save of this game is refused in one line with 2, before anything starts.
+TEST_F(GameMovesTest, LoadAtTheStartPutsTheSaveInPlaceOrRefusesABadFile) {
+  SeedRandom(1);
+  Moment saved;
+  {
+    Game playing("");
+    LaunchSettings settings;
+    settings.saveFolder = files / "saves";
+    UseVirtualSettings(settings);
+    StartAFire();
+    SaveToSlot(2);
+    ProgramAtRest();
+    saved = Now();
+  }
+  const std::string path = SaveSlotPath(files / "saves", 2);
+  LaunchSettings load;
+  load.loadPath = path;
+  load.recordPath = files / "loaded.wbreplay";
+  const harness::ProgramRun run =
+      RunWith(load, [&] { headless::TypeKey(saved.micros + 5 * kSecond, kCtrlQ); });
+  ASSERT_TRUE(run.ended) << run.why;
+  EXPECT_EQ(SeenAt(GameMove::StartedFromState), saved);
+  EXPECT_EQ(ReadBack(files / "loaded.wbreplay").startState.empty(), false);
+
+  testing_support::Put(files / "not-a-save", "WILDBLAZE REPLAY\nhello");
+  for (const std::string& bad : {files / "not-a-save", files / "missing.wbsave"}) {
+    LaunchSettings refused;
+    refused.loadPath = bad;
+    testing::internal::CaptureStderr();
+    try {
+      RunWith(refused);
+      ADD_FAILURE() << bad << " was loaded";
+    } catch (const headless::ProgramEnded& ended) {
+      EXPECT_EQ(ended.exitCode, 2) << bad;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(bad), std::string::npos) << err;
+  }
+}
+
+// A slot that holds no save this game can take is refused in one line, and the game is left
+// exactly as it was.
+TEST_F(GameMovesTest, ASaveThatCannotBeLoadedIsSaidInOneLineAndChangesNothing) {
+  SeedRandom(1);
+  Game playing("");
+  LaunchSettings settings;
+  settings.saveFolder = files / "saves";
+  UseVirtualSettings(settings);
+  StartAFire();
+  SaveToSlot(1);
+  ProgramAtRest();
+  Game::Wait(3 * kSecond);
+  const std::vector<uint8_t> good = [&] {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(ReadInputFile(SaveSlotPath(files / "saves", 1), kMostSaveBytes, bytes, error));
+    return bytes;
+  }();
+  SavedGame save;
+  std::string error;
+  ASSERT_TRUE(ParseSave(good, "slot 1", save, error)) << error;
+  const auto changed = [&](const std::function<void(SavedGame&)>& change) {
+    SavedGame other = save;
+    change(other);
+    return SerializeSave(other);
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;  // empty: the slot holds nothing
+    std::string said;            // how the line begins
+  } cases[] = {
+      {"an empty slot", {}, "not loaded: slot 4 is empty"},
+      {"a save cut short", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2),
+       "not loaded: slot 4"},
+      {"another version of the game", changed([](SavedGame& s) { s.gameVersion = "0.9"; }),
+       "not loaded: slot 4: a save of 0.9, this is "},
+      {"other data files", changed([](SavedGame& s) { s.files.at(0).digest ^= 1; }),
+       "not loaded: slot 4 was saved with another "},
+      {"a state no game can have",
+       changed([](SavedGame& s) { s.state.resize(s.state.size() / 3); }), "not loaded: slot 4: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string slot = SaveSlotPath(files / "saves", 4);
+    std::remove(slot.c_str());
+    if (!c.bytes.empty()) {
+      ASSERT_TRUE(WriteWholeFile(slot, std::string(c.bytes.begin(), c.bytes.end()), error));
+    }
+    const Moment before = Now();
+    const size_t said = SaidOnScreen().size();
+    seen = {};
+    LoadFromSlot(4);
+    ProgramAtRest();
+    EXPECT_EQ(Now(), before) << "nothing changed";
+    EXPECT_TRUE(seen.moves.empty());
+    const std::vector<std::string> lines = SaidSince(said);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(c.said, 0), 0u) << lines[0];
+  }
+}
+
+// A save is refused, in one line and with its cause, before GO and where it cannot be written;
+// nothing is left half written.
+TEST_F(GameMovesTest, ASaveBeforeGoOrIntoAFolderThatCannotBeIsRefused) {
+  SeedRandom(1);
+  Game playing("");
+  testing_support::Put(files / "plain", "a file, not a folder");
+  LaunchSettings settings;
+  settings.saveFolder = files / "saves";
+  UseVirtualSettings(settings);
+  size_t said = SaidOnScreen().size();
+  SaveToSlot(1);
+  RestsFor(3 * kSecond);
+  EXPECT_EQ(SaidSince(said), std::vector<std::string>{"not saved: nothing to save before GO"});
+  EXPECT_FALSE(std::filesystem::exists(files / "saves"));
+
+  StartAFire();
+  settings.saveFolder = files / "plain/saves";
+  UseVirtualSettings(settings);
+  said = SaidOnScreen().size();
+  SaveToSlot(1);
+  ProgramAtRest();
+  const std::vector<std::string> lines = SaidSince(said);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("not saved: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("Not a directory"), std::string::npos) << lines[0];
+  EXPECT_TRUE(AllSeenAt(GameMove::Saved).empty());
+}
+
+// Seeking back and forth in a replay being watched lands each time on the game as playing
+// straight to that minute leaves it, whether from a checkpoint or from where it stands; and the
+// replay still ends as it was recorded.
+TEST_F(GameMovesTest, SeekingBackAndForthLandsWhereplayingStraightThereDoes) {
+  const std::string path = files / "long.wbreplay";
+  const Replay replay = RecordALongGame(path);
+  const uint32_t minutes[] = {12, 3, 7, 15, 14};
+  std::vector<Moment> straight;
+  for (const uint32_t minute : minutes) straight.push_back(StraightTo(replay, minute));
+
+  size_t next = 1;
+  std::vector<std::vector<uint32_t>> marks;
+  atMove = [&](GameMove move) {
+    if (move != GameMove::Sought) return;
+    marks.push_back(Timeline().marks);
+    EXPECT_TRUE(Timeline().paused);
+    if (next < std::size(minutes)) SeekReplay(minutes[next++]);
+  };
+  LaunchSettings settings;
+  settings.replayPath = path;
+  settings.seekAt = true;
+  settings.seekMinute = minutes[0];
+  const harness::ProgramRun run = RunWith(settings);
+  ASSERT_TRUE(run.ended) << run.why;
+  EXPECT_EQ(AllSeenAt(GameMove::Sought), straight);
+  ASSERT_FALSE(marks.empty());
+  EXPECT_EQ(marks[0], (std::vector<uint32_t>{0, 5, 10})) << "a checkpoint every five minutes";
+  ReplayVerdict verdict;
+  ASSERT_TRUE(VirtualReplayVerdict(verdict));
+  EXPECT_EQ(verdict.kind, ReplayVerdictKind::AsRecorded) << verdict.message;
+
+  // A minute past the recording's end: --at refuses it before anything starts.
+  settings.seekMinute = 120;
+  testing::internal::CaptureStderr();
+  try {
+    RunWith(settings);
+    ADD_FAILURE() << "--at 2:00 went ahead";
+  } catch (const headless::ProgramEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 2);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("--at 2:00 is past the end of"), std::string::npos) << err;
+}
+
+// Taken over at a minute of a replay, the game is the player's from there, and its recording
+// (the replay's part, then the player's) plays to the end the game came to.
+TEST_F(GameMovesTest, AReplayTakenOverIsRecordedWithItsPartAndPlaysToTheSameEnd) {
+  const std::string path = files / "long.wbreplay", taken = files / "taken.wbreplay";
+  const Replay watched = RecordALongGame(path);
+  const Moment there = StraightTo(watched, 7);
+  atMove = [&](GameMove move) {
+    if (move == GameMove::Sought) TakeOver();
+    if (move == GameMove::TakenOver) {
+      headless::Click(headless::Now() + 2 * kSecond, kFromNorth.x, kFromNorth.y);
+      headless::TypeKey(headless::Now() + 10 * kSecond, kCtrlQ);
+    }
+  };
+  LaunchSettings settings;
+  settings.replayPath = path;
+  settings.seekAt = true;
+  settings.seekMinute = 7;
+  settings.recordPath = taken;
+  const harness::ProgramRun run = RunWith(settings);
+  ASSERT_TRUE(run.ended) << run.why;
+  const Moment ended = Now();
+  const Moment at = SeenAt(GameMove::TakenOver);
+  EXPECT_GE(at.point, there.point) << "taken over at the next rest after the minute";
+  GameClock clock;
+  ASSERT_TRUE(TakenOverAt(clock));
+  EXPECT_EQ(ClockText(clock), "0:07");
+  EXPECT_FALSE(ContinuedAt(clock));
+
+  const Replay replay = ReadBack(taken);
+  EXPECT_TRUE(replay.takenOver);
+  EXPECT_EQ(replay.takenOverPoint, at.point);
+  EXPECT_EQ(replay.stateDigest, ended.state);
+  EXPECT_EQ(replay.screenDigest, ended.screen);
+  SeedRandom(1);
+  EXPECT_EQ(PlayBack(replay), RecordedEnd(replay));
 }
 
 }  // namespace

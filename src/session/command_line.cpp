@@ -454,6 +454,7 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
   if (settings.replayPath.empty() && !recordGiven && !home.empty()) {
     settings.replayFolder = home + "/wildblaze/replays";
   }
+  if (!home.empty()) settings.takenOverFolder = home + "/wildblaze/replays";
   // A replay watched again is a game already reported.
   if (settings.replayPath.empty() && !home.empty())
     settings.reportFolder = home + "/wildblaze/reports";

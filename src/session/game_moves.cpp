@@ -197,7 +197,8 @@ void RecordOnFrom(const Replay* begun, uint64_t point, const std::vector<uint8_t
     started = begun != nullptr ? StartRecordingFrom(*begun, point, path, error)
                                : StartRecordingFromState(*state, path, error);
   } else {
-    const std::string& folder = settings.replayFolder;
+    const std::string& folder =
+        !settings.replayFolder.empty() ? settings.replayFolder : settings.takenOverFolder;
     if (folder.empty()) return;
     if (!MakeFolder(folder, error)) {
       SayNotRecorded(error);
@@ -377,11 +378,11 @@ void StartSeek() {
 
 void Arrive() {
   moves.seeking = false;
+  moves.paused = moves.holdOnArrival;
+  moves.holdOnArrival = true;
   Reanchor();
   Notify(GameMove::Sought);
   if (moves.endOnArrival) EndAtSoughtMinute();
-  moves.paused = moves.holdOnArrival;
-  moves.holdOnArrival = true;
   SayOnScreen("at " + ClockText(ClockOf(MinuteNow())) + " simulated");
 }
 
