@@ -675,6 +675,17 @@ TEST(OverlayTimeline, EachChangeIsAChangeAndATimelineTakenAwayLeavesNothingToCli
   EXPECT_EQ(layer.TimelineMinuteAt(320, y), -1);
   EXPECT_TRUE(layer.Image().box.Empty());
 
+  // A click lands on the bar the player saw: a timeline handed over since, but not drawn yet,
+  // does not move its minutes under the pointer.
+  layer.SetTimeline(Bar(5, 90));
+  layer.Draw(640, 480, picture, 0);
+  const int64_t seen = layer.TimelineMinuteAt(600, y);
+  ASSERT_GT(seen, 80);
+  layer.SetTimeline(Bar(5, 45));
+  EXPECT_EQ(layer.TimelineMinuteAt(600, y), seen);
+  layer.Draw(640, 480, picture, 0);
+  EXPECT_LT(layer.TimelineMinuteAt(600, y), 46);
+
   // A recording of no minutes yet: the whole bar is its one minute.
   layer.SetTimeline(Bar(0, 0));
   layer.Draw(640, 480, picture, 0);

@@ -453,6 +453,7 @@ const OverlayImage& Overlay::Draw(int outputWidth, int outputHeight, const Pictu
     }
     canvas.Fill({now - m, barBox.y + m, 2 * m, barBox.height - 2 * m}, Argb(ink_, 0xFF));
     timelineBox_ = barBox;
+    drawnLastMinute_ = last;
   }
 
   if (!messagesBox.Empty()) {
@@ -484,7 +485,8 @@ int Overlay::PanelLineAt(int x, int y) const {
 int64_t Overlay::TimelineMinuteAt(int x, int y) const {
   const PixelBox& b = timelineBox_;
   if (b.Empty() || x < b.x || y < b.y || x >= b.x + b.width || y >= b.y + b.height) return -1;
-  const int64_t last = timeline_.lastMinute;
+  // The minutes as the bar was drawn, which is what the player clicked on.
+  const int64_t last = drawnLastMinute_;
   if (last == 0 || trackWidth_ <= 1) return 0;
   // The nearest minute, so that a click on a mark finds the mark's own minute.
   const int64_t along = std::clamp<int64_t>(x - trackLeft_, 0, trackWidth_ - 1);

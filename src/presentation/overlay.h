@@ -129,6 +129,7 @@ class Overlay {
   // The timeline's bar as last drawn, and the track along it that its minutes map onto.
   PixelBox timelineBox_;
   int trackLeft_ = 0, trackWidth_ = 0;
+  uint32_t drawnLastMinute_ = 0;
   OverlayImage image_;
 };
 
