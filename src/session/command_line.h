@@ -17,12 +17,12 @@ struct LaunchSettings {
   // games kept in the user's data folder.
   std::string recordPath;
   std::string replayFolder;  // the folder that keeps the last games, when recordPath is there
-  // The same folder for a game taken over from a replay being watched (which is itself never
-  // recorded again); empty when there is no home.
-  std::string takenOverFolder;
   std::string replayPath;    // play this replay instead of the player's input
   bool windowless = false;   // with a replay: no window, as fast as the machine can go
   std::string screenshot;    // with a windowless replay: the last screen as PNG
+  // The same folder for a game taken over from a replay being watched (which is itself never
+  // recorded again); empty when there is no home.
+  std::string takenOverFolder;
   // --continue [FILE]: play this kept game at full speed to where it was left, then the player
   // plays on; "" with continueGame: the newest kept game that can be continued.
   bool continueGame = false;
