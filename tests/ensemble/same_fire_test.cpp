@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "machine/data_files.h"
 #include "machine/machine_time.h"
+#include "map/load_map.h"
 #include "report/what_if.h"
 #include "session/png_image.h"
 #include "shell/controls.h"
@@ -131,6 +133,7 @@ class SameFireTest : public ::testing::Test {
     gameListener = &probe;
   }
   void TearDown() override {
+    ResetDataFiles();
     gameListener = nullptr;
     SetGameClock(nullptr);
     fs::remove_all(folder_);
@@ -505,6 +508,32 @@ TEST_F(SameFireTest, AReplayThatCannotGiveItIsSaidAndTheRunsStandWithoutIt) {
       ReadAll(In("report.html"))
           .find("<td id=\"same-fire-acres\">" + alone.Figure("same fire acres burned") + "</td>"),
       std::string::npos);
+}
+
+// A game played on a map of its own (--map) is burned again on that map, with the rest of its
+// files from the data folder.
+TEST_F(SameFireTest, AGameOnAMapOfItsOwn) {
+  fs::copy_file(testing_support::DataFolder() + "/fmap.dat", In("mine.dat"));
+  {
+    // A lake more in the middle of the map.
+    std::fstream map(In("mine.dat"), std::ios::binary | std::ios::in | std::ios::out);
+    map.seekp(18000);
+    for (int i = 0; i < 40; ++i) map.put('\x11');
+  }
+  SetDataFileInPlace(kMapFileName, In("mine.dat"));
+  Figures atMinute;
+  Record("mine.wbreplay", [&] {
+    Game::RandomFires(2);
+    ToMinute(20);
+    atMinute = {std::to_string(game.acresBurned), std::to_string(game.structuresLost)};
+  });
+  SetDataFileInPlace(kMapFileName, "");
+  const Result run = RunOn(In("mine.dat"), "--same-fire " + In("mine.wbreplay") + " --data " +
+                                               testing_support::DataFolder() + " --minutes 20");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(
+      (Figures{run.Figure("same fire acres burned"), run.Figure("same fire structures lost")}),
+      atMinute);
 }
 
 }  // namespace
