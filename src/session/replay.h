@@ -160,18 +160,25 @@ void SayNotRecorded(const std::string& why);
 // The recording of a game that goes on from another's (continued, or taken over from a replay
 // being watched): the new file at path begins with begun's header, and its inputs and minutes
 // up to and including point; everything after is the player's. Call at a rest of the program,
-// when the game stands where begun stood at point.
+// when the game stands where begun stood at point. Of a cut replay, the point it was cut at is
+// never taken (it was never played); of a replay of formats 1 to 3, no minutes (this build checks
+// format 5 with another digest): the new file is then checked at its end only. A point or a
+// time the game has not come to is refused, and nothing is written. A recording under way is
+// left as a game killed there leaves it, first (as by every start of a recording).
 bool StartRecordingFrom(const Replay& begun, uint64_t point, const std::string& path,
                         std::string& error);
 bool StartRecordingFromNew(const Replay& begun, uint64_t point, const std::string& folder,
                            const std::string& stem, std::string& error);
 // The recording of a game that goes on from a state put in place at this rest (a save
-// loaded): the file starts from that state (format 5), and its inputs count on from here.
+// loaded): the file starts from that state (format 5), and its inputs count on from here. The
+// header is of the machine as it is now (its speed, BLASTER, the DOS time held, the data files).
 bool StartRecordingFromState(const std::vector<uint8_t>& state, const std::string& path,
                              std::string& error);
 bool StartRecordingFromStateNew(const std::vector<uint8_t>& state, const std::string& folder,
                                 const std::string& stem, std::string& error);
-// The replay the recording has made so far, as if it ended here (to take over, to save).
+// The replay the recording has made so far, as if it ended here (to take over, to save): whole,
+// its end here with exit code 0 and this moment's digests. With no recording, an empty Replay
+// (no game version).
 Replay RecordedSoFar();
 
 // --- Playing back ---
@@ -194,9 +201,11 @@ bool Replaying();
 // The replay's events of this input point reach the machine (those of later points wait).
 void DeliverReplayedInput();
 // Goes on playing the current replay from the state put in place at this rest: its next event
-// is the first after point (seeking back to a checkpoint, or forward past one).
+// is the first after point (seeking back to a checkpoint, or forward past one). Its minutes are
+// checked from the first after point, and a minute that differed later than it is forgotten.
 void ReplayResumeAfter(uint64_t point);
 // The replay stops driving the machine: from now on the host's devices do (taken over).
+// Nothing of the machine changes, and CurrentReplay still gives it.
 void StopReplay();
 // The machine time at which the next event of this point comes; false when none comes here.
 bool ReplayInputDueHere(uint64_t& machineMicros);
