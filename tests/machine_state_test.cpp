@@ -433,6 +433,24 @@ const Damage kDamages[] = {
        Reseal(s);
      },
      "write mode"},
+    {"a fill pattern of none the surface draws",
+     [](std::vector<uint8_t>& s) {
+       s[kDrawingAt + 1] = 5;
+       Reseal(s);
+     },
+     "fill pattern"},
+    {"a line style of none the surface draws",
+     [](std::vector<uint8_t>& s) {
+       s[kDrawingAt + 4] = 2;
+       Reseal(s);
+     },
+     "line style"},
+    {"lines of a thickness the surface lacks",
+     [](std::vector<uint8_t>& s) {
+       s[kDrawingAt + 8] = 2;
+       Reseal(s);
+     },
+     "line style"},
     {"a drawing colour past 15",
      [](std::vector<uint8_t>& s) {
        s[kDrawingAt] = 16;

@@ -506,6 +506,12 @@ void RestoreGraphicsState(StateReader& in, bool apply) {
   in.Check(s.colour <= 15 && s.fillColour <= 15 && s.bkColour <= 15,
            "a drawing colour is none of the 16");
   in.Check(s.writeMode == CopyPut || s.writeMode == XORPut, "the write mode is none of the two");
+  // The styles the surface draws: any other would be drawn as one of these, but no game sets it.
+  in.Check(s.fillPattern == EmptyFill || s.fillPattern == SolidFill,
+           "the fill pattern is none the surface draws");
+  in.Check((s.lineStyle == SolidLn || s.lineStyle == UserBitLn) &&
+               (s.thickness == NormWidth || s.thickness == ThickWidth),
+           "the line style is none the surface draws");
   const bool open = in.Bool();
   const uint8_t before = in.U8();
   // The mode graphics go back to is one the adapter has: the video part checks its own.
