@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         again.minutes != replay.minutes || again.cut != replay.cut ||
         again.minutesRecorded != replay.minutesRecorded || again.seeded != replay.seeded ||
         again.seed != replay.seed || again.endPoint != replay.endPoint ||
-        again.endMicros != replay.endMicros) {
+        again.endMicros != replay.endMicros || again.startState != replay.startState ||
+        again.takenOver != replay.takenOver || again.takenOverPoint != replay.takenOverPoint ||
+        again.takenOverClock != replay.takenOverClock) {
       __builtin_trap();
     }
     for (size_t i = 0; i < replay.inputs.size(); ++i) {
