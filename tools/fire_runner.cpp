@@ -95,17 +95,18 @@ moves as the main loop would move it on a machine of that speed.
   --combine             the arguments after MAP are mask files from --burned-mask: sum them
                         as --ensemble would have summed those runs
   --same-fire REPLAY    one more run: the same fire without the player's orders. The game's
-                        own replay is played on the game's own code up to the first moment
-                        after GO, then the game goes on with no input at all (no crew or
-                        tanker order, no click, no key) and stops where the runs stop
-                        (--minutes, --running-micros, or when the fire is out). Its wind is
-                        the game's own: AUTO draws from the same generator, a MANUAL wind
-                        follows --wind-schedule. With --what-if its figures, acres by minute
-                        and burn scar fill the report's same-fire part; alone, its figures
-                        go to standard output (and its picture to --png)
+                        own replay is played on the game's own code up to GO and the release
+                        of its button, then the game goes on with no input at all (no crew or
+                        tanker order, no click, no key) and stops where the game stopped: at
+                        --minutes, when the fire is out, or at the last pass that began within
+                        --running-micros of GO being taken. Its wind is the game's own: AUTO
+                        draws from the same generator, a MANUAL wind follows --wind-schedule.
+                        With --what-if its figures, acres by minute and burn scar fill the
+                        report's same-fire part; alone, its figures go to standard output (and
+                        its picture to --png)
   --same-fire-go U      the GO of REPLAY to start from, by the machine time in microseconds
-                        at which it was pressed (a replay holds a game after every NEW);
-                        default: the first GO
+                        at which the game took it, as its report keeps it (a replay holds a
+                        game after every NEW); default: the first GO
   --data FOLDER         the folder the game read its title picture and sounds from, for
                         --same-fire (default: the folder MAP is in)
   --help                this text
