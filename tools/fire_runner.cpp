@@ -98,8 +98,8 @@ moves as the main loop would move it on a machine of that speed.
                         own replay is played on the game's own code up to GO and the release
                         of its button, then the game goes on with no input at all (no crew or
                         tanker order, no click, no key) and stops where the game stopped: at
-                        --minutes, when the fire is out, or at the last pass that began within
-                        --running-micros of GO being taken. Its wind is the game's own: AUTO
+                        --minutes, when the fire is out, or after the last pass that ended
+                        within --running-micros of GO being taken. Its wind is the game's own: AUTO
                         draws from the same generator, a MANUAL wind follows --wind-schedule.
                         With --what-if its figures, acres by minute and burn scar fill the
                         report's same-fire part; alone, its figures go to standard output (and
