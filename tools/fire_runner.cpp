@@ -99,8 +99,9 @@ moves as the main loop would move it on a machine of that speed.
                         of its button, then the game goes on with no input at all (no crew or
                         tanker order, no click, no key) and stops where the game stopped: at
                         --minutes, when the fire is out, or after the last pass that ended
-                        within --running-micros of GO being taken. Its wind is the game's own: AUTO
-                        draws from the same generator, a MANUAL wind follows --wind-schedule.
+                        within --running-micros of GO being taken. Its wind is the game's
+                        own: AUTO draws from the same generator, a MANUAL wind follows
+                        --wind-schedule.
                         With --what-if its figures, acres by minute and burn scar fill the
                         report's same-fire part; alone, its figures go to standard output (and
                         its picture to --png)
