@@ -101,10 +101,9 @@ moves as the main loop would move it on a machine of that speed.
                         --minutes, when the fire is out, or after the last pass that ended
                         within --running-micros of GO being taken. Its wind is the game's
                         own: AUTO draws from the same generator, a MANUAL wind follows
-                        --wind-schedule.
-                        With --what-if its figures, acres by minute and burn scar fill the
-                        report's same-fire part; alone, its figures go to standard output (and
-                        its picture to --png)
+                        --wind-schedule. With --what-if its figures, acres by minute and
+                        burn scar fill the report's same-fire part; alone, its figures go to
+                        standard output (and its picture to --png)
   --same-fire-go U      the GO of REPLAY to start from, by the machine time in microseconds
                         at which the game took it, as its report keeps it (a replay holds a
                         game after every NEW); default: the first GO
