@@ -536,4 +536,30 @@ TEST_F(SameFireTest, AGameOnAMapOfItsOwn) {
       atMinute);
 }
 
+// A game continued, or taken over from its replay, is recorded whole, the part played before
+// and the part after: its same fire is the one its first part started.
+TEST_F(SameFireTest, AGameTakenOverBurnsAsTheGameItWentOnFrom) {
+  Figures atMinute;
+  Record("game.wbreplay", [&] {
+    Game::RandomFires(2);
+    ToMinute(12);
+    atMinute = {std::to_string(game.acresBurned), std::to_string(game.structuresLost)};
+  });
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(ReadReplayFile(In("game.wbreplay"), replay, error)) << error;
+  ASSERT_GT(replay.inputs.size(), 2u);
+  replay.format = kReplayFormatFromState;
+  replay.takenOver = true;
+  replay.takenOverPoint = replay.inputs[replay.inputs.size() - 2].point;
+  replay.takenOverClock = {1, 0, 11};
+  const std::vector<uint8_t> bytes = SerializeReplay(replay);
+  std::ofstream(In("taken.wbreplay"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(ReadReplayFile(In("taken.wbreplay"), replay, error)) << error;
+  ASSERT_TRUE(replay.takenOver);
+  EXPECT_EQ(SameFire("--same-fire " + In("taken.wbreplay") + " --minutes 12"), atMinute);
+}
+
 }  // namespace
