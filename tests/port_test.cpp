@@ -18,12 +18,18 @@
 #include "machine/machine_state.h"
 #include "machine/machine_time.h"
 #include "machine/mouse.h"
+#include "replay_minutes.h"
 #include "session/game_moves.h"
 #include "session/host_session.h"
 #include "session/replay.h"
 #include "session/report_written.h"
 #include "session/save_file.h"
+#include "shell/game_events.h"
+#include "shell/game_state.h"
+#include "shell/game_state_parts.h"
 #include "shell/program.h"
+#include "shell/random.h"
+#include "tests/harness/harness.h"
 #include "tests/run_in_folder.h"
 #include "tests/temp_folder.h"
 
@@ -721,6 +727,95 @@ TEST_F(PortMovesTest, AKeptGameIsOfferedUntilThisRunsGameIsInPlay) {
   EXPECT_EQ(SessionOverlay().Notice(), "") << "gone for good";
   OpenPortMenu();
   EXPECT_EQ(LineTexts().at(0), "continue");
+}
+
+// --- The menu and the bar over the whole program, as main runs it ---
+
+// What the test does at each move the session makes, and what it saw there.
+std::function<void(GameMove)> atMove;
+void AtMove(GameMove move) {
+  if (atMove) atMove(move);
+}
+
+// A point on the bar as drawn at 640 x 480, a share of the way along it.
+void PointOnBar(double share, int& x, int& y) {
+  const OverlayImage& image = SessionOverlay().Draw(640, 480, {0, 0, 640, 480}, 0);
+  x = image.box.x + static_cast<int>(share * image.box.width);
+  y = image.box.y + image.box.height - 4;  // the bar is the layer's foot
+}
+
+// A replay watched from --at: the menu's go to minute, then a click on the bar, each land the
+// replay held at the minute chosen, and the menu's take over hands the game to the player.
+TEST(PortWholeProgram, GoToMinuteAndAClickOnTheBarLandWhereChosenAndTakeOverHandsOver) {
+  testing_support::RunInFolder inData(testing_support::DataFolder());
+  gameListener = nullptr;
+  ListenForReplayMinutes();
+  AddGameStateParts();
+  WatchGameMoves(&AtMove);
+  std::vector<uint32_t> landed;
+  int64_t clicked = -1;
+  bool handedOver = false;
+  atMove = [&](GameMove move) {
+    if (move == GameMove::TakenOver) {
+      handedOver = true;
+      headless::TypeKey(headless::Now() + 2 * harness::kSecond, harness::kCtrlQ);
+      return;
+    }
+    if (move != GameMove::Sought) return;
+    landed.push_back(Timeline().minute);
+    EXPECT_TRUE(Timeline().paused) << "held where it landed";
+    if (landed.size() == 1) {
+      // From 0:02, three minutes on by the page of a minute to go to.
+      OpenPortMenu();
+      const std::vector<PanelLine>& lines = SessionOverlay().Panel().lines;
+      int line = 0;
+      while (line < static_cast<int>(lines.size()) && lines[line].text != "go to minute...") ++line;
+      for (int i = 0; i < line; ++i) MoveInPortMenu(MenuMove::Down);
+      MoveInPortMenu(MenuMove::Choose);
+      for (int i = 0; i < 3; ++i) MoveInPortMenu(MenuMove::Right);
+      MoveInPortMenu(MenuMove::Choose);
+      EXPECT_FALSE(PortMenuOpen());
+    } else if (landed.size() == 2) {
+      int x = 0, y = 0;
+      PointOnBar(0.6, x, y);
+      clicked = SessionOverlay().TimelineMinuteAt(x, y);
+      EXPECT_TRUE(ClickOnLayer(x, y));
+    } else {
+      OpenPortMenu();
+      MoveInPortMenu(MenuMove::Up);  // from "continue" round to the last line, and back up
+      const std::vector<PanelLine>& lines = SessionOverlay().Panel().lines;
+      int line = 0;
+      while (line < static_cast<int>(lines.size()) &&
+             lines[line].text != "take over: play on from here") {
+        ++line;
+      }
+      ClosePortMenu();
+      OpenPortMenu();
+      for (int i = 0; i < line; ++i) MoveInPortMenu(MenuMove::Down);
+      MoveInPortMenu(MenuMove::Choose);
+    }
+  };
+  SeedRandom(1);
+  ResetGameState();
+  LaunchSettings settings;
+  settings.replayPath =
+      std::string(WILDBLAZE_SOURCE_DIR) + "/tests/replays/crews_and_tanker.wbreplay";
+  settings.seekAt = true;
+  settings.seekMinute = 2;
+  headless::Start();
+  host::Start(settings);
+  StartPort({}, false, {});
+  const harness::ProgramRun run = harness::RunTheProgram();
+  atMove = nullptr;
+  WatchGameMoves(nullptr);
+  gameListener = nullptr;
+  ASSERT_TRUE(run.ended) << run.why;
+  ASSERT_GE(landed.size(), 3u);
+  EXPECT_EQ(landed[0], 2u) << "--at 0:02";
+  EXPECT_EQ(landed[1], 5u) << "three minutes on, by the menu";
+  ASSERT_GT(clicked, 5) << "the bar was found, and a minute on it far from the first";
+  EXPECT_EQ(landed[2], static_cast<uint32_t>(clicked)) << "the minute under the click";
+  EXPECT_TRUE(handedOver);
 }
 
 }  // namespace
