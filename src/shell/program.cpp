@@ -121,8 +121,13 @@ void ShutDown() {
 }
 
 bool GameInPlay() {
-  return game.simulationStarted && !game.exitConfirmPending && !game.newConfirmPending &&
-         !game.exitRequested && !game.mapMissing && !MouseButtonsBusy();
+  // The questions' flags are cleared only when the pause panel opens again, so after NEW's YES
+  // the next game runs with one still set: a question is asked only while the panel shows it.
+  constexpr uint8_t kPausePanel = 8;
+  const bool asking =
+      game.selectedPanel == kPausePanel && (game.exitConfirmPending || game.newConfirmPending);
+  return game.simulationStarted && !asking && !game.exitRequested && !game.mapMissing &&
+         !MouseButtonsBusy();
 }
 
 void RunProgram() {
