@@ -670,6 +670,40 @@ INSTANTIATE_TEST_SUITE_P(Values, RefusedValue, ::testing::ValuesIn(kBadValues),
                            return name;
                          });
 
+// A program that added its parts in another order reads the same state: each part goes by its
+// name. A part twice, in place of another, is a state of other parts.
+TEST_F(MachineStateGame, PartsGoByTheirNames) {
+  const std::vector<uint8_t> saved = SaveMachineState();
+  const std::string record = "game record", generator = "random generator";
+  const auto recordAt = std::search(saved.begin(), saved.end(), record.begin(), record.end());
+  const auto generatorAt =
+      std::search(saved.begin(), saved.end(), generator.begin(), generator.end());
+  ASSERT_NE(recordAt, saved.end());
+  ASSERT_NE(generatorAt, saved.end());
+  // Each part: its name's length, its name, what it wrote; the generator's is its 8 bytes.
+  const auto recordStart = recordAt - 4, generatorStart = generatorAt - 4;
+  const auto generatorEnd = generatorAt + static_cast<std::ptrdiff_t>(generator.size()) + 8;
+
+  std::vector<uint8_t> swapped(saved.begin(), recordStart);
+  swapped.insert(swapped.end(), generatorStart, generatorEnd);
+  swapped.insert(swapped.end(), recordStart, generatorStart);
+  swapped.insert(swapped.end(), generatorEnd, saved.end());
+  Reseal(swapped);
+  ASSERT_EQ(swapped.size(), saved.size());
+  PlayOn();
+  Restore(swapped);
+  EXPECT_EQ(SaveMachineState(), saved);
+
+  std::vector<uint8_t> twice(saved.begin(), recordStart);
+  twice.insert(twice.end(), generatorStart, generatorEnd);
+  twice.insert(twice.end(), generatorStart, generatorEnd);
+  twice.insert(twice.end(), generatorEnd, saved.end());
+  Reseal(twice);
+  std::string why;
+  EXPECT_FALSE(RestoreMachineState(twice, why));
+  EXPECT_NE(why.find("other parts"), std::string::npos) << why;
+}
+
 // The parts the program adds: a state of other parts is refused, and a part is added once.
 TEST_F(MachineStateGame, AStateOfOtherPartsIsRefused) {
   const std::vector<uint8_t> saved = SaveMachineState();

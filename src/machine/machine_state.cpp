@@ -294,12 +294,18 @@ bool RestoreMachineState(const std::vector<uint8_t>& state, std::string& why) {
   for (const bool apply : {false, true}) {
     StateReader in(state.data() + kHeader, body - kHeader);
     RestoreDrivers(in, apply);
+    // Each part by its name, whatever order another program added them in; every part this
+    // program has, once.
     const uint32_t parts = in.U32();
     in.Check(parts == Parts().size(), "a state of other parts");
-    for (const StatePart& part : Parts()) {
-      if (!in.Ok()) break;
-      in.Check(in.Text(kLongestPartName) == part.name, "a state of other parts");
-      if (in.Ok()) part.restore(in, apply);
+    std::vector<bool> seen(Parts().size(), false);
+    for (uint32_t i = 0; i < parts && in.Ok(); ++i) {
+      const std::string name = in.Text(kLongestPartName);
+      size_t found = 0;
+      while (found < Parts().size() && name != Parts()[found].name) ++found;
+      if (!in.Check(found < Parts().size() && !seen[found], "a state of other parts")) break;
+      seen[found] = true;
+      Parts()[found].restore(in, apply);
     }
     in.Check(in.Left() == 0, "the state goes on past its parts");
     if (!in.Ok()) {
