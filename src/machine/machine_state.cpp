@@ -251,7 +251,10 @@ void AddStatePart(const StatePart& part) {
 }
 
 std::vector<uint8_t> SaveMachineState() {
+  // States follow one another at checkpoints, each about as large as the last.
+  static size_t lastSize = 0;
   StateWriter out;
+  out.Reserve(lastSize + lastSize / 8);
   out.Bytes(kStateMagic, sizeof kStateMagic - 1);
   out.U16(kStateFormat);
   SaveDrivers(out);
@@ -261,6 +264,7 @@ std::vector<uint8_t> SaveMachineState() {
     part.save(out);
   }
   out.U64(Fnv1a(out.Written().data(), out.Written().size()));
+  lastSize = out.Written().size();
   return out.Take();
 }
 
