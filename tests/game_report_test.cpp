@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,8 +27,10 @@
 #include "machine/machine_state.h"
 #include "machine/machine_time.h"
 #include "map/map_source.h"
+#include "replay_minutes.h"
 #include "report/what_if.h"
 #include "session/png_image.h"
+#include "session/replay.h"
 #include "shell/game_state.h"
 #include "shell/game_state_parts.h"
 #include "shell/random.h"
@@ -1083,6 +1086,113 @@ TEST_F(GameReportTest, AGameWithNoOrderIsNeverToldItSavedAcres) {
         << "the commands name the recording";
     fs::remove_all(reportFolder);
     fs::create_directories(reportFolder);
+  }
+}
+
+// A game that goes on from another moment is reported whole, from its GO, and says from where:
+// a save put back (the session starts a recording from its state), or a recording taken over.
+TEST_F(GameReportTest, AGameThatWentOnFromASaveOrATakeOverSaysWhere) {
+  AddGameStateParts();  // as the program does
+  for (const bool fromSave : {true, false}) {
+    SCOPED_TRACE(fromSave ? "a save" : "a take-over");
+    GameReports& listener = Listen();
+    // As the program does: its recordings keep the game's minutes, and so where a game was
+    // taken over.
+    ListenForReplayMinutes();
+    const std::string first = Kept().string() + "-first.wbreplay";
+    const std::string second = Kept().string() + "-second.wbreplay";
+    std::string error;
+    int wentOnAt = 0;
+    {
+      Game game_(first);
+      Game::OneFireAt(kFireSpot);
+      Game::Wait(20 * kSecond);
+      wentOnAt = spy->MinutesSinceGo();
+      const std::vector<uint8_t> state = SaveMachineState();
+      if (fromSave) {
+        // Played on, then that moment loaded again.
+        Game::Wait(20 * kSecond);
+        ASSERT_TRUE(RestoreMachineState(state, error)) << error;
+        ASSERT_TRUE(StartRecordingFromState(state, second, error)) << error;
+      } else {
+        ASSERT_TRUE(StartRecordingFrom(RecordedSoFar(), InputPoint(), second, error)) << error;
+      }
+      Game::Wait(20 * kSecond);
+      Game::Quit();
+    }
+    SetGameClock(nullptr);
+    fs::remove(first);
+    fs::remove(second);
+    char at[16];
+    std::snprintf(at, sizeof at, "%d:%02d", wentOnAt / 60, wentOnAt % 60);
+    const std::string html = ReadAll(listener.LastPath());
+    const std::string words = fromSave ? "Played on from a saved game at "
+                                       : "Played on from an earlier recording of this game "
+                                         "(continued, or taken over from its replay) at ";
+    EXPECT_NE(html.find("<p class=\"went-on\">" + words + at + ".</p>"), std::string::npos)
+        << html.substr(html.find("<h1>"), 600);
+    // Whole from its GO: the first minute is minute 0, and the last is where the game ended.
+    EXPECT_EQ(listener.Record().Rows().front().minute, 0u);
+    EXPECT_GE(static_cast<int>(listener.Record().Rows().back().minute), wentOnAt);
+    EXPECT_NE(html.find("wildblaze --replay '" + second + "'"), std::string::npos);
+    fs::remove_all(reportFolder);
+    fs::create_directories(reportFolder);
+  }
+}
+
+// A record read back from a state holds only what a game can: two records that differ in one
+// value show where it lies, and a value there that no game has is refused.
+TEST(GameRecordTest, AValueNoGameHasIsRefusedFromAState) {
+  headless::Start();
+  const struct Case {
+    const char* what;
+    std::function<void()> one, other;  // the game before GO
+    Order order, otherOrder;           // or an order given after it
+    uint8_t bad;
+  } kCases[] = {
+      {"humidity", [] { game.humidity = 6; }, [] { game.humidity = 8; }, {}, {}, 9},
+      {"humidity", [] { game.humidity = 6; }, [] { game.humidity = 8; }, {}, {}, 5},
+      {"wind speed", [] { game.windSpeed = 30; }, [] { game.windSpeed = 31; }, {}, {}, 61},
+      {"an order's unit", nullptr, nullptr, {1, 1, OrderKind::Drop}, {1, 2, OrderKind::Drop}, 7},
+      {"an order's kind",
+       nullptr,
+       nullptr,
+       {1, 1, OrderKind::GoSector},
+       {1, 1, OrderKind::FireLine},
+       13},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes[2];
+    for (int k = 0; k < 2; ++k) {
+      ResetGameState();
+      game.simDay = 1;
+      game.humidity = 7;
+      game.windSpeed = 30;
+      if (c.one) (k == 0 ? c.one : c.other)();
+      GameRecord record;
+      record.Begin(IndexedImage{});
+      if (!c.one) record.AddOrder(k == 0 ? c.order : c.otherOrder);
+      StateWriter out;
+      record.Save(out);
+      bytes[k] = out.Written();
+    }
+    ASSERT_EQ(bytes[0].size(), bytes[1].size());
+    std::vector<size_t> differ;
+    for (size_t i = 0; i < bytes[0].size(); ++i) {
+      if (bytes[0][i] != bytes[1][i]) differ.push_back(i);
+    }
+    // Where they differ (for a speed, first in the minute's row, then in the wind's change).
+    ASSERT_FALSE(differ.empty());
+    const size_t at = differ.front();
+    GameRecord read;
+    StateReader good(bytes[0].data(), bytes[0].size());
+    ASSERT_TRUE(GameRecord::Read(good, read)) << good.Error();
+    std::vector<uint8_t> bad = bytes[0];
+    bad[at] = c.bad;
+    StateReader in(bad.data(), bad.size());
+    EXPECT_FALSE(GameRecord::Read(in, read));
+    EXPECT_FALSE(in.Error().empty());
   }
 }
 
