@@ -198,6 +198,21 @@ export async function until(what, probe, seconds, page) {
   }
 }
 
+// The open menu's line whose words begin with prefix, reached with the menu's arrow key and
+// chosen there (not taken): the page has the menu's lines as text for a reader of the screen.
+export async function chooseMenuLine(page, prefix) {
+  const panel = await until('the menu\'s lines', () => page.evaluate(() => Module.wbPanel), patient, page);
+  const wanted = panel.lines.findIndex((line) => line.startsWith(prefix));
+  assert.ok(wanted >= 0, `a line "${prefix}..." in the menu: ${panel.lines.join(' | ')}`);
+  for (let tries = 0; ; ++tries) {
+    const chosen = await page.evaluate(() => Module.wbPanel?.chosen);
+    if (chosen === wanted) return;
+    assert.ok(tries < panel.lines.length, `the line "${prefix}..." reached with the arrows`);
+    await page.keyboard.press('ArrowDown');
+    await until('the next line chosen', async () => (await page.evaluate(() => Module.wbPanel?.chosen)) !== chosen, patient, page);
+  }
+}
+
 // The main screen shows its START button, red with black text, over the blue control area.
 export const mainScreenShown = (s) => s.at(16, 194) === 12 && s.at(16, 20) === 4 && s.at(2, 210) === 1;
 

@@ -7,6 +7,7 @@ import { controlCentre } from './controls.mjs';
 import {
   gameCaughtUp, gameMouse, gamePointer, goOffered, mainScreenShown, newProfile, openGame, pagePicture, patient, readCanvas, source, toMainScreen, until,
   usePage,
+  chooseMenuLine,
 } from './page.mjs';
 
 usePage();
@@ -409,7 +410,7 @@ test('the picture as the player keeps it: sharp fills the page by whole multiple
   await toMainScreen(page);
   await page.keyboard.press('F1');
   await until('the menu open', async () => (await menuOpen(page)) && (await chosenLine(page)), patient, page);
-  for (let i = 0; i < 3; ++i) await page.keyboard.press('ArrowDown');
+  await chooseMenuLine(page, 'picture');
   await page.keyboard.press('ArrowRight');
   await until('whole multiples from the menu', async () => JSON.stringify((await placed(page)).rect) === JSON.stringify(cases[1][1]), patient, page);
   assert.match(await page.evaluate(() => localStorage.getItem('wildblaze-settings')), /^picture = whole$/m);

@@ -111,6 +111,11 @@ test('a game saved in a slot is kept by the browser: the page loaded again loads
   await machineTimePasses(page, 5);
   const replay = await endAndTakeKept(page, log);
   assert.equal(formatOf(replay), 5, 'the loaded game\'s replay starts from a state');
+  // The game the save was loaded over is kept as it was left, a game of its own.
+  const kept = await keptGames(page);
+  const left = kept[kept.length - 2];
+  assert.ok(left && left.finished && left.name !== kept[kept.length - 1].name, 'the game left at the load kept under its own name');
+  assert.equal(formatOf(bytesOf(left)), 4, 'a game from power-on');
   const run = playNatively(replay, 'page_loaded_game.wbreplay');
   assert.equal(run.digest, recordedDigest(replay), 'the native game plays it to where the page ended it');
   assert.equal(run.status, 0, run.stderr);
@@ -127,7 +132,26 @@ const fullStorage = () => {
   };
 };
 
-test('a slot never used loads nothing; a save into a full storage is said once, in its cause, and the slot keeps the save it held', async () => {
+// What the browser keeps in a slot, put there as another page (or another program) might.
+const keepInSlot = (page, slot, value) => page.evaluate(async ([slot, value]) => {
+  const db = await new Promise((resolve, reject) => {
+    const asked = indexedDB.open('wildblaze', 1);
+    asked.onupgradeneeded = () => asked.result.createObjectStore('saves');
+    asked.onsuccess = () => resolve(asked.result);
+    asked.onerror = () => reject(asked.error);
+  });
+  const kept = value.kind === 'text' ? value.text : value.kind === 'zeros' ? new Uint8Array(value.size)
+    : Uint8Array.from(value.bytes);
+  await new Promise((resolve, reject) => {
+    const transaction = db.transaction('saves', 'readwrite');
+    transaction.objectStore('saves').put(kept, slot);
+    transaction.oncomplete = resolve;
+    transaction.onabort = () => reject(transaction.error);
+  });
+  db.close();
+}, [slot, value]);
+
+test('a slot never used, or holding what is no save, loads nothing and says why; a save into a full storage is said once, in its cause, and the slot keeps the save it held', async () => {
   const profile = await newProfile();
   const { page, log } = await openGame(viewport, '', { context: profile });
   await page.addInitScript(fullStorage);
@@ -137,7 +161,17 @@ test('a slot never used loads nothing; a save into a full storage is said once, 
   let count = (await said(page)).length;
   await page.keyboard.press('F4');
   const empty = await until('the empty slot said', async () => (await saidSince(page, count)).find((l) => /slot 1/.test(l)), patient, page);
-  assert.match(empty, /empty|no save|never/i, 'said as a slot with nothing in it');
+  assert.match(empty, /^not loaded: slot 1 is empty$/, 'said as a slot with nothing in it');
+  const damaged = [
+    { what: 'text', value: { kind: 'text', text: 'not a save' }, expect: /^not loaded: slot 1: / },
+    { what: 'a few bytes', value: { kind: 'bytes', bytes: [...new TextEncoder().encode('WBSAVE nonsense')] }, expect: /^not loaded: slot 1: / },
+    { what: 'more than any save', value: { kind: 'zeros', size: (8 << 20) + 1 }, expect: /^not loaded: slot 1: is larger than any save$/ },
+  ];
+  for (const { what, value, expect } of damaged) {
+    await keepInSlot(page, 1, value);
+    count = (await said(page)).length;
+    assert.match(await quickLoad(page), expect, what);
+  }
   assert.equal(await moment(page, 'recording from'), null, 'nothing loaded');
 
   await page.keyboard.press('F2');
@@ -163,11 +197,22 @@ test('a slot never used loads nothing; a save into a full storage is said once, 
 
 test('a game whose tab was closed mid-game is offered by CONTINUE at the next visit; continued, it plays on, and its replay holds the whole game and plays natively to the continued game\'s end', async () => {
   const profile = await newProfile();
+  // A game left before GO is kept, but there is nothing in it to continue.
+  const before = await openGame(viewport, '', { context: profile });
+  await toMainScreen(before.page);
+  await until('the game kept at the main screen', async () => (await keptGames(before.page)).length === 1, patient, before.page);
+  await before.page.close();
+  const none = await openGame(viewport, '', { context: profile });
+  const offer = await until('the offer looked at', () => bodySays(none.page, 'continueOffer').then((text) => (text === undefined ? null : { text })), patient, none.page);
+  assert.equal(offer.text, '', 'no game to continue');
+  assert.equal(await none.page.locator('#continue-button').isVisible(), false);
+  await none.page.close();
+
   const first = await openGame(viewport, '', { context: profile });
   await fireBurning(first.page);
   // The page keeps its recording every few seconds: a tab closed loses at most the last of it.
   const keptAfterGo = async () => {
-    const kept = await keptGames(first.page);
+    const kept = (await keptGames(first.page)).slice(1);
     return kept.length === 1 && !kept[0].finished && bytesOf(kept[0]).length > 0 ? kept[0] : null;
   };
   const start = await until('the game kept after GO', keptAfterGo, patient, first.page);
@@ -178,7 +223,7 @@ test('a game whose tab was closed mid-game is offered by CONTINUE at the next vi
   await first.page.close();
 
   const { page, log } = await openGame(viewport, '', { context: profile });
-  const [left] = await keptGames(page);
+  const [, left] = await keptGames(page);
   const button = page.locator('#continue-button');
   await until('CONTINUE offered', () => button.isVisible(), patient, page);
   assert.match(await button.getAttribute('title'), /^continue the game of .+, \d+:\d\d simulated$/);
@@ -189,7 +234,7 @@ test('a game whose tab was closed mid-game is offered by CONTINUE at the next vi
   await machineTimePasses(page, 5);
   const continued = await endAndTakeKept(page, log);
   const kept = await keptGames(page);
-  assert.equal(kept[0].data, left.data, 'the game continued is kept as it was left');
+  assert.equal(kept[1].data, left.data, 'the game continued is kept as it was left');
   assert.equal(formatOf(continued), 5, 'a game taken over from another\'s replay');
   const run = playNatively(continued, 'page_continued_game.wbreplay');
   console.log(`handed over at ${handedOver}\nended       ${recordedDigest(continued)}\nnative      ${run.digest}`);

@@ -4,7 +4,7 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { openGame, outputDir, pagePicture, patient, serve, source, until, usePage } from './page.mjs';
+import { chooseMenuLine, openGame, outputDir, pagePicture, patient, serve, source, until, usePage } from './page.mjs';
 
 usePage();
 
@@ -56,17 +56,9 @@ test('a replay watched on the page goes to the minute clicked or tapped on its t
   assert.ok(minutes[1] > minutes[0], 'further right, later');
   assert.ok(minutes[2] < minutes[0], 'back to the left, earlier');
 
-  // The menu's line, found by its words and chosen with the menu's keys.
+  // The menu's line, found by its words and taken with the menu's keys.
   await page.click('#menu-button');
-  const panel = await until('the menu', () => page.evaluate(() => Module.wbPanel), patient, page);
-  const wanted = panel.lines.findIndex((line) => line.startsWith('take over'));
-  assert.ok(wanted >= 0, `a line to take over: ${panel.lines.join(' | ')}`);
-  for (let tries = 0; (await page.evaluate(() => Module.wbPanel?.chosen)) !== wanted; ++tries) {
-    assert.ok(tries < panel.lines.length, 'the line reached with the arrows');
-    const chosen = await page.evaluate(() => Module.wbPanel.chosen);
-    await page.keyboard.press('ArrowDown');
-    await until('the next line chosen', async () => (await page.evaluate(() => Module.wbPanel?.chosen)) !== chosen, patient, page);
-  }
+  await chooseMenuLine(page, 'take over');
   await page.keyboard.press('Enter');
   await until('the game handed over', () => page.evaluate(() => Module.wbMoments?.['recording from'] ?? null), patient, page);
   await until('a live game', async () => !(await page.evaluate(() => Module.wbReplaying)), patient, page);
