@@ -71,7 +71,7 @@ opens the port's menu; F5 plays at 1x, F6 2x, F7 4x, F8 8x, F9 16x real time; F1
 the next palette; F11 or Alt+Enter switches full screen; F12 saves the screen as a PNG
 picture in $XDG_PICTURES_DIR (else $XDG_DATA_HOME/wildblaze/screenshots); F3 opens the
 report of the last game in the desktop's browser. The menu saves and loads games in eight
-slots, kept in $XDG_DATA_HOME/wildblaze/saves.
+slots, kept in $XDG_DATA_HOME/wildblaze/saves; F2 saves into the first, F4 loads it.
 )";
 
 std::string VersionText() {
