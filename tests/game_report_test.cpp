@@ -351,7 +351,7 @@ TEST_F(GameReportTest, TheWhatIfRunsFillInThePageWithWhereTheGameLiesAmongThem) 
   // The chart of the runs draws the game's own acres, minute by minute, from the page.
   const size_t band = html.find("<svg class=\"chart band-chart\"");
   ASSERT_NE(band, std::string::npos);
-  const size_t line = html.find("<polyline class=\"burned\"", band);
+  const size_t line = html.find("<polyline class=\"played\"", band);
   ASSERT_NE(line, std::string::npos) << "the game's line";
   EXPECT_LT(line, html.find("</figure>", band));
 }

@@ -173,7 +173,7 @@ TEST(BandChartTest, TheRunsMedianAndMiddleHalfMinuteByMinuteAndTheGamesOwnLine) 
   }
   std::string html = "<p>page</p>" + PlayedAcresMark(rows) + PendingWhatIfSection(0);
   ASSERT_TRUE(ReplaceWhatIfSection(html, section));
-  EXPECT_EQ(PointsOf(html, "burned"), "0,100 1,55 2,10 ");
+  EXPECT_EQ(PointsOf(html, "played"), "0,100 1,55 2,10 ");
   // A page without the note, or with a damaged one, gets no line rather than a wrong one.
   for (const std::string& page :
        {std::string("<p>page</p>"), std::string("<!-- your acres burned by minute: 0,0 1,x -->"),
@@ -183,7 +183,7 @@ TEST(BandChartTest, TheRunsMedianAndMiddleHalfMinuteByMinuteAndTheGamesOwnLine) 
     SCOPED_TRACE(page);
     std::string other = page + PendingWhatIfSection(0);
     ASSERT_TRUE(ReplaceWhatIfSection(other, section));
-    EXPECT_EQ(PointsOf(other, "burned"), "");
+    EXPECT_EQ(PointsOf(other, "played"), "");
   }
 }
 

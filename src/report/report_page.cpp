@@ -150,6 +150,7 @@ polyline{fill:none;stroke-width:2}.burned{stroke:#aaa;fill:#aaa}.on-fire{stroke:
 polyline.burned,polyline.on-fire,polyline.wind{fill:none}
 .verdict{font-size:18px}.verdict.saved{color:#5f5}.verdict.worse{color:#f55}.verdict.none{color:#fff}
 .band{fill:#555;stroke:none}.median{stroke:#fff;fill:#fff}.same-fire{stroke:#ff5;fill:#ff5;stroke-dasharray:6 4}
+.played{stroke:#f5f;fill:#f5f}polyline.played{fill:none;stroke-width:3}
 polyline.median,polyline.same-fire{fill:none}.rule{color:#aaa}
 pre.command{background:#222;padding:4px 8px;white-space:pre-wrap;word-break:break-all;user-select:all}
 .pending{color:#ff5})";

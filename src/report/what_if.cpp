@@ -334,7 +334,7 @@ std::string BandChart(const WhatIfFigures& figures, int32_t playedAcres) {
   }
   svg += std::string(kPlayedLine) + "\n</svg>\n";
   svg += "<text x=\"" + std::to_string(kLeft + 8) + "\" y=\"" + std::to_string(kTop + 16) +
-         "\" class=\"key burned\">your game</text>\n<text x=\"" + std::to_string(kLeft + 8) +
+         "\" class=\"key played\">your game</text>\n<text x=\"" + std::to_string(kLeft + 8) +
          "\" y=\"" + std::to_string(kTop + 32) +
          "\" class=\"key median\">median of the runs</text>\n<text x=\"" +
          std::to_string(kLeft + 8) + "\" y=\"" + std::to_string(kTop + 48) +
@@ -469,7 +469,7 @@ bool ReplaceWhatIfSection(std::string& html, const std::string& section) {
     filled.replace(line, kPlayedLine.size(),
                    points.empty() || top == 0
                        ? std::string()
-                       : "<polyline class=\"burned\" vector-effect=\"non-scaling-stroke\" "
+                       : "<polyline class=\"played\" vector-effect=\"non-scaling-stroke\" "
                          "points=\"" +
                              points + "\"/>");
   }
