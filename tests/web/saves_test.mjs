@@ -1,7 +1,7 @@
 // Saves and continuing on the page: slots kept in the browser, a game continued after its tab closed.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
@@ -220,13 +220,19 @@ test('a game whose tab was closed mid-game is offered by CONTINUE at the next vi
     const now = await keptAfterGo();
     return now && now.data !== start.data;
   }, patient, first.page);
+  // Kept, as far as the offer goes, on a day gone by.
+  await first.page.evaluate(() => {
+    const list = JSON.parse(localStorage.getItem('wildblaze.replays'));
+    list[1].keptAt = new Date(2026, 11, 24, 10, 30, 15).getTime();
+    localStorage.setItem('wildblaze.replays', JSON.stringify(list));
+  });
   await first.page.close();
 
   const { page, log } = await openGame(viewport, '', { context: profile });
   const [, left] = await keptGames(page);
   const button = page.locator('#continue-button');
   await until('CONTINUE offered', () => button.isVisible(), patient, page);
-  assert.match(await button.getAttribute('title'), /^continue the game of .+, \d+:\d\d simulated$/);
+  assert.match(await button.getAttribute('title'), /^continue the game of 2026-12-24 10:30, \d+:\d\d simulated$/);
   await button.click();
   // The page loads again on the kept game, plays it to where it was cut and hands it over.
   const handedOver = await until('the game handed over', () => moment(page, 'recording from'), patient, page);
@@ -242,4 +248,42 @@ test('a game whose tab was closed mid-game is offered by CONTINUE at the next vi
   assert.equal(run.status, 0, run.stderr);
   assert.deepEqual(log.filter((l) => l.startsWith('page error')), []);
   await profile.close();
+});
+
+// The offer to continue a game from a last visit, as the page keeps it across its reload.
+const askToContinue = (page, name) => page.evaluate((n) => sessionStorage.setItem('wildblaze.continue', n), name);
+
+test('a game the page is loaded to continue that it no longer keeps, or that cannot be played, is said in one line instead of a game, and PLAY gives a live game', async () => {
+  const bytes = new Uint8Array(readFileSync(join(source, 'tests', 'replays', 'crews_and_tanker.wbreplay')));
+  // The offset of the first data file's digest in a replay's header.
+  let at = 17 + 2;
+  at += 1 + bytes[at];
+  at += 4 + 8 + 1;
+  at += 1 + bytes[at] + 1 + 4 + 2;
+  at += 1 + bytes[at] + 4;
+  const otherData = bytes.slice();
+  otherData[at] ^= 1;
+  const cases = [
+    { what: 'no longer kept', name: 'gone.wbreplay', expect: /^the game gone\.wbreplay is no longer kept in this browser$/ },
+    { what: 'cut short', name: 'cut.wbreplay', bytes: bytes.slice(0, 40), expect: /^replay cut\.wbreplay: is cut short$/ },
+    { what: 'other data files', name: 'other.wbreplay', bytes: otherData, expect: /^the replay was recorded with another [a-z0-9]+\.(dat|pcx|wav)$/ },
+  ];
+  for (const { what, name, bytes: kept, expect } of cases) {
+    const profile = await newProfile();
+    const { page, log } = await openGame(viewport, '', { context: profile });
+    if (kept) await page.evaluate(([n, data]) => localStorage.setItem('wildblaze.replay.' + n, data), [name, Buffer.from(kept).toString('base64')]);
+    await askToContinue(page, name);
+    await page.reload();
+    const line = await until(`${what}: the line said`, () => bodySays(page, 'replayProblem').then((l) => l ?? null), patient, page);
+    assert.match(line, expect, what);
+    assert.equal(await page.textContent('#message'), line, what);
+    assert.equal(await page.evaluate(() => document.getElementById('screen').hidden), true, `${what}: no game shown`);
+    assert.ok(log.includes('wildblaze: ' + line), `${what}: on the console`);
+    assert.equal(await bodySays(page, 'exitCode'), undefined, `${what}: no game over`);
+    if (kept) assert.equal(await page.evaluate((n) => localStorage.getItem('wildblaze.replay.' + n), name), Buffer.from(kept).toString('base64'), `${what}: the kept game as it was`);
+    await page.click('#again');
+    await until(`${what}: a live game`, async () => (await page.evaluate(() => window.wildblazeTitleShownAt !== undefined && document.title === 'WILDBLAZE 2.0').catch(() => false)), patient, page);
+    assert.deepEqual(log.filter((l) => l.startsWith('page error')), [], what);
+    await profile.close();
+  }
 });
