@@ -41,6 +41,8 @@ namespace {
 
 // A checkpoint of a watched replay every so many simulated minutes: a one-hour game keeps 12.
 constexpr uint32_t kCheckpointMinutes = 5;
+// At most so many (a state is about 150 kB).
+constexpr size_t kMostCheckpoints = 48;
 // A save asked for while the game is not in play waits this long in machine time for it (a
 // button held), then is refused.
 constexpr uint64_t kSaveWaitMicros = 1000000;
@@ -51,6 +53,7 @@ constexpr uint64_t kFullSpeedSaidMicros = 1000000;
 struct Kept {
   uint64_t point = 0;
   uint32_t minute = 0;
+  uint64_t due = 0;  // which checkpoint due it was, from the first
   std::vector<uint8_t> state;
 };
 
@@ -74,6 +77,8 @@ struct Moves {
 
   // A replay watched: checkpoints, the hold, the seek.
   std::vector<Kept> checkpoints;
+  uint64_t dueCount = 0, duePoint = 0, dueStride = 1;
+  uint32_t dueMinute = 0;
   bool paused = false;
   bool seekAsked = false;
   uint32_t seekMinute = 0;
@@ -316,13 +321,27 @@ void LoadAtRest() {
 void KeepCheckpoint() {
   const uint64_t point = InputPoint();
   const uint32_t minute = MinuteNow();
-  if (!moves.checkpoints.empty()) {
-    const Kept& last = moves.checkpoints.back();
-    if (point <= last.point || minute / kCheckpointMinutes == last.minute / kCheckpointMinutes) {
-      return;
-    }
+  // Due at the first rest and then every few minutes, each once: a seek back plays again past
+  // moments already counted.
+  if (moves.dueCount > 0 && (point <= moves.duePoint ||
+                             minute / kCheckpointMinutes == moves.dueMinute / kCheckpointMinutes)) {
+    return;
   }
-  moves.checkpoints.push_back({point, minute, SaveMachineState()});
+  const uint64_t due = moves.dueCount++;
+  moves.duePoint = point;
+  moves.dueMinute = minute;
+  if (due % moves.dueStride != 0) return;
+  moves.checkpoints.push_back({point, minute, due, SaveMachineState()});
+  // A recording of days of play would keep hundreds: one in two goes, evenly, so that they
+  // never hold more than a few megabytes.
+  if (moves.checkpoints.size() > kMostCheckpoints) {
+    moves.dueStride *= 2;
+    std::vector<Kept> fewer;
+    for (Kept& checkpoint : moves.checkpoints) {
+      if (checkpoint.due % moves.dueStride == 0) fewer.push_back(std::move(checkpoint));
+    }
+    moves.checkpoints = std::move(fewer);
+  }
 }
 
 // The point at which the replay's game first counted the minute (the start for 0:00).
@@ -499,7 +518,7 @@ void ContinueAtRest() {
     const uint32_t minute = MinuteNow();
     if (!moves.keptAny || moves.eventSinceKept ||
         minute / kCheckpointMinutes != moves.kept.minute / kCheckpointMinutes) {
-      moves.kept = {point, minute, SaveMachineState()};
+      moves.kept = {point, minute, 0, SaveMachineState()};
       moves.keptAny = true;
       moves.eventSinceKept = false;
     }
