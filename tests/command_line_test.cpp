@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "session/save_file.h"
 #include "tests/run_in_folder.h"
 
 namespace {
@@ -193,10 +194,28 @@ TEST(CommandLineTest, TheUsageHasARowForEveryOptionAndTheHostsKeys) {
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("  --", 0) == 0) rows.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
-  for (const char* option : {"--data", "--map", "--seed", "--fullscreen", "--window", "--version",
-                             "--record", "--replay", "--headless", "--screenshot",
-                             "--machine-speed", "--mute", "--palette", "--help", "--picture",
-                             "--volume", "--pause-on-focus-loss", "--settings", "--no-settings"}) {
+  for (const char* option : {"--data",
+                             "--map",
+                             "--seed",
+                             "--fullscreen",
+                             "--window",
+                             "--version",
+                             "--record",
+                             "--replay",
+                             "--headless",
+                             "--screenshot",
+                             "--machine-speed",
+                             "--mute",
+                             "--palette",
+                             "--help",
+                             "--picture",
+                             "--volume",
+                             "--pause-on-focus-loss",
+                             "--settings",
+                             "--no-settings",
+                             "--continue",
+                             "--at",
+                             "--load"}) {
     EXPECT_NE(std::find(rows.begin(), rows.end(), option), rows.end()) << option;
   }
   // And no row for an option the game refuses.
@@ -393,6 +412,107 @@ TEST(CommandLineTest, RelativeFolderVariablesAreIgnoredForTheDefaultsUnderHome) 
   for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_PICTURES_DIR"}) unsetenv(name);
   setenv("HOME", savedHome.c_str(), 1);
   fs::remove_all(home);
+}
+
+// What a game starts from besides the title: a kept game continued, a save loaded, a replay at
+// a simulated minute; each alone, and on the machine it brings.
+TEST(CommandLineTest, ContinueLoadAndAtSayWhereTheGameStartsAndRefuseWhatCannotGoTogether) {
+  using Check = std::function<void(const LaunchSettings&)>;
+  const auto minute = [](uint32_t expected) {
+    return Check([expected](const LaunchSettings& s) {
+      EXPECT_TRUE(s.seekAt);
+      EXPECT_EQ(s.seekMinute, expected);
+    });
+  };
+  const std::string atText = "--at takes a simulated time since GO as H:MM (e.g. 0:47), not ";
+  const std::string ownMachine =
+      " plays on the game's own machine: no --machine-speed, --mute or "
+      "--seed";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // "" when accepted
+    Check check;
+  } cases[] = {
+      {{"--continue"},
+       "",
+       [](const LaunchSettings& s) {
+         EXPECT_TRUE(s.continueGame);
+         EXPECT_EQ(s.continuePath, "") << "the newest kept game";
+         EXPECT_FALSE(s.replayFolder.empty()) << "a continued game is kept with the others";
+       }},
+      {{"--continue", "kept.wbreplay"},
+       "",
+       [](const LaunchSettings& s) {
+         EXPECT_TRUE(s.continueGame);
+         EXPECT_EQ(s.continuePath, "kept.wbreplay");
+       }},
+      {{"--continue", "--fullscreen"},
+       "",
+       [](const LaunchSettings& s) {
+         EXPECT_EQ(s.continuePath, "") << "an option after it is no file";
+         EXPECT_TRUE(s.fullscreen);
+         EXPECT_EQ(s.arguments, (std::vector<std::string>{"--continue", "--fullscreen"}));
+       }},
+      {{"--load", "slot-1.wbsave"},
+       "",
+       [](const LaunchSettings& s) { EXPECT_EQ(s.loadPath, "slot-1.wbsave"); }},
+      {{"--replay", "a", "--at", "0:47"}, "", minute(47)},
+      {{"--replay", "a", "--at", "12:00"}, "", minute(720)},
+      {{"--replay", "a", "--at", "25:07"}, "", minute(1507)},
+      {{"--replay", "a", "--at", "day 2 0:07"}, "", minute(1447)},
+      {{"--replay", "a", "--at", "0:00"}, "", minute(0)},
+      {{"--replay", "a", "--at", "47"}, atText + "'47'", nullptr},
+      {{"--replay", "a", "--at", "0:7"}, atText + "'0:7'", nullptr},
+      {{"--replay", "a", "--at", "0:60"}, atText + "'0:60'", nullptr},
+      {{"--replay", "a", "--at", "-1:00"}, atText + "'-1:00'", nullptr},
+      {{"--replay", "a", "--at", "day 0 1:00"}, atText + "'day 0 1:00'", nullptr},
+      {{"--replay", "a", "--at", "day 2 24:00"}, atText + "'day 2 24:00'", nullptr},
+      {{"--replay", "a", "--at", "99999:00"}, atText + "'99999:00'", nullptr},
+      {{"--at", "0:47"}, "--at goes with --replay", nullptr},
+      {{"--continue", "--at", "0:47"}, "--at goes with --replay", nullptr},
+      {{"--load", "x", "--replay", "y"},
+       "--replay and --load each say what the game starts from: not both",
+       nullptr},
+      {{"--continue", "--load", "x"},
+       "--continue and --load each say what the game starts from: not both",
+       nullptr},
+      {{"--replay", "y", "--continue", "k"},
+       "--replay and --continue each say what the game starts from: not both",
+       nullptr},
+      {{"--continue", "--seed", "5"}, "--continue" + ownMachine, nullptr},
+      {{"--load", "x", "--machine-speed", "5"}, "--load" + ownMachine, nullptr},
+      {{"--load", "x", "--mute"}, "--load" + ownMachine, nullptr},
+      {{"--continue", "--headless"}, "--headless and --screenshot go with --replay", nullptr},
+      {{"--load"}, "--load needs a value", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string said;
+    for (const std::string& arg : c.args) said += arg + " ";
+    LaunchSettings settings;
+    std::string error;
+    const bool accepted = Parse(c.args, settings, error);
+    EXPECT_EQ(accepted, c.error.empty()) << said << error;
+    if (accepted) {
+      c.check(settings);
+    } else {
+      EXPECT_EQ(error, c.error) << said;
+    }
+  }
+}
+
+// The menu's saves are kept where the save files say they are, under the user's data.
+TEST(CommandLineTest, SavesAreKeptInTheUsersData) {
+  LaunchSettings settings;
+  std::string error;
+  setenv("XDG_DATA_HOME", "/xdg/data", 1);
+  ASSERT_TRUE(Parse({}, settings, error)) << error;
+  EXPECT_EQ(settings.saveFolder, "/xdg/data/wildblaze/saves");
+  EXPECT_EQ(settings.saveFolder, SaveFolder());
+  ASSERT_TRUE(Parse({"--replay", "a"}, settings, error)) << error;
+  EXPECT_EQ(settings.saveFolder, SaveFolder()) << "a replay watched may be saved too";
+  EXPECT_EQ(settings.takenOverFolder, "/xdg/data/wildblaze/replays")
+      << "and a game taken over from it is kept with the others";
+  unsetenv("XDG_DATA_HOME");
 }
 
 // The desktop's list of folders is read as any outside file: a pipe there is never waited on,
