@@ -30,6 +30,34 @@ std::string VerdictOf(const std::string& html) {
   return at == std::string::npos ? "" : html.substr(at, html.find("</p>", at) + 4 - at);
 }
 
+// The verdict's paragraphs, whole.
+const char* const kNone =
+    "<p class=\"verdict none\">No difference that chance would not explain.</p>";
+std::string Saved(const std::string& acres) {
+  return "<p class=\"verdict saved\">Your crews and tankers saved about <strong>" + acres +
+         "</strong>: the median of the runs without orders burned that much more, and the same "
+         "fire without your orders more too.</p>";
+}
+std::string Worse(const std::string& acres) {
+  return "<p class=\"verdict worse\">The fire did worse than it would have without your orders: "
+         "<strong>" +
+         acres +
+         "</strong> more than the median of the runs without orders, and more than the same fire "
+         "with the crews and tankers left at home.</p>";
+}
+// 100, then 102 to 132: only one run below 101, none at it; their median is 116.
+std::vector<int32_t> OneLess() {
+  std::vector<int32_t> runs = RunsFrom100();
+  runs[1] = 132;
+  return runs;
+}
+// 100 to 131 with 131 burned as 101.
+std::vector<int32_t> OneLessOneAsMuch() {
+  std::vector<int32_t> runs = RunsFrom100();
+  runs.back() = 101;
+  return runs;
+}
+
 TEST(VerdictTest, ASavingOrALossIsSaidOnlyWhereTheRuleSaysSo) {
   constexpr bool kRan = true;
   const struct Case {
@@ -38,44 +66,30 @@ TEST(VerdictTest, ASavingOrALossIsSaidOnlyWhereTheRuleSaysSo) {
     int32_t played;
     bool sameFireRan;
     int32_t sameFire;
-    const char* verdict;  // the paragraph, whole
+    std::string verdict;  // the paragraph, whole
   } kCases[] = {
       // The no-order games: below every run, and the same draws without orders burned
       // just as much. Chance made the fire small, not the player.
-      {"no orders, below all runs", RunsFrom100(), 99, kRan, 99,
-       "<p class=\"verdict none\">No difference that chance would not explain.</p>"},
-      {"below all runs and below the same fire", RunsFrom100(), 99, kRan, 140,
-       "<p class=\"verdict saved\">Your crews and tankers saved about <strong>41 acres</strong>: "
-       "the same fire without your orders burned that much more.</p>"},
-      {"one run of 32 burned less: still all but a few", RunsFrom100(), 101, kRan, 120,
-       "<p class=\"verdict saved\">Your crews and tankers saved about <strong>19 acres</strong>: "
-       "the same fire without your orders burned that much more.</p>"},
-      {"one acre saved", RunsFrom100(), 99, kRan, 100,
-       "<p class=\"verdict saved\">Your crews and tankers saved about <strong>1 acre</strong>: "
-       "the same fire without your orders burned that much more.</p>"},
-      {"two runs of 32 burned less: within the runs", RunsFrom100(), 102, kRan, 200,
-       "<p class=\"verdict none\">No difference that chance would not explain.</p>"},
-      {"the middle of the runs", RunsFrom100(), 115, kRan, 200,
-       "<p class=\"verdict none\">No difference that chance would not explain.</p>"},
-      {"above all runs and above the same fire", RunsFrom100(), 140, kRan, 110,
-       "<p class=\"verdict worse\">The fire did worse than it would have without your orders: "
-       "<strong>30 acres</strong> more than the same fire burned with the crews and tankers "
-       "left at home.</p>"},
+      {"no orders, below all runs", RunsFrom100(), 99, kRan, 99, kNone},
+      // The runs' median is 115.
+      {"below all runs and below the same fire", RunsFrom100(), 99, kRan, 140, Saved("16 acres")},
+      {"one run of 32 burned less: still all but a few", OneLess(), 101, kRan, 120,
+       Saved("15 acres")},
+      {"one run of 32 burned as much", RunsFrom100(), 100, kRan, 101, Saved("15 acres")},
+      {"one acre saved", std::vector<int32_t>(32, 100), 99, kRan, 105, Saved("1 acre")},
+      {"two runs of 32 burned less: within the runs", RunsFrom100(), 102, kRan, 200, kNone},
+      {"one run burned less and one as much: within the runs", OneLessOneAsMuch(), 101, kRan, 200,
+       kNone},
+      {"the middle of the runs", RunsFrom100(), 115, kRan, 200, kNone},
+      {"above all runs and above the same fire", RunsFrom100(), 140, kRan, 110, Worse("25 acres")},
       // The game of one drop that burned more: never green.
       {"one drop, above all runs, above the same fire", RunsFrom100(), 132, kRan, 120,
-       "<p class=\"verdict worse\">The fire did worse than it would have without your orders: "
-       "<strong>12 acres</strong> more than the same fire burned with the crews and tankers "
-       "left at home.</p>"},
-      {"above all runs, as the same fire", RunsFrom100(), 132, kRan, 132,
-       "<p class=\"verdict none\">No difference that chance would not explain.</p>"},
-      {"above all runs, below the same fire", RunsFrom100(), 132, kRan, 140,
-       "<p class=\"verdict none\">No difference that chance would not explain.</p>"},
-      {"one run of 32 burned more", RunsFrom100(), 130, kRan, 100,
-       "<p class=\"verdict worse\">The fire did worse than it would have without your orders: "
-       "<strong>30 acres</strong> more than the same fire burned with the crews and tankers "
-       "left at home.</p>"},
-      {"every run burned as the game did", std::vector<int32_t>(32, 100), 100, kRan, 50,
-       "<p class=\"verdict none\">No difference that chance would not explain.</p>"},
+       Worse("17 acres")},
+      {"above all runs, as the same fire", RunsFrom100(), 132, kRan, 132, kNone},
+      {"above all runs, below the same fire", RunsFrom100(), 132, kRan, 140, kNone},
+      {"one run of 32 burned as much", RunsFrom100(), 131, kRan, 100, Worse("16 acres")},
+      {"one run burned more and one as much", RunsFrom100(), 130, kRan, 100, kNone},
+      {"every run burned as the game did", std::vector<int32_t>(32, 100), 100, kRan, 50, kNone},
       {"eight runs are too few",
        {100, 101, 102, 103, 104, 105, 106, 107},
        50,
@@ -86,8 +100,7 @@ TEST(VerdictTest, ASavingOrALossIsSaidOnlyWhereTheRuleSaysSo) {
       {"below all runs, no same fire", RunsFrom100(), 99, !kRan, 0,
        "<p class=\"verdict none\">No verdict: the same fire without your orders could not be "
        "burned.</p>"},
-      {"within the runs, no same fire", RunsFrom100(), 115, !kRan, 0,
-       "<p class=\"verdict none\">No difference that chance would not explain.</p>"},
+      {"within the runs, no same fire", RunsFrom100(), 115, !kRan, 0, kNone},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -101,7 +114,7 @@ TEST(VerdictTest, ASavingOrALossIsSaidOnlyWhereTheRuleSaysSo) {
     EXPECT_EQ(VerdictOf(html), c.verdict);
     EXPECT_EQ(html.find("You saved"), std::string::npos);
     EXPECT_EQ(html.find("class=\"verdict saved\"") != std::string::npos,
-              std::string(c.verdict).find("saved about") != std::string::npos)
+              c.verdict.find("saved about") != std::string::npos)
         << "green only for a saving";
   }
 }
@@ -121,7 +134,8 @@ TEST(VerdictTest, TheRankAndTheRuleWithItsThresholdsAreInTheReport) {
             std::string::npos)
       << html;
   EXPECT_NE(html.find("at most a twentieth of the runs (5%, rounded down: 1 run of 32) burned "
-                      "less than your game, and the same fire without your orders burned more"),
+                      "as much as your game or less, and the same fire without your orders "
+                      "burned more; the acres saved are the runs' median less your game's"),
             std::string::npos);
   EXPECT_NE(html.find("<td id=\"same-fire-acres\">90</td>"), std::string::npos);
 

@@ -178,11 +178,12 @@ Verdict JudgeGame(const std::vector<int32_t>& runsAcres, int32_t playedAcres, bo
   const Rank rank = RankAmong(playedAcres, runsAcres);
   verdict.burnedLess = rank.below;
   verdict.burnedMore = rank.above;
-  // A twentieth, rounded down: of 32 runs one may lie beyond the game; a tie lies on neither
-  // side, so a game equal to every run is in the middle of them.
+  // A twentieth, rounded down: of 32 runs one may burn as much as the game or less and it still
+  // lies below the runs. A run that burned as much counts against a saving and against a loss
+  // alike, so a game equal to every run is in the middle of them.
   verdict.few = verdict.runs / 20;
-  const bool lowest = verdict.burnedLess <= verdict.few;
-  const bool highest = verdict.burnedMore <= verdict.few;
+  const bool lowest = verdict.runs - verdict.burnedMore <= verdict.few;
+  const bool highest = verdict.runs - verdict.burnedLess <= verdict.few;
   if (verdict.runs < kLeastRunsForAVerdict) {
     verdict.why = "only " + std::to_string(verdict.runs) +
                   " runs of other draws were burned, and " + std::to_string(kLeastRunsForAVerdict) +
@@ -192,11 +193,14 @@ Verdict JudgeGame(const std::vector<int32_t>& runsAcres, int32_t playedAcres, bo
   } else if (!sameFireRan) {
     verdict.why = "the same fire without your orders could not be burned";
   } else if (lowest && playedAcres < sameFireAcres) {
+    // How much: against the runs' median, what the fire does without orders on most draws.
+    // The same fire is one draw, and its wind after GO may go its own way once no order
+    // changes what the game draws: it only has to agree.
     verdict.kind = Verdict::Saved;
-    verdict.acres = static_cast<int64_t>(sameFireAcres) - playedAcres;
+    verdict.acres = static_cast<int64_t>(RangeOf(runsAcres).median) - playedAcres;
   } else if (highest && playedAcres > sameFireAcres) {
     verdict.kind = Verdict::Worse;
-    verdict.acres = static_cast<int64_t>(playedAcres) - sameFireAcres;
+    verdict.acres = static_cast<int64_t>(playedAcres) - RangeOf(runsAcres).median;
   } else {
     // Among the lowest runs, and yet the same draws without orders burned no more: the fire
     // was a small one by chance, not by the player.
@@ -226,13 +230,14 @@ std::string VerdictText(const Verdict& v) {
     case Verdict::Saved:
       return "<p class=\"verdict saved\">Your crews and tankers saved about <strong>" +
              Plural(v.acres, "acre", "acres") +
-             "</strong>: the same fire without your orders burned that much more.</p>\n";
+             "</strong>: the median of the runs without orders burned that much more, and the "
+             "same fire without your orders more too.</p>\n";
     case Verdict::Worse:
       return "<p class=\"verdict worse\">The fire did worse than it would have without your "
              "orders: <strong>" +
              Plural(v.acres, "acre", "acres") +
-             "</strong> more than the same fire burned with the crews and tankers left at "
-             "home.</p>\n";
+             "</strong> more than the median of the runs without orders, and more than the "
+             "same fire with the crews and tankers left at home.</p>\n";
     case Verdict::NoDifference:
       return "<p class=\"verdict none\">No difference that chance would not explain.</p>\n";
     case Verdict::CannotTell:
@@ -249,11 +254,11 @@ std::string RuleText(const Verdict& v) {
          "order. Your crews and tankers are said to have saved acres only when at most a "
          "twentieth of the runs (5%, rounded down: " +
          Plural(v.few, "run", "runs") + " of " + std::to_string(v.runs) +
-         ") burned less than your game, and the same fire without your orders burned more; "
-         "the acres saved are what that fire burned beyond your game. The fire is said to have "
-         "done worse when at most as many runs burned more than your game and the same fire "
-         "burned less. Anywhere else your game lies within what chance does. Only acres "
-         "burned are judged; structures are shown as they were.</p>\n";
+         ") burned as much as your game or less, and the same fire without your orders burned "
+         "more; the acres saved are the runs' median less your game's. The fire is said to "
+         "have done worse when at most as many runs burned as much as your game or more and "
+         "the same fire burned less. Anywhere else your game lies within what chance does. "
+         "Only acres burned are judged; structures are shown as they were.</p>\n";
 }
 
 // Each minute's values of the runs, a run that ended keeping its last figure.

@@ -68,17 +68,17 @@ constexpr int kLeastRunsForAVerdict = 32;
 
 // What the player's orders changed, by the rule the report states in its own words: a saving
 // only when the game burned less than all but a twentieth of the runs of other draws (at most
-// 5% of them, rounded down, burned less) and less than the same fire without orders; a loss
-// the same way round; anything else lies within what chance does.
+// 5% of them, rounded down, burned as much or less) and less than the same fire without
+// orders; a loss the same way round; anything else lies within what chance does.
 struct Verdict {
   enum Kind : uint8_t { Saved, NoDifference, Worse, CannotTell };
   Kind kind = CannotTell;
   int runs = 0;
   int burnedLess = 0;  // runs that burned less than the game
   int burnedMore = 0;  // runs that burned more
-  int few = 0;         // the most runs that may lie beyond the game for a saving or a loss
-  int64_t acres = 0;   // Saved: the same fire's acres less the game's; Worse: the game's less it
-  std::string why;     // CannotTell: why
+  int few = 0;  // the most runs that may burn as much as the game, or beyond it, for a verdict
+  int64_t acres = 0;  // Saved: the runs' median less the game's acres; Worse: the game's less it
+  std::string why;    // CannotTell: why
 };
 Verdict JudgeGame(const std::vector<int32_t>& runsAcres, int32_t playedAcres, bool sameFireRan,
                   int32_t sameFireAcres);
