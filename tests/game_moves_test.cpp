@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -654,6 +655,94 @@ TEST_F(GameMovesTest, AReplayTakenOverIsRecordedWithItsPartAndPlaysToTheSameEnd)
   EXPECT_EQ(replay.screenDigest, ended.screen);
   SeedRandom(1);
   EXPECT_EQ(PlayBack(replay), RecordedEnd(replay));
+}
+
+// --replay FILE --headless --at H:MM plays to the minute and says the game's digest there, as
+// seeking to it in the window finds it.
+TEST_F(GameMovesTest, AWindowlessReplayAtAMinuteSaysTheDigestThereAndEnds) {
+  const std::string path = files / "long.wbreplay";
+  const Replay replay = RecordALongGame(path);
+  const Moment there = StraightTo(replay, 9);
+  LaunchSettings settings;
+  settings.replayPath = path;
+  settings.windowless = true;
+  settings.seekAt = true;
+  settings.seekMinute = 9;
+  testing::internal::CaptureStdout();
+  const harness::ProgramRun run = RunWith(settings);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(run.ended) << run.why;
+  EXPECT_EQ(run.end.exitCode, 0);
+  EXPECT_NE(out.find("replay: at 0:09 simulated"), std::string::npos) << out;
+  EXPECT_NE(out.find(DigestLine(there.screen, there.state)), std::string::npos) << out;
+}
+
+// With no file, --continue takes the newest kept game that was played after GO (the title offers
+// the same one); with none, or one that cannot be continued, it says so in one line and ends
+// with 2 before anything starts.
+TEST_F(GameMovesTest, TheNewestGamePlayedAfterGoIsTheOneContinuedAndOffered) {
+  const std::string replays = files / "replays";
+  std::filesystem::create_directories(replays);
+  const auto refused = [&](const LaunchSettings& settings) {
+    testing::internal::CaptureStderr();
+    int code = -1;
+    try {
+      RunWith(settings);
+    } catch (const headless::ProgramEnded& ended) {
+      code = ended.exitCode;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    return code == 2 ? err : "went ahead with " + std::to_string(code) + ": " + err;
+  };
+  LaunchSettings settings;
+  settings.continueGame = true;
+  settings.replayFolder = replays;
+  EXPECT_EQ(refused(settings), "wildblaze: there is no kept game to continue\n");
+
+  // A game played after GO, and a newer one that never came to GO.
+  const std::string played = replays + "/2027-01-01_10-00-00.wbreplay";
+  RecordLeft(Left::CtrlQ, played);
+  const std::string title = replays + "/2027-01-02_10-00-00.wbreplay";
+  {
+    SeedRandom(1);
+    Game recording(title);
+    Game::Wait(2 * kSecond);
+    Game::Quit();
+  }
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(played, now - std::chrono::hours(2));
+  std::filesystem::last_write_time(title, now - std::chrono::hours(1));
+  // And the same game kept earlier still: the newer of two is the one.
+  const std::string older = replays + "/2026-12-31_10-00-00.wbreplay";
+  std::filesystem::copy_file(played, older);
+  std::filesystem::last_write_time(older, now - std::chrono::hours(3));
+  ASSERT_TRUE(ReadBack(title).minutes.empty());
+
+  UseVirtualSettings(settings);
+  const ContinueOffer offer = OfferedContinue();
+  EXPECT_TRUE(offer.offered);
+  EXPECT_EQ(offer.path, played);
+  EXPECT_EQ(offer.clock, ReadBack(played).minutes.back().clock);
+  EXPECT_FALSE(offer.when.empty());
+
+  settings.recordPath = files / "continued.wbreplay";
+  const harness::ProgramRun run =
+      RunWith(settings, [] { headless::TypeKey(3600 * kSecond, kCtrlQ); });
+  ASSERT_TRUE(run.ended) << run.why;
+  EXPECT_EQ(AllSeenAt(GameMove::HandedOver).size(), 1u);
+  GameClock clock;
+  EXPECT_TRUE(ContinuedAt(clock));
+  EXPECT_EQ(ReadBack(settings.recordPath).inputs.front().point,
+            ReadBack(played).inputs.front().point)
+      << "the game played after GO was the one continued";
+
+  settings.continuePath = title;
+  EXPECT_EQ(refused(settings),
+            "wildblaze: " + title + " cannot be continued: its game was never played after GO\n");
+  testing_support::Put(files / "broken.wbreplay", "WILDBLAZE REPLAY\n\x04");
+  settings.continuePath = files / "broken.wbreplay";
+  EXPECT_NE(refused(settings).find("broken.wbreplay"), std::string::npos);
 }
 
 }  // namespace
