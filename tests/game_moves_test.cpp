@@ -582,17 +582,40 @@ TEST_F(GameMovesTest, ASaveBeforeGoOrIntoAFolderThatCannotBeIsRefused) {
 TEST_F(GameMovesTest, SeekingBackAndForthLandsWhereplayingStraightThereDoes) {
   const std::string path = files / "long.wbreplay";
   const Replay replay = RecordALongGame(path);
-  const uint32_t minutes[] = {12, 3, 7, 15, 14};
+  // Each minute gone to, in turn; the last two by a step on from the one before.
+  const uint32_t minutes[] = {12, 3, 7, 15, 14, 15, 16};
+  const size_t steps = 2;
+  uint32_t recordedLast = 0;
+  for (const RecordedMinute& m : replay.minutes) {
+    recordedLast = std::max<uint32_t>(recordedLast, m.clock.hour * 60u + m.clock.minute);
+  }
+  ASSERT_GT(recordedLast, 16u);
   std::vector<Moment> straight;
   for (const uint32_t minute : minutes) straight.push_back(StraightTo(replay, minute));
 
   size_t next = 1;
   std::vector<std::vector<uint32_t>> marks;
+  std::vector<std::string> saidPastTheEnd;
   atMove = [&](GameMove move) {
     if (move != GameMove::Sought) return;
-    marks.push_back(Timeline().marks);
-    EXPECT_TRUE(Timeline().paused);
-    if (next < std::size(minutes)) SeekReplay(minutes[next++]);
+    const ReplayTimeline timeline = Timeline();
+    marks.push_back(timeline.marks);
+    EXPECT_TRUE(timeline.shown && timeline.paused && !timeline.seeking);
+    EXPECT_EQ(timeline.minute, minutes[next - 1]);
+    EXPECT_EQ(timeline.lastMinute, recordedLast);
+    if (next == 2) {
+      // A minute past the recording's end is said, and the replay stays where it is.
+      const size_t said = SaidOnScreen().size();
+      SeekReplay(recordedLast + 1);
+      saidPastTheEnd = SaidSince(said);
+      EXPECT_FALSE(Timeline().seeking);
+    }
+    if (next < std::size(minutes) - steps) {
+      SeekReplay(minutes[next++]);
+    } else if (next < std::size(minutes)) {
+      ++next;
+      StepReplay();
+    }
   };
   LaunchSettings settings;
   settings.replayPath = path;
@@ -603,6 +626,9 @@ TEST_F(GameMovesTest, SeekingBackAndForthLandsWhereplayingStraightThereDoes) {
   EXPECT_EQ(AllSeenAt(GameMove::Sought), straight);
   ASSERT_FALSE(marks.empty());
   EXPECT_EQ(marks[0], (std::vector<uint32_t>{0, 5, 10})) << "a checkpoint every five minutes";
+  ASSERT_EQ(saidPastTheEnd.size(), 1u);
+  EXPECT_EQ(saidPastTheEnd[0], "the replay ends at 0:" + std::to_string(recordedLast) +
+                                   " simulated: no 0:" + std::to_string(recordedLast + 1));
   ReplayVerdict verdict;
   ASSERT_TRUE(VirtualReplayVerdict(verdict));
   EXPECT_EQ(verdict.kind, ReplayVerdictKind::AsRecorded) << verdict.message;

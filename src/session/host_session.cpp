@@ -517,8 +517,9 @@ void Start(const LaunchSettings& settings) {
     std::fflush(stderr);
     SayOnScreen(line);
   });
-  // A virtual host starts a fresh machine each time: every test starts its own. It starts as
-  // the settings say, but for the window and the pace.
+  // A virtual host starts a fresh machine each time: every test starts its own. It starts
+  // from what the settings say (a replay, a kept game, a save), but a live game's recording is
+  // the test's own.
   if (backend.Time() == HostTime::Virtual) {
     backend.Open(settings);
     session.settings = settings;
@@ -527,9 +528,6 @@ void Start(const LaunchSettings& settings) {
       SetReplayEnvironment(replay);
       session.mode = SessionMode::Replay;
       StartReplay(std::move(replay));
-    } else if (settings.loadPath.empty() &&
-               (!settings.recordPath.empty() || !settings.replayFolder.empty())) {
-      StartRecordingAsAsked();
     }
     session_internal::InstallRests();
     return;
