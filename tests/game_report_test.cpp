@@ -937,15 +937,17 @@ TEST_F(GameReportTest, AUnitTheFireTakesIsNamedWithTheMinuteItWasLost) {
 }
 
 TEST_F(GameReportTest, AfterThirtyGamesTheFolderHoldsTheirReportsAndNoRunsFiles) {
-  // What runs a game killed before its runner ended left: twenty, the newest of them last.
+  // What runs that outlived their games left: twenty of the last few minutes, the newest last,
+  // and five given up long ago.
   const fs::path runs = reportFolder / "what-if-runs";
   fs::create_directories(runs);
   const auto now = fs::file_time_type::clock::now();
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 25; ++i) {
     const fs::path wind = runs / ("old-" + std::to_string(i) + ".html.wind");
     for (const fs::path& file : {wind, fs::path(wind.string() + ".png")}) {
       std::ofstream(file) << "old";
-      fs::last_write_time(file, now - std::chrono::hours(100 - i));
+      fs::last_write_time(
+          file, i < 20 ? now - std::chrono::seconds(200 - i) : now - std::chrono::minutes(11));
     }
   }
   // A runner that ends at once, having burned nothing.
@@ -961,15 +963,15 @@ TEST_F(GameReportTest, AfterThirtyGamesTheFolderHoldsTheirReportsAndNoRunsFiles)
     ASSERT_FALSE(game.simulationStarted) << "NEW was taken";
     listener.WaitForWhatIfRuns();
   }
-  Game::Quit();
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(reportFolder)) {
     if (entry.path() != runs) names.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(names.size(), 30u);
   for (const std::string& name : names) EXPECT_TRUE(name.ends_with(".html")) << name;
-  // Each game's own files went with its runs; of those left, the fifteen newest stay, so
-  // that with the files of the runs in flight there are never more than sixteen.
+  // Each game's own files went with its runs, and those given up with them; of the others,
+  // the fifteen newest stay, so that with the files of the runs in flight there are never
+  // more than sixteen.
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(runs)) {
     left.push_back(entry.path().filename().string());
@@ -977,6 +979,33 @@ TEST_F(GameReportTest, AfterThirtyGamesTheFolderHoldsTheirReportsAndNoRunsFiles)
   std::sort(left.begin(), left.end());
   std::vector<std::string> expected;
   for (int i = 5; i < 20; ++i) {
+    expected.push_back("old-" + std::to_string(i) + ".html.wind");
+    expected.push_back("old-" + std::to_string(i) + ".html.wind.png");
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+
+  // Files of runs given up go by their age alone, with room to spare in the rotation: five
+  // pairs of those kept taken away, two files of eleven minutes ago put in, and one game more.
+  for (int i = 5; i < 10; ++i) {
+    fs::remove(runs / ("old-" + std::to_string(i) + ".html.wind"));
+    fs::remove(runs / ("old-" + std::to_string(i) + ".html.wind.png"));
+  }
+  for (const char* name : {"stale-1.html.wind", "stale-1.html.wind.png", "stale-2.html.wind"}) {
+    std::ofstream(runs / name) << "old";
+    fs::last_write_time(runs / name, fs::file_time_type::clock::now() - std::chrono::minutes(11));
+  }
+  Game::OneFireAt(kFireSpot);
+  Game::Wait(2 * kSecond);
+  Game::Quit();
+  listener.WaitForWhatIfRuns();
+  left.clear();
+  for (const auto& entry : fs::directory_iterator(runs)) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  expected.clear();
+  for (int i = 10; i < 20; ++i) {
     expected.push_back("old-" + std::to_string(i) + ".html.wind");
     expected.push_back("old-" + std::to_string(i) + ".html.wind.png");
   }

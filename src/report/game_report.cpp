@@ -1,6 +1,7 @@
 // The report of a game as it is kept and written: its record, its file, its what-if runs.
 #include "report/game_report.h"
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -39,6 +40,27 @@ constexpr const char* kStartScreenSuffix = ".start.png";
 constexpr const char* kRunsScreenSuffix = ".png";
 // Runs in flight at once, at most: a game a few seconds long after another.
 constexpr size_t kKeptRunFiles = 16;
+// As long as a report waits for its runs (PendingWhatIfSection).
+constexpr int kRunsGivenUpMinutes = 10;
+
+void RemoveRunsFilesOlderThan(const std::string& folder, std::chrono::minutes age) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_time_type before = fs::file_time_type::clock::now() - age;
+  std::vector<fs::path> old;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    const bool ours =
+        name.ends_with(kWindSuffix) || name.ends_with(std::string(kWindSuffix) + kRunsScreenSuffix);
+    std::error_code timeError;
+    const fs::file_time_type written = entry->last_write_time(timeError);
+    if (ours && entry->is_regular_file(timeError) && !timeError && written < before) {
+      old.push_back(entry->path());
+    }
+  }
+  for (const fs::path& path : old) fs::remove(path, error);
+}
 // Reports beyond this many are removed, the oldest first: each is a few hundred kilobytes.
 constexpr size_t kKeptReports = 100;
 
@@ -312,7 +334,10 @@ bool GameReports::StartWhatIf(const GameReport& report, const std::string& html,
   const std::string screenPath = windPath + kRunsScreenSuffix;
   const std::vector<uint8_t> png = EncodeIndexedPng(report.record.StartScreen());
   if (!MakeFolder(RunsFolder(), why)) return false;
-  // Files left by runs that never ended (their game was killed first) make room for these.
+  // A game that ends by EXIT leaves before its runs do, and nobody is left to remove their
+  // files: once a report has given its runs up (ten minutes on) they go, and whatever a burst
+  // of short games leaves makes room for these.
+  RemoveRunsFilesOlderThan(RunsFolder(), std::chrono::minutes(kRunsGivenUpMinutes));
   KeepNewest(RunsFolder(), kWindSuffix, kKeptRunFiles - 1, {kRunsScreenSuffix});
   if (!WriteWholeFile(windPath, WriteWindSchedule(schedule), why) ||
       !WriteWholeFile(screenPath,
