@@ -625,7 +625,12 @@ void WaitForFrame() {
 
 bool StartSound(const std::string& fileName, const uint8_t* wav, size_t size,
                 uint64_t lengthMicros) {
-  if (!Virtual() && (!session.started || session.mode == SessionMode::Windowless)) return false;
+  // A replay played at full speed (continued, sought) plays its sounds only in the machine: the
+  // game waits their length all the same.
+  if (!Virtual() && (!session.started || session.mode == SessionMode::Windowless ||
+                     session_internal::AtFullSpeed())) {
+    return false;
+  }
   return Backend().StartSound(fileName, wav, size, lengthMicros);
 }
 
