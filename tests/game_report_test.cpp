@@ -991,7 +991,8 @@ TEST_F(GameReportTest, AfterThirtyGamesTheFolderHoldsTheirReportsAndNoRunsFiles)
     fs::remove(runs / ("old-" + std::to_string(i) + ".html.wind"));
     fs::remove(runs / ("old-" + std::to_string(i) + ".html.wind.png"));
   }
-  for (const char* name : {"stale-1.html.wind", "stale-1.html.wind.png", "stale-2.html.wind"}) {
+  for (const char* name :
+       {"stale-1.html.wind", "stale-1.html.wind.png", "stale-2.html.wind", "not-the-runs.txt"}) {
     std::ofstream(runs / name) << "old";
     fs::last_write_time(runs / name, fs::file_time_type::clock::now() - std::chrono::minutes(11));
   }
@@ -1004,7 +1005,7 @@ TEST_F(GameReportTest, AfterThirtyGamesTheFolderHoldsTheirReportsAndNoRunsFiles)
     left.push_back(entry.path().filename().string());
   }
   std::sort(left.begin(), left.end());
-  expected.clear();
+  expected = {"not-the-runs.txt"};  // no file of the runs': left as it is
   for (int i = 10; i < 20; ++i) {
     expected.push_back("old-" + std::to_string(i) + ".html.wind");
     expected.push_back("old-" + std::to_string(i) + ".html.wind.png");
