@@ -557,8 +557,11 @@ void Start(const LaunchSettings& settings) {
   MouseHostSetPresent(true);
   SetClockReadsPerSecond(settings.clockReadsPerSecond != 0 ? settings.clockReadsPerSecond
                                                            : kDefaultClockReadsPerSecond);
-  // The emulated machine's environment; a replay brings the one it was recorded in.
-  if (session.mode == SessionMode::Live) setenv("BLASTER", settings.blaster.c_str(), 1);
+  // The emulated machine's environment; a replay brings the one it was recorded in, and a save
+  // the one it was saved in.
+  if (session.mode == SessionMode::Live && settings.loadPath.empty()) {
+    setenv("BLASTER", settings.blaster.c_str(), 1);
+  }
   PowerOnMachine();
   PowerOnInput();
   PacerAnchor(session.pacer, backend.Now(), MachineMicros());
