@@ -217,7 +217,6 @@ class WebBackend final : public HostBackend {
   void StopSound() override { JsStopSound(); }
 
   void ShowTitle() override {
-    web.replayingShown = HostSessionMode() != SessionMode::Live;
     JsShowSpeed(SessionTitle().c_str(), static_cast<int>(SpeedUp()),
                 HostSessionMode() != SessionMode::Live ? 1 : 0);
   }

@@ -54,7 +54,6 @@ struct WebHost {
   uint64_t offerReadAt = 0;
   bool playedHere = false, continuing = false;
   bool timelineShown = false;
-  bool replayingShown = false;
   std::vector<std::string> said;  // what the layer has said, as the page was last told
   OverlayTimeline timeline;       // the layer's timeline and panel, as the page was last told
   OverlayPanel panel;

@@ -183,12 +183,6 @@ void ShowContinueOffer() {
 }
 
 void ShowTimelineState() {
-  // A replay taken over is a live game from here: the page's speed and title say so.
-  const bool replaying = HostSessionMode() != SessionMode::Live;
-  if (replaying != web.replayingShown) {
-    web.replayingShown = replaying;
-    JsShowSpeed(SessionTitle().c_str(), static_cast<int>(SpeedUp()), replaying ? 1 : 0);
-  }
   const bool shown = PortWantsPointer() && !PortMenuOpen();
   if (shown != web.timelineShown) {
     web.timelineShown = shown;

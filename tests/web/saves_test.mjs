@@ -233,6 +233,9 @@ test('a game whose tab was closed mid-game is offered by CONTINUE at the next vi
   const button = page.locator('#continue-button');
   await until('CONTINUE offered', () => button.isVisible(), patient, page);
   assert.match(await button.getAttribute('title'), /^continue the game of 2026-12-24 10:30, \d+:\d\d simulated$/);
+  // A game begun here, not yet played, is kept as it was left when the page goes to continue.
+  await toMainScreen(page);
+  assert.equal(await button.isVisible(), true, 'offered until a game is played here');
   await button.click();
   // The page loads again on the kept game, plays it to where it was cut and hands it over.
   const handedOver = await until('the game handed over', () => moment(page, 'recording from'), patient, page);
@@ -241,6 +244,7 @@ test('a game whose tab was closed mid-game is offered by CONTINUE at the next vi
   const continued = await endAndTakeKept(page, log);
   const kept = await keptGames(page);
   assert.equal(kept[1].data, left.data, 'the game continued is kept as it was left');
+  assert.ok(kept.length === 4 && kept[2].finished && formatOf(bytesOf(kept[2])) === 4, 'the game begun before CONTINUE kept, finished');
   assert.equal(formatOf(continued), 5, 'a game taken over from another\'s replay');
   const run = playNatively(continued, 'page_continued_game.wbreplay');
   console.log(`handed over at ${handedOver}\nended       ${recordedDigest(continued)}\nnative      ${run.digest}`);
