@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -769,6 +770,47 @@ TEST_F(GameMovesTest, TheNewestGamePlayedAfterGoIsTheOneContinuedAndOffered) {
   testing_support::Put(files / "broken.wbreplay", "WILDBLAZE REPLAY\n\x04");
   settings.continuePath = files / "broken.wbreplay";
   EXPECT_NE(refused(settings).find("broken.wbreplay"), std::string::npos);
+}
+
+// A save loaded while a replay is watched ends the watching: the loaded game is the player's,
+// recorded from its state among the kept games.
+TEST_F(GameMovesTest, ASaveLoadedWhileWatchingAReplayIsPlayedAndRecordedFromItsState) {
+  const std::string path = files / "long.wbreplay";
+  RecordALongGame(path);
+  SeedRandom(1);
+  Moment saved;
+  {
+    Game playing("");
+    LaunchSettings settings;
+    settings.saveFolder = files / "saves";
+    UseVirtualSettings(settings);
+    StartAFire();
+    SaveToSlot(5);
+    ProgramAtRest();
+    saved = Now();
+  }
+  seen = {};
+  atMove = [&](GameMove move) {
+    if (move == GameMove::Sought) LoadFromSlot(5);
+    if (move == GameMove::Loaded) {
+      EXPECT_FALSE(Timeline().shown) << "no replay is watched any more";
+      headless::TypeKey(headless::Now() + 5 * kSecond, kCtrlQ);
+    }
+  };
+  LaunchSettings settings;
+  settings.replayPath = path;
+  settings.seekAt = true;
+  settings.seekMinute = 6;
+  settings.saveFolder = files / "saves";
+  settings.takenOverFolder = files / "kept";
+  const harness::ProgramRun run = RunWith(settings);
+  ASSERT_TRUE(run.ended) << run.why;
+  EXPECT_EQ(SeenAt(GameMove::Loaded), saved);
+  const std::set<std::string> kept = testing_support::Names(files / "kept");
+  ASSERT_EQ(kept.size(), 1u);
+  const Replay replay = ReadBack(files / "kept" + "/" + *kept.begin());
+  EXPECT_FALSE(replay.startState.empty());
+  EXPECT_FALSE(replay.cut);
 }
 
 }  // namespace
