@@ -813,4 +813,29 @@ TEST_F(GameMovesTest, ASaveLoadedWhileWatchingAReplayIsPlayedAndRecordedFromItsS
   EXPECT_FALSE(replay.cut);
 }
 
+// A kept game continued is never touched, not even by the room made among the kept games for
+// the game that goes on from it, though it is the oldest of them.
+TEST_F(GameMovesTest, TheKeptGameContinuedStaysThoughItIsTheOldestKept) {
+  const std::string replays = files / "replays";
+  std::filesystem::create_directories(replays);
+  const std::string played = replays + "/2020-01-01_10-00-00.wbreplay";
+  RecordLeft(Left::CtrlQ, played);
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (int i = 1; i < kKeptReplays; ++i) {
+    const std::string other = replays + "/2021-01-" + std::to_string(10 + i) + ".wbreplay";
+    std::filesystem::copy_file(played, other);
+    std::filesystem::last_write_time(other, now - std::chrono::minutes(100 - i));
+  }
+  std::filesystem::last_write_time(played, now - std::chrono::hours(5));
+  LaunchSettings settings;
+  settings.continueGame = true;
+  settings.continuePath = played;
+  settings.replayFolder = replays;
+  const harness::ProgramRun run =
+      RunWith(settings, [] { headless::TypeKey(3600 * kSecond, kCtrlQ); });
+  ASSERT_TRUE(run.ended) << run.why;
+  EXPECT_TRUE(std::filesystem::exists(played));
+  EXPECT_EQ(testing_support::Names(replays).size(), static_cast<size_t>(kKeptReplays) + 1);
+}
+
 }  // namespace

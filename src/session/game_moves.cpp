@@ -209,7 +209,9 @@ void RecordOnFrom(const Replay* begun, uint64_t point, const std::vector<uint8_t
       SayNotRecorded(error);
       return;
     }
-    KeepNewest(folder, ".wbreplay", kKeptReplays - 1);
+    // Room for this game among the last ones kept, the oldest going first; but a kept game
+    // being continued stays, whichever it is (the next game's room takes it).
+    if (!moves.continuing) KeepNewest(folder, ".wbreplay", kKeptReplays - 1);
     started = begun != nullptr ? StartRecordingFromNew(*begun, point, folder, ReplayStem(), error)
                                : StartRecordingFromStateNew(*state, folder, ReplayStem(), error);
   }
@@ -465,13 +467,14 @@ void LookAtDelivered() {
 }
 
 void HandOver() {
-  moves.continuing = moves.returning = moves.finishAsked = false;
+  moves.returning = moves.finishAsked = false;
   const uint64_t point = InputPoint();
   StopReplay();
   SetMode(SessionMode::Live);
   Backend().ShowTitle();
   Reanchor();
   RecordOnFrom(&moves.begun, point, nullptr);
+  moves.continuing = false;
   moves.handedOver = true;
   moves.wasContinued = true;
   ClockNow(moves.handedOverAt);
