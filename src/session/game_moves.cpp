@@ -321,6 +321,8 @@ void LoadAtRest() {
 // --- A replay watched: checkpoints, holding, seeking, taking over ---
 
 void KeepCheckpoint() {
+  // A replay played windowless is never sought back: its start is all it keeps.
+  if (HostSessionMode() == SessionMode::Windowless && !moves.checkpoints.empty()) return;
   const uint64_t point = InputPoint();
   const uint32_t minute = MinuteNow();
   // Due at the first rest and then every few minutes, each once: a seek back plays again past
