@@ -778,7 +778,6 @@ mergeInto(LibraryManager.library, {
     Module.wbTimeline = shown !== 0;
     // The timeline is pointed at with the player's own pointer, as the menu is.
     document.body.classList.toggle('pointing', Module.wbTimeline);
-    if (Module.wbTimeline && document.pointerLockElement) document.exitPointerLock();
   },
 
   JsTimeline: function (shown, minute, lastMinute, left) {

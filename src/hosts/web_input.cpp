@@ -196,7 +196,7 @@ void PollEvents() {
     } else if (event[0] == MenuAsked) {
       OpenPortMenu();
     } else if (event[0] == ContinueTaken) {
-      if (OfferedContinue().offered) TakeContinueOffer();
+      TakeContinueOffer();
     } else if (event[0] == LayerClick && !PortMenuOpen()) {
       // Off the layer's timeline the press is no one's: a replay takes none of the player's.
       ClickOnLayer(a, b);

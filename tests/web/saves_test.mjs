@@ -53,6 +53,18 @@ async function quickLoad(page) {
     (await saidSince(page, count)).find((l) => /^not loaded/.test(l)) ?? null, patient, page);
 }
 
+// The replay as if recorded with another first data file: its digest in the header changed.
+function otherDataOf(bytes) {
+  let at = 17 + 2;              // magic, format version
+  at += 1 + bytes[at];          // game version
+  at += 4 + 8 + 1;              // machine speed, time of day, sound card
+  at += 1 + bytes[at] + 1 + 4 + 2;  // BLASTER, flags, seed, number of files
+  at += 1 + bytes[at] + 4;      // the file's name, size
+  const other = bytes.slice();
+  other[at] ^= 1;
+  return other;
+}
+
 // From the title to one fire burning at 4x.
 async function fireBurning(page) {
   const mouse = gameMouse(page, picture);
@@ -201,11 +213,23 @@ test('a game whose tab was closed mid-game is offered by CONTINUE at the next vi
   const before = await openGame(viewport, '', { context: profile });
   await toMainScreen(before.page);
   await until('the game kept at the main screen', async () => (await keptGames(before.page)).length === 1, patient, before.page);
+  // Nor in a game of other data files than the page's, however far it was played.
+  const other = Buffer.from(otherDataOf(new Uint8Array(readFileSync(join(source, 'tests', 'replays', 'crews_and_tanker.wbreplay'))))).toString('base64');
+  await before.page.evaluate((data) => {
+    const list = JSON.parse(localStorage.getItem('wildblaze.replays'));
+    list.push({ name: 'other.wbreplay', finished: true, keptAt: Date.now() });
+    localStorage.setItem('wildblaze.replay.other.wbreplay', data);
+    localStorage.setItem('wildblaze.replays', JSON.stringify(list));
+  }, other);
   await before.page.close();
   const none = await openGame(viewport, '', { context: profile });
   const offer = await until('the offer looked at', () => bodySays(none.page, 'continueOffer').then((text) => (text === undefined ? null : { text })), patient, none.page);
   assert.equal(offer.text, '', 'no game to continue');
   assert.equal(await none.page.locator('#continue-button').isVisible(), false);
+  await none.page.evaluate(() => {
+    localStorage.setItem('wildblaze.replays', JSON.stringify(JSON.parse(localStorage.getItem('wildblaze.replays')).slice(0, 1)));
+    localStorage.removeItem('wildblaze.replay.other.wbreplay');
+  });
   await none.page.close();
 
   const first = await openGame(viewport, '', { context: profile });
@@ -259,14 +283,7 @@ const askToContinue = (page, name) => page.evaluate((n) => sessionStorage.setIte
 
 test('a game the page is loaded to continue that it no longer keeps, or that cannot be played, is said in one line instead of a game, and PLAY gives a live game', async () => {
   const bytes = new Uint8Array(readFileSync(join(source, 'tests', 'replays', 'crews_and_tanker.wbreplay')));
-  // The offset of the first data file's digest in a replay's header.
-  let at = 17 + 2;
-  at += 1 + bytes[at];
-  at += 4 + 8 + 1;
-  at += 1 + bytes[at] + 1 + 4 + 2;
-  at += 1 + bytes[at] + 4;
-  const otherData = bytes.slice();
-  otherData[at] ^= 1;
+  const otherData = otherDataOf(bytes);
   const cases = [
     { what: 'no longer kept', name: 'gone.wbreplay', expect: /^the game gone\.wbreplay is no longer kept in this browser$/ },
     { what: 'cut short', name: 'cut.wbreplay', bytes: bytes.slice(0, 40), expect: /^replay cut\.wbreplay: is cut short$/ },
