@@ -163,7 +163,7 @@ const keepInSlot = (page, slot, value) => page.evaluate(async ([slot, value]) =>
   db.close();
 }, [slot, value]);
 
-test('a slot never used, or holding what is no save, loads nothing and says why; a save into a full storage is said once, in its cause, and the slot keeps the save it held', async () => {
+test('a slot never used, or holding what is no save, loads nothing and says why; a save into a full storage is said once, in its cause, and the slot keeps the save it held; a browser that keeps nothing says so', async () => {
   const profile = await newProfile();
   const { page, log } = await openGame(viewport, '', { context: profile });
   await page.addInitScript(fullStorage);
@@ -205,6 +205,20 @@ test('a slot never used, or holding what is no save, loads nothing and says why;
   assert.equal(await quickLoad(page), first, 'the slot holds the first save, whole');
   assert.deepEqual(log.filter((l) => l.startsWith('page error')), []);
   await profile.close();
+
+  // A browser that keeps nothing for the page (no IndexedDB, as some private windows): said.
+  const refusing = await newProfile();
+  const opened = await openGame(viewport, '', { context: refusing, waitForTitle: false });
+  await opened.page.addInitScript(() => Object.defineProperty(window, 'indexedDB', { value: undefined }));
+  await opened.page.reload();
+  await until('the title picture', () => opened.page.evaluate(() => window.wildblazeTitleShownAt !== undefined), patient);
+  await fireBurning(opened.page);
+  count = (await said(opened.page)).length;
+  await opened.page.keyboard.press('F2');
+  assert.match(await until('the refusal said', async () => (await saidSince(opened.page, count)).find((l) => /^not saved/.test(l)), patient, opened.page),
+    /^not saved: this browser keeps nothing for the page \(.+\)$/);
+  assert.match(await quickLoad(opened.page), /^not loaded: this browser keeps nothing for the page \(.+\)$/);
+  await refusing.close();
 });
 
 test('a game whose tab was closed mid-game is offered by CONTINUE at the next visit; continued, it plays on, and its replay holds the whole game and plays natively to the continued game\'s end', async () => {
