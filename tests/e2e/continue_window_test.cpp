@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -83,6 +84,52 @@ TEST(ContinueWindow, AGameKilledAfterGoIsContinuedAndItsWholeReplayPlaysToTheCon
   const std::string said = ReplayWindowless(continued);
   EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
   EXPECT_NE(said.find("digest: "), std::string::npos) << said;
+}
+
+// The title offers the newest kept game; taken from the menu, the program starts again on it
+// (the same process, this program with --continue), plays it to where it was left and hands it
+// over, recorded anew among the kept games, the kept file untouched.
+TEST(ContinueWindow, TheTitlesOfferTakenFromTheMenuStartsTheProgramAgainContinuingIt) {
+  e2e::VirtualDisplay display;
+  REQUIRE_DISPLAY(display);
+  testing_support::TempFolder data;
+  const std::string replays = data / "wildblaze/replays";
+  std::filesystem::create_directories(replays);
+  const std::string kept = replays + "/2027-01-01_10-00-00.wbreplay";
+  std::filesystem::copy_file(WILDBLAZE_SOURCE_DIR "/tests/replays/crews_and_tanker.wbreplay", kept);
+  const std::string keptBytes = testing_support::Contents(kept);
+  e2e::GameProcess game(display, {{"XDG_DATA_HOME", data.Path()}});
+  const std::string window = game.WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  const std::string pid = e2e::RunOnDisplay(display, "xdotool getwindowpid " + window);
+  ASSERT_GT(std::stoi(pid), 0);
+  // The menu's first line is the offer: F1 opens it, Enter takes it.
+  game.Key("F1");
+  usleep(300000);
+  game.Key("Return");
+  std::string continued;
+  ASSERT_TRUE(e2e::PollUntil([&] {
+    for (const std::string& name : testing_support::Names(replays)) {
+      Replay replay;
+      if (replays + "/" + name != kept && ReadNow(replays + "/" + name, replay) &&
+          replay.takenOver) {
+        continued = replays + "/" + name;
+        return true;
+      }
+    }
+    return false;
+  })) << "no game was continued: "
+      << game.Output();
+  kill(std::stoi(pid), SIGTERM);
+  EXPECT_EQ(game.WaitForExit(), 128 + SIGTERM) << "the same process, ended by the signal";
+  EXPECT_EQ(testing_support::Contents(kept), keptBytes) << "the kept game's file is untouched";
+  Replay whole;
+  ASSERT_TRUE(ReadNow(continued, whole));
+  Replay golden;
+  ASSERT_TRUE(ReadNow(kept, golden));
+  EXPECT_EQ(whole.inputs.front().point, golden.inputs.front().point);
+  const std::string said = ReplayWindowless(continued);
+  EXPECT_NE(said.find("exit " + std::to_string(128 + SIGTERM)), std::string::npos) << said;
 }
 
 }  // namespace
