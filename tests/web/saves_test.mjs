@@ -209,7 +209,10 @@ test('a slot never used, or holding what is no save, loads nothing and says why;
   // A browser that keeps nothing for the page (no IndexedDB, as some private windows): said.
   const refusing = await newProfile();
   const opened = await openGame(viewport, '', { context: refusing, waitForTitle: false });
-  await opened.page.addInitScript(() => Object.defineProperty(window, 'indexedDB', { value: undefined }));
+  await opened.page.addInitScript(() => {
+    window.wildblazeStorage = window.indexedDB;
+    Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
+  });
   await opened.page.reload();
   await until('the title picture', () => opened.page.evaluate(() => window.wildblazeTitleShownAt !== undefined), patient);
   await fireBurning(opened.page);
@@ -218,6 +221,10 @@ test('a slot never used, or holding what is no save, loads nothing and says why;
   assert.match(await until('the refusal said', async () => (await saidSince(opened.page, count)).find((l) => /^not saved/.test(l)), patient, opened.page),
     /^not saved: this browser keeps nothing for the page \(.+\)$/);
   assert.match(await quickLoad(opened.page), /^not loaded: this browser keeps nothing for the page \(.+\)$/);
+  // A storage that refused may keep the next save (another page let go of it, say).
+  await opened.page.evaluate(() => Object.defineProperty(window, 'indexedDB', { value: window.wildblazeStorage, configurable: true }));
+  await opened.page.keyboard.press('F2');
+  await until('saved once the storage keeps', () => moment(opened.page, 'saved'), patient, opened.page);
   await refusing.close();
 });
 
