@@ -838,4 +838,27 @@ TEST_F(GameMovesTest, TheKeptGameContinuedStaysThoughItIsTheOldestKept) {
   EXPECT_EQ(testing_support::Names(replays).size(), static_cast<size_t>(kKeptReplays) + 1);
 }
 
+// A replay that goes another way while it is sought is said at the minute it differs, as when
+// it is watched.
+TEST_F(GameMovesTest, AReplayThatGoesAnotherWayWhileSoughtIsSaidAtItsMinute) {
+  const std::string path = files / "long.wbreplay", changed = files / "changed.wbreplay";
+  Replay replay = RecordALongGame(path);
+  ASSERT_GT(replay.minutes.size(), 12u);
+  replay.minutes[9].stateDigest ^= 1;  // 0:10
+  const std::vector<uint8_t> bytes = SerializeReplay(replay);
+  std::string error;
+  ASSERT_TRUE(WriteWholeFile(changed, std::string(bytes.begin(), bytes.end()), error)) << error;
+  LaunchSettings settings;
+  settings.replayPath = changed;
+  settings.seekAt = true;
+  settings.seekMinute = 12;
+  RunWith(settings);
+  ReplayVerdict verdict;
+  ASSERT_TRUE(VirtualReplayVerdict(verdict));
+  EXPECT_EQ(verdict, (ReplayVerdict{ReplayVerdictKind::WentAnotherWay,
+                                    "the replay went another way at 0:10 simulated: the game is "
+                                    "not as it was recorded",
+                                    2}));
+}
+
 }  // namespace
