@@ -166,7 +166,7 @@ bool PutInPlace(const std::vector<uint8_t>& state, std::string& why) {
 // A save fits this build and these data files, or why not.
 bool SaveFits(const SavedGame& save, const std::string& name, std::string& why) {
   if (save.gameVersion != kGameVersion) {
-    why = name + " is a save of WILDBLAZE " + save.gameVersion + ", this is " + kGameVersion;
+    why = name + " is a save of " + save.gameVersion + ", this is " + kGameVersion;
     return false;
   }
   const std::vector<DataFileDigest> files = DigestDataFiles();
