@@ -260,6 +260,12 @@ TEST(ReportPageTest, TheCommandsToCopyNameTheGamesReplayQuotedAndRunNothing) {
   EXPECT_NE(ReportHtml(report, "").find("This game was not recorded"), std::string::npos);
   EXPECT_EQ(ReportHtml(report, "").find("wildblaze --"), std::string::npos);
 
+  // On the page no shell reaches the replay: the page's own way on is named instead.
+  report.replayPath = "/wildblaze/replays/game.wbreplay";
+  report.playedOnPage = true;
+  EXPECT_NE(ReportHtml(report, "").find("CONTINUE beside MENU"), std::string::npos);
+  EXPECT_EQ(ReportHtml(report, "").find("wildblaze --"), std::string::npos);
+
   EXPECT_EQ(ShellQuoted(""), "''");
   EXPECT_EQ(ShellQuoted("a'b''c"), "'a'\\''b'\\'''\\''c'");
 }

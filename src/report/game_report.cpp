@@ -254,6 +254,9 @@ void GameReports::Finish(GameEnd end) {
   report.endScreen =
       clear || sceneBeforeStop_.pixels.empty() ? CaptureScreen(palette_) : sceneBeforeStop_;
   report.replayPath = RecordingPath();
+#ifdef __EMSCRIPTEN__
+  report.playedOnPage = true;
+#endif
   // A game that went on from another moment says from where: its recording knows how.
   const Replay recorded = RecordedSoFar();
   if (recorded.takenOver) {

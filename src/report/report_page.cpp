@@ -158,6 +158,11 @@ pre.command{background:#222;padding:4px 8px;white-space:pre-wrap;word-break:brea
 // What the player can do with this game next, as commands to copy: the page runs nothing.
 std::string WhatNext(const GameReport& report) {
   std::string html = "<h2>What next</h2>\n";
+  if (report.playedOnPage) {
+    return html +
+           "<p>This game was played on the page, which keeps its replay in the browser's own "
+           "storage: CONTINUE beside MENU goes on with it the next time the page is opened.</p>\n";
+  }
   if (report.replayPath.empty()) {
     return html + "<p>This game was not recorded, so it cannot be watched or continued.</p>\n";
   }

@@ -17,6 +17,8 @@ struct GameReport {
   std::string when;            // the local date and time the report was written, as people read it
   // The replay the game is recorded in, "" when none; for the commands that watch it again.
   std::string replayPath;
+  // Played on the page: its replay is in the page's own storage, out of any shell's reach.
+  bool playedOnPage = false;
   // The game went on from another moment: continued, taken over from a replay, or loaded from
   // a save; the minute since GO it went on from, and in what words.
   bool wentOn = false;
