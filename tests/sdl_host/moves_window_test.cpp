@@ -18,6 +18,7 @@
 #include "sdl_host_test.h"
 #include "session/game_moves.h"
 #include "session/host_session.h"
+#include "session/port.h"
 #include "session/replay.h"
 #include "shell/game_events.h"
 #include "shell/game_state.h"
@@ -40,7 +41,10 @@ void AtTheMinute(GameMove move) {
                 DigestLine(ScreenDigest(), StateDigest()).c_str());
     TakeOver();
   }
-  if (move == GameMove::TakenOver) {
+  if (move == GameMove::HandedOver) {
+    for (const std::string& line : SaidOnScreen()) std::printf("said: %s\n", line.c_str());
+  }
+  if (move == GameMove::TakenOver || move == GameMove::HandedOver) {
     SDL_Event ctrlQ{};
     ctrlQ.type = SDL_KEYDOWN;
     ctrlQ.key.state = SDL_PRESSED;
@@ -97,6 +101,30 @@ TEST_F(MovesWindowTest, AReplayAtAMinuteHoldsWhereWindowlessFindsItAndIsTakenOve
   EXPECT_TRUE(taken.takenOver);
   EXPECT_EQ(ClockText(taken.takenOverClock), "0:04");
   EXPECT_FALSE(taken.cut);
+}
+
+// A kept game continued in the window says on the layer how far it has come of its whole, and
+// then that the player plays.
+TEST_F(MovesWindowTest, AGameContinuedInTheWindowSaysHowFarItIsThenHandsOver) {
+  Replay golden;
+  std::string error;
+  ASSERT_TRUE(ReadReplayFile(kGolden, golden, error)) << error;
+  ASSERT_FALSE(golden.minutes.empty());
+  LaunchSettings settings;
+  settings.continueGame = true;
+  settings.continuePath = kGolden;
+  settings.replayFolder = (folder / "kept").string();
+  EXPECT_EXIT(RunAsMainWould(settings, folder / "window.txt"), ::testing::ExitedWithCode(0), "");
+  const std::string window = sdl_host_test::Slurp(folder / "window.txt");
+  EXPECT_NE(window.find("said: continuing the game: 0:"), std::string::npos) << window;
+  EXPECT_NE(window.find(" of " + ClockText(golden.minutes.back().clock) + "\n"), std::string::npos)
+      << window;
+  EXPECT_NE(window.find(" simulated: you play\n", window.find("said: the game goes on from ")),
+            std::string::npos)
+      << window;
+  size_t kept = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder / "kept")) ++kept;
+  EXPECT_EQ(kept, 1u) << "the continued game is recorded among the kept games";
 }
 
 }  // namespace
