@@ -354,6 +354,9 @@ TEST_F(GameReportTest, TheWhatIfRunsFillInThePageWithWhereTheGameLiesAmongThem) 
   const size_t line = html.find("<polyline class=\"played\"", band);
   ASSERT_NE(line, std::string::npos) << "the game's line";
   EXPECT_LT(line, html.find("</figure>", band));
+  // And the runs' own minutes: their band and median.
+  EXPECT_LT(html.find("<polygon class=\"band\" points=\"0,", band), line);
+  EXPECT_LT(html.find("<polyline class=\"median\"", band), line);
 }
 
 // The runs of a game left burning: what the fire runner burns, seed by seed, to the moment

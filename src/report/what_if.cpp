@@ -138,8 +138,9 @@ std::string PendingWhatIfSection(long long writtenAtMillis) {
   // ever, since a run that died can no longer fill it in.
   return std::string(kBegin) + "\n" + std::string(kPendingMark) +
          "<h2>Without you</h2>\n"
-         "<p id=\"what-if-wait\">The same fire is burning again without a single order, on several "
-         "seeds: still being computed. This page looks again every five seconds.</p>\n"
+         "<p id=\"what-if-wait\">The same fire is burning again without a single order, on 32 "
+         "other draws of chance and on your game's own: still being computed. This page looks "
+         "again every five seconds.</p>\n"
          "<script>if (Date.now() - " +
          std::to_string(writtenAtMillis) +
          " < 600000) { setTimeout(function () { location.reload(); }, 5000); } else { "
