@@ -444,6 +444,25 @@ TEST_F(GameMovesTest, ALoadedGameIsRecordedFromItsStateAndItsReplayPlaysToItsEnd
   ASSERT_TRUE(VirtualReplayVerdict(verdict));
   EXPECT_EQ(verdict.kind, ReplayVerdictKind::AsRecorded) << verdict.message;
   EXPECT_EQ(AllSeenAt(GameMove::StartedFromState).size(), 1u);
+
+  // Continued in its turn, it goes on from its state and its last rest in play, and the game
+  // that goes on is recorded whole: the state it started from, then every input.
+  seen = {};
+  LaunchSettings carryOn;
+  carryOn.continueGame = true;
+  carryOn.continuePath = loaded;
+  carryOn.recordPath = files / "carried-on.wbreplay";
+  const harness::ProgramRun continued =
+      RunWith(carryOn, [&] { headless::TypeKey(ended.micros + 10 * kSecond, kCtrlQ); });
+  ASSERT_TRUE(continued.ended) << continued.why;
+  EXPECT_EQ(AllSeenAt(GameMove::HandedOver).size(), 1u);
+  const Replay carried = ReadBack(carryOn.recordPath);
+  EXPECT_EQ(carried.startState, save.state);
+  EXPECT_TRUE(carried.takenOver);
+  watch.replayPath = carryOn.recordPath;
+  ASSERT_TRUE(RunWith(watch).ended);
+  ASSERT_TRUE(VirtualReplayVerdict(verdict));
+  EXPECT_EQ(verdict.kind, ReplayVerdictKind::AsRecorded) << verdict.message;
 }
 
 // --load FILE starts the program from the saved game, as loading it from the menu does; a file

@@ -655,10 +655,14 @@ bool ReadStart(const LaunchSettings& settings, Replay& replay) {
     replay = WithoutItsEnding(given);
   }
   if (!replay.startState.empty()) {
-    CheckStartState(replay.startState, settings.replayPath);
+    // A replay handed over by the host (the page's) has no path to be named by.
+    const std::string name = !settings.replayPath.empty()     ? settings.replayPath
+                             : !settings.continuePath.empty() ? settings.continuePath
+                                                              : "the replay";
+    CheckStartState(replay.startState, name);
     moves.startsFromState = true;
     moves.startState = replay.startState;
-    moves.startName = settings.replayPath;
+    moves.startName = name;
   }
   if (settings.seekAt) {
     moves.seekAsked = true;
