@@ -599,7 +599,7 @@ TEST_F(GameMovesTest, ASaveBeforeGoOrIntoAFolderThatCannotBeIsRefused) {
 // Seeking back and forth in a replay being watched lands each time on the game as playing
 // straight to that minute leaves it, whether from a checkpoint or from where it stands; and the
 // replay still ends as it was recorded.
-TEST_F(GameMovesTest, SeekingBackAndForthLandsWhereplayingStraightThereDoes) {
+TEST_F(GameMovesTest, SeekingBackAndForthLandsWherePlayingStraightThereDoes) {
   const std::string path = files / "long.wbreplay";
   const Replay replay = RecordALongGame(path);
   // Each minute gone to, in turn; the last two by a step on from the one before.
