@@ -1,5 +1,4 @@
 // The page's saves in its storage, the games it keeps offered to be continued, and its CONTINUE.
-#include <emscripten.h>
 #include <utime.h>
 
 #include <cstdlib>
@@ -207,10 +206,3 @@ void ShowPanel() {
 }
 
 }  // namespace web_host
-
-// The game's digests now, for the page's tests: they compare a moment saved with one loaded.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* WbDigestLine() {
-  static std::string line;
-  line = DigestLine(ScreenDigest(), StateDigest());
-  return line.c_str();
-}
