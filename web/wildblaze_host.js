@@ -762,9 +762,12 @@ mergeInto(LibraryManager.library, {
     HEAPU8.set(Module.wbContinueBytes, bytes);
   },
 
-  // Loads the page again on the kept game, which it continues.
-  JsContinueGame: function (name) {
-    if (Module.wbContinueGame) Module.wbContinueGame(UTF8ToString(name));
+  // Loads the page again on the kept game, which it continues, once the game has yielded.
+  JsContinueGame: function (name, error, capacity) {
+    const refused = Module.wbContinueGame ? Module.wbContinueGame(UTF8ToString(name)) : 'the page has no kept games';
+    if (!refused) return 1;
+    stringToUTF8(refused, error, capacity);
+    return 0;
   },
 
   // A kept game can be continued (1, with what the button says of it) or no longer (0).

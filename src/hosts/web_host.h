@@ -96,7 +96,8 @@ bool KeptGameToContinue(std::string& path, Replay& replay);
 // The kept game the page was loaded to continue: false when none was asked for; true with it
 // read, or with error saying why it cannot be continued.
 bool TakeGivenContinue(Replay& replay, std::string& error);
-[[noreturn]] void StartAgainContinuing(const std::string& path);
+// Loads the page again on the kept game; a page that cannot says why, and plays on.
+void StartAgainContinuing(const std::string& path);
 // The one file the page records every game into.
 std::string RecordingFromFile();
 // The page's CONTINUE and the timeline's presses, kept as the session has them.

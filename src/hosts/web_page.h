@@ -79,8 +79,9 @@ void JsTakeKeptGame(uint8_t* bytes);
 // it is no longer kept, -2 when none was asked for; then its bytes.
 int JsContinueAsked(char* name, int capacity);
 void JsTakeContinued(uint8_t* bytes);
-// Loads the page again, continuing the kept game of that name.
-void JsContinueGame(const char* name);
+// Loads the page again, continuing the kept game of that name, as soon as the game yields: 1;
+// or 0 with the cause in error when the page cannot ask for it.
+int JsContinueGame(const char* name, char* error, int capacity);
 // The page's CONTINUE shown (1, what it offers in text) or taken away (0).
 void JsOfferContinue(int offered, const char* text);
 // A replay's timeline shows on the layer (1): the pointer's presses go to it; or not (0).

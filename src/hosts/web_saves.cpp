@@ -142,13 +142,18 @@ bool TakeGivenContinue(Replay& replay, std::string& error) {
 }
 
 void StartAgainContinuing(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  char cause[512] = {};
+  if (JsContinueGame((slash == std::string::npos ? path : path.substr(slash + 1)).c_str(), cause,
+                     static_cast<int>(sizeof cause)) == 0) {
+    SayOnScreen(std::string("not continued: ") + cause);
+    return;
+  }
   // A game begun here meanwhile is kept as it was left, before the page goes.
   if (Recording()) {
     FinishRecording(0);
     TheHostBackend().RecordingFinished();
   }
-  const size_t slash = path.find_last_of('/');
-  JsContinueGame((slash == std::string::npos ? path : path.substr(slash + 1)).c_str());
   // The page loads again: this one plays no further.
   Halt();
 }

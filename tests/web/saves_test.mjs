@@ -329,3 +329,30 @@ test('a game the page is loaded to continue that it no longer keeps, or that can
     await profile.close();
   }
 });
+
+test('CONTINUE on a page that cannot ask to be loaded again says why, and the game on the title plays on', async () => {
+  const profile = await newProfile();
+  const { page, log } = await openGame(viewport, '', { context: profile, waitForTitle: false });
+  // A game played elsewhere and kept here, and a storage that refuses the page's own asking.
+  await page.evaluate((data) => {
+    localStorage.setItem('wildblaze.replay.kept.wbreplay', data);
+    localStorage.setItem('wildblaze.replays', JSON.stringify([{ name: 'kept.wbreplay', finished: true, keptAt: Date.now() }]));
+  }, Buffer.from(readFileSync(join(source, 'tests', 'replays', 'crews_and_tanker.wbreplay'))).toString('base64'));
+  await page.addInitScript(() => {
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key === 'wildblaze.continue') throw new DOMException('The operation is insecure.', 'SecurityError');
+      return set.call(this, key, value);
+    };
+  });
+  await page.reload();
+  const button = page.locator('#continue-button');
+  await until('CONTINUE offered', () => button.isVisible(), patient, page);
+  const count = (await said(page)).length;
+  await button.click();
+  assert.match(await until('the refusal said', async () => (await saidSince(page, count)).find((l) => /^not continued/.test(l)), patient, page),
+    /^not continued: this browser keeps nothing for the page \(The operation is insecure\.\)$/);
+  await toMainScreen(page);
+  assert.deepEqual(log.filter((l) => l.startsWith('page error')), []);
+  await profile.close();
+});
