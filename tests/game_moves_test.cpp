@@ -41,18 +41,20 @@ constexpr Point kFireSpot = {300, 180};
 constexpr Point kExit = OnColumnLine(Control::Exit);
 
 // The game at one rest: where it stood and what it showed.
+// screen: the last picture a mode set cleared away (what a replay's end is judged by); shown:
+// the picture on the monitor now, which is the game's own screen while it plays.
 struct Moment {
-  uint64_t point = 0, micros = 0, screen = 0, state = 0;
+  uint64_t point = 0, micros = 0, screen = 0, state = 0, shown = 0;
   bool operator==(const Moment&) const = default;
 };
 
 void PrintTo(const Moment& m, std::ostream* out) {
   *out << "point " << m.point << " at " << m.micros << " us, screen " << std::hex << m.screen
-       << " state " << m.state << std::dec;
+       << " state " << m.state << " shown " << m.shown << std::dec;
 }
 
 Moment Now() {
-  return {InputPoint(), MachineMicros(), ScreenDigest(), StateDigest()};
+  return {InputPoint(), MachineMicros(), ScreenDigest(), StateDigest(), ScreenDigestNow()};
 }
 
 // What the session's watcher saw at each move, as the move left the game.
@@ -720,7 +722,7 @@ TEST_F(GameMovesTest, AWindowlessReplayAtAMinuteSaysTheDigestThereAndEnds) {
   ASSERT_TRUE(run.ended) << run.why;
   EXPECT_EQ(run.end.exitCode, 0);
   EXPECT_NE(out.find("replay: at 0:09 simulated"), std::string::npos) << out;
-  EXPECT_NE(out.find(DigestLine(there.screen, there.state)), std::string::npos) << out;
+  EXPECT_NE(out.find(DigestLine(there.shown, there.state)), std::string::npos) << out;
 }
 
 // With no file, --continue takes the newest kept game that was played after GO (the title offers

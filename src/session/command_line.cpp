@@ -56,6 +56,7 @@ the current folder when that holds fmap.dat, else from the installed data folder
   --headless             with --replay: no window, as fast as the machine can go; prints the
                          final digest of the screen and the game
   --screenshot OUT.png   with --replay --headless: also write the last screen to OUT.png
+                         (with --at, the screen at that minute)
   --at H:MM              with --replay: go at once to that simulated time since GO (e.g.
                          0:47, or 25:07 for day 2 1:07) and hold there; with --headless,
                          print the digest there and end

@@ -34,6 +34,7 @@
 #include "session/output_file.h"
 #include "session/port.h"
 #include "session/save_file.h"
+#include "session/screenshot.h"
 
 using namespace session_internal;
 
@@ -394,7 +395,19 @@ void StartSeek() {
 [[noreturn]] void EndAtSoughtMinute() {
   std::printf("replay: at %s simulated after %.1f s of machine time\n",
               ClockText(ClockOf(MinuteNow())).c_str(), static_cast<double>(MachineMicros()) / 1e6);
-  std::printf("%s\n", DigestLine(ScreenDigest(), StateDigest()).c_str());
+  // The game is still on its screen here: the picture it shows, not the last one a mode set
+  // cleared away (the title), is this minute's.
+  std::printf("%s\n", DigestLine(ScreenDigestNow(), StateDigest()).c_str());
+  const std::string& screenshot = Settings().screenshot;
+  if (!screenshot.empty()) {
+    std::string error;
+    if (!SaveScreenNow(screenshot, error)) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "wildblaze: no picture of the screen: %s\n", error.c_str());
+      EndHere(kExitFileLost, "");
+    }
+    std::printf("the screen: %s\n", screenshot.c_str());
+  }
   std::fflush(stdout);
   EndHere(0, "");
 }

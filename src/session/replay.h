@@ -274,6 +274,9 @@ void MinuteCounted();
 std::vector<DataFileDigest> DigestDataFiles();
 // The picture in video memory and the mode it is shown in.
 uint64_t ScreenDigest();
+// The same of the picture the monitor shows now, where ScreenDigest is of the last picture a
+// mode set cleared away (the game's screen once it has ended): a replay held at a minute.
+uint64_t ScreenDigestNow();
 // The game's own state, given by the program (the machine cannot see into it).
 void SetStateDigest(uint64_t (*digest)());
 // The digest of the game's record as this machine lays it out, which replays of formats 1 to 3

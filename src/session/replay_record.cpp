@@ -411,13 +411,27 @@ void MinuteCounted() {
 
 // --- Digests ---
 
-uint64_t ScreenDigest() {
-  static auto frame = std::make_unique<ComposedFrame>();
-  ComposeLastPicture(*frame);
+namespace {
+
+uint64_t FrameDigest(const ComposedFrame* frame) {
   uint64_t digest = Fnv1a(&frame->width, sizeof frame->width);
   digest = Fnv1a(&frame->height, sizeof frame->height, digest);
   for (int y = 0; y < frame->height; ++y) digest = Fnv1a(frame->pixels[y], frame->width, digest);
   return Fnv1a(frame->colours, sizeof frame->colours, digest);
+}
+
+}  // namespace
+
+uint64_t ScreenDigest() {
+  static auto frame = std::make_unique<ComposedFrame>();
+  ComposeLastPicture(*frame);
+  return FrameDigest(frame.get());
+}
+
+uint64_t ScreenDigestNow() {
+  static auto frame = std::make_unique<ComposedFrame>();
+  ComposeFrame(*frame);
+  return FrameDigest(frame.get());
 }
 
 void SetStateDigest(uint64_t (*digest)()) {

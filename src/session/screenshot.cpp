@@ -65,10 +65,9 @@ bool SaveScreenshot(const RgbImage& picture, const std::string& folder, std::str
   return true;
 }
 
-bool SaveLastScreen(const std::string& path, std::string& error) {
-  // A composed frame is 300 kB: kept off the stack.
-  const auto frame = std::make_unique<ComposedFrame>();
-  ComposeLastPicture(*frame);
+namespace {
+
+bool SaveFrame(const ComposedFrame* frame, const std::string& path, std::string& error) {
   IndexedImage image;
   image.width = frame->width;
   image.height = frame->height;
@@ -77,4 +76,19 @@ bool SaveLastScreen(const std::string& path, std::string& error) {
   }
   image.colours.assign(frame->colours, frame->colours + 256);
   return WriteIndexedPng(image, path, error);
+}
+
+}  // namespace
+
+bool SaveLastScreen(const std::string& path, std::string& error) {
+  // A composed frame is 300 kB: kept off the stack.
+  const auto frame = std::make_unique<ComposedFrame>();
+  ComposeLastPicture(*frame);
+  return SaveFrame(frame.get(), path, error);
+}
+
+bool SaveScreenNow(const std::string& path, std::string& error) {
+  const auto frame = std::make_unique<ComposedFrame>();
+  ComposeFrame(*frame);
+  return SaveFrame(frame.get(), path, error);
 }

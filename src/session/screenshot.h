@@ -23,3 +23,5 @@ bool SaveScreenshot(const RgbImage& picture, const std::string& folder, std::str
 // The last picture the machine showed, in the mode's own pixels and the colours they were shown
 // in, as an indexed PNG at path: true, or false and one line naming path and the cause.
 bool SaveLastScreen(const std::string& path, std::string& error);
+// The same of the picture the monitor shows now (a replay held at a minute).
+bool SaveScreenNow(const std::string& path, std::string& error);

@@ -38,7 +38,7 @@ const std::string kGolden =
 void AtTheMinute(GameMove move) {
   if (move == GameMove::Sought) {
     std::printf("held %d at %s\n", Timeline().paused ? 1 : 0,
-                DigestLine(ScreenDigest(), StateDigest()).c_str());
+                DigestLine(ScreenDigestNow(), StateDigest()).c_str());
     TakeOver();
   }
   if (move == GameMove::HandedOver) {
