@@ -4,7 +4,7 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { chooseMenuLine, openGame, outputDir, pagePicture, patient, serve, source, until, usePage } from './page.mjs';
+import { chooseMenuLine, newProfile, openGame, outputDir, pagePicture, patient, serve, source, until, usePage } from './page.mjs';
 
 usePage();
 
@@ -26,17 +26,21 @@ async function heldMinute(page, what) {
 
 test('a replay watched on the page goes to the minute clicked or tapped on its timeline and holds there; taken over from the menu, the player plays on, recorded as a game that plays natively to its end', async () => {
   serve('watched.wbreplay', readFileSync(join(source, 'tests', 'replays', 'crews_and_tanker.wbreplay')));
-  const { page, log } = await openGame(viewport, '?replay=watched.wbreplay', { hasTouch: true });
+  // Two device pixels a CSS pixel: the layer is drawn, and clicked, at the display's own pixels.
+  const scale = 2;
+  const profile = await newProfile({ deviceScaleFactor: scale, hasTouch: true });
+  const { page, log } = await openGame(viewport, '?replay=watched.wbreplay', { context: profile });
   const shown = await until('the timeline', async () => {
     const t = await timeline(page);
     return t && t.lastMinute > 60 ? t : null;
   }, patient, page);
   assert.equal(await page.evaluate(() => Module.wbTimeline), true, 'the page\'s presses go to the timeline');
   // The bar lies along the picture's foot, across it: the foot of what the layer covers.
-  const layer = await page.evaluate(() => Module.wbLayerBox);
+  const box = await page.evaluate(() => Module.wbLayerBox);
+  const layer = box && { y: box.y / scale, height: box.height / scale };
   assert.ok(layer && layer.y + layer.height <= picture.y + picture.height && layer.y + layer.height > picture.y + picture.height * 0.9,
-    `the layer along the picture's foot: ${JSON.stringify(layer)}`);
-  const y = layer.y + layer.height - 4;
+    `the layer along the picture's foot: ${JSON.stringify(box)}`);
+  const y = layer.y + layer.height - 3;
   const cdp = await page.context().newCDPSession(page);
   const tap = async (x) => {
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
@@ -86,5 +90,5 @@ test('a replay watched on the page goes to the minute clicked or tapped on its t
   assert.equal(/^digest: .*$/m.exec(run.stdout)?.[0] ?? run.stderr.trim(), recorded, 'the native game plays it to where the page ended it');
   assert.equal(run.status, 0, run.stderr);
   assert.deepEqual(log.filter((l) => l.startsWith('page error')), []);
-  await page.close();
+  await profile.close();
 });
