@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -35,6 +36,7 @@
 #include "shell/game_state_parts.h"
 #include "shell/random.h"
 #include "tests/run_in_folder.h"
+#include "tests/sound_card.h"
 #include "tools/scripted_game.h"
 
 namespace {
@@ -1091,9 +1093,19 @@ TEST_F(GameReportTest, TheReportsRecordIsAPartOfTheStateAndComesBackWhole) {
 // The no-order games: whatever chance did to their fire, the same fire burned again
 // from their own recording burns as they did, and they are never told they saved anything.
 TEST_F(GameReportTest, AGameWithNoOrderIsNeverToldItSavedAcres) {
-  // Three machines started at other times of day: other random fires, other draws.
-  for (const uint64_t hour : {7, 13, 22}) {
-    SCOPED_TRACE("started at " + std::to_string(hour) + " o'clock");
+  // Machines started at other times of day: other random fires, other draws. Left by STOP on
+  // a machine with a sound card, whose click takes its time after the press came: the fire
+  // burned no more from that moment.
+  const struct {
+    uint64_t hour;
+    bool soundCardAndStop;
+  } kGames[] = {{7, false}, {13, false}, {22, false}, {10, true}};
+  for (const auto& g : kGames) {
+    const uint64_t hour = g.hour;
+    SCOPED_TRACE("started at " + std::to_string(hour) + " o'clock" +
+                 (g.soundCardAndStop ? ", a sound card, left by STOP, EXIT and YES" : ""));
+    std::optional<SoundCardAnnounced> card;
+    if (g.soundCardAndStop) card.emplace(false);
     GameReports& listener = Listen(FIRE_RUNNER);
     const std::string recording = Kept().string() + "-" + std::to_string(hour) + ".wbreplay";
     {
@@ -1101,9 +1113,21 @@ TEST_F(GameReportTest, AGameWithNoOrderIsNeverToldItSavedAcres) {
       machine.timeOfDayMicros = hour * 3600 * kSecond + 1234567;
       Game game_(recording, machine);
       Game::RandomFires(2);
-      Game::Wait(40 * kSecond);
-      playedAcres = game.acresBurned;
-      Game::Quit();
+      Game::Wait((g.soundCardAndStop ? 150 : 40) * kSecond + 123 * kMilli);
+      if (g.soundCardAndStop) {
+        Game::Click(kStop);
+        playedAcres = game.acresBurned;
+        Game::Click(At(Control::Exit));
+        try {
+          Game::Click(kYes);
+          Game::Wait(10 * kSecond);
+          ADD_FAILURE() << "EXIT and YES did not end the program";
+        } catch (const headless::ProgramEnded&) {
+        }
+      } else {
+        playedAcres = game.acresBurned;
+        Game::Quit();
+      }
     }
     listener.WaitForWhatIfRuns();
     const std::string html = ReadAll(listener.LastPath());
@@ -1117,6 +1141,103 @@ TEST_F(GameReportTest, AGameWithNoOrderIsNeverToldItSavedAcres) {
     EXPECT_EQ(html.find("saved about"), std::string::npos);
     EXPECT_NE(html.find("wildblaze --replay '" + recording + "'"), std::string::npos)
         << "the commands name the recording";
+    fs::remove_all(reportFolder);
+    fs::create_directories(reportFolder);
+  }
+}
+
+// The same fire blows the game's own wind: through each minute since GO the speed, the
+// direction and the panel's AUTO or MANUAL the game had at that minute's end, whether AUTO drew
+// them (orders change what it draws) or the player set them, as the report hands them over.
+TEST_F(GameReportTest, TheSameFireBlowsTheGamesWindMinuteByMinute) {
+  const struct {
+    const char* what;
+    std::function<void(const std::function<void(uint64_t)>&)> play;  // given a wait that looks
+  } kGames[] = {
+      {"AUTO wind, a crew cutting a line and a tanker dropping",
+       [this](const std::function<void(uint64_t)>& wait) {
+         Game::OneFireAt(kFireSpot);
+         wait(5 * kSecond);
+         const Point crew = {game.unitX[1], game.unitY[1]};
+         const Point from = Game::CrewGroundNear(crew.x + 8, crew.y + 8);
+         Game::CutFireLine(1, from, Game::CrewGroundNear(from.x - 50, from.y + 30));
+         Game::TankerDrop({kFireSpot.x - 15, kFireSpot.y}, {kFireSpot.x + 15, kFireSpot.y + 5});
+         wait(45 * kSecond);
+       }},
+      {"the player turns the wind after GO: MANUAL, faster, from the west, AUTO again",
+       [](const std::function<void(uint64_t)>& wait) {
+         Game::OneFireAt(kFireSpot);
+         wait(6 * kSecond);
+         Game::Click(kManualWind);
+         wait(6 * kSecond);
+         for (int k = 0; k < 5; ++k) Game::Click(kSpeedUp);
+         wait(6 * kSecond);
+         Game::Click(kFromWest);
+         wait(8 * kSecond);
+         Game::Click(kAutoWind);
+         wait(25 * kSecond);
+       }},
+  };
+  for (const auto& g : kGames) {
+    SCOPED_TRACE(g.what);
+    fs::remove_all(Kept());
+    GameReports& listener = Listen(Runner());
+    const std::string recording = reportFolder.string() + "-wind.wbreplay";
+    // The wind of each minute as it stood at the minute's last pass.
+    std::vector<std::string> gameWind;
+    const auto look = [&] {
+      const auto minute = static_cast<size_t>(spy->MinutesSinceGo());
+      if (!game.simulationStarted || !game.running) return;
+      if (gameWind.size() <= minute) gameWind.resize(minute + 1);
+      gameWind[minute] = std::to_string(game.windSpeed) + " " +
+                         WindFromName(game.windDirection & 7) +
+                         (game.autoWind ? " AUTO" : " MANUAL");
+    };
+    const auto wait = [&](uint64_t micros) {
+      const uint64_t until = MachineMicros() + micros;
+      Game::WaitFor(
+          [&] {
+            look();
+            return MachineMicros() >= until;
+          },
+          micros + kSecond);
+    };
+    int minutes = 0;
+    {
+      Game game_(recording);
+      g.play(wait);
+      minutes = spy->MinutesSinceGo() - 1;  // the last minute seen to its end
+      Game::Quit();
+    }
+    listener.WaitForWhatIfRuns();
+    ASSERT_GT(minutes, 30);
+    const std::string command = std::string(FIRE_RUNNER) + " " + testing_support::DataFolder() +
+                                "/fmap.dat --same-fire " + recording + KeptInputs() +
+                                " --minutes " + std::to_string(minutes);
+    FILE* run = popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string out;
+    char line[4096];
+    while (fgets(line, sizeof line, run) != nullptr) out += line;
+    EXPECT_EQ(pclose(run), 0) << command;
+    fs::remove(recording);
+    const std::string name = "same fire wind by minute: ";
+    const size_t at = out.find(name);
+    ASSERT_NE(at, std::string::npos) << out;
+    std::vector<std::string> sameWind;
+    std::istringstream words(out.substr(at + name.size(), out.find('\n', at) - at - name.size()));
+    for (std::string wind; std::getline(words, wind, ',');) {
+      if (wind.starts_with(" ")) wind.erase(0, 1);
+      if (!wind.empty()) sameWind.push_back(wind);
+    }
+    ASSERT_EQ(sameWind.size(), static_cast<size_t>(minutes) + 1) << out;
+    std::set<std::string> winds;
+    for (int m = 0; m <= minutes; ++m) {
+      if (gameWind[m].empty()) continue;  // counted within a click's passes, never looked at
+      winds.insert(gameWind[m]);
+      EXPECT_EQ(sameWind[m], gameWind[m]) << "at minute " << m;
+    }
+    EXPECT_GT(winds.size(), 3u) << "the game's wind must have changed";
     fs::remove_all(reportFolder);
     fs::create_directories(reportFolder);
   }
@@ -1300,6 +1421,14 @@ TEST(WindScheduleTest, ReadsWhatTheGameWritesAndRefusesAnythingElse) {
   std::string error;
   ASSERT_TRUE(ReadWindSchedule(text, read, error)) << error;
   EXPECT_EQ(WriteWindSchedule(read), text);
+  // The player's switches of the mode after GO come after the changes, each minute once.
+  const WindSchedule switched{{{0, 30, 3}, {7, 31, 3}}, false, {{0, false}, {4, true}, {9, false}}};
+  const std::string switchedText = WriteWindSchedule(switched);
+  EXPECT_EQ(switchedText,
+            "WILDBLAZE WIND 1\nthen fixed\n0 30 W\n7 31 W\n0 MANUAL\n4 AUTO\n9 MANUAL\n");
+  ASSERT_TRUE(ReadWindSchedule(switchedText, read, error)) << error;
+  EXPECT_EQ(read.modes, switched.modes);
+  EXPECT_EQ(WriteWindSchedule(read), switchedText);
 
   const char* const kBad[] = {
       "",
@@ -1316,6 +1445,11 @@ TEST(WindScheduleTest, ReadsWhatTheGameWritesAndRefusesAnythingElse) {
       "WILDBLAZE WIND 1\nthen auto\n-1 30 W\n",
       "WILDBLAZE WIND 1\nthen auto\n0  30 W\n",
       "WILDBLAZE WIND 1\nthen auto\n00 30 W\n",
+      "WILDBLAZE WIND 1\nthen auto\n0 30 W\n4 AUTO\n4 MANUAL\n",  // a minute twice
+      "WILDBLAZE WIND 1\nthen auto\n0 30 W\n4 AUTO\n2 MANUAL\n",  // going back
+      "WILDBLAZE WIND 1\nthen auto\n0 30 W\n4 MANUAL\n7 31 W\n",  // a change after them
+      "WILDBLAZE WIND 1\nthen auto\n0 30 W\nx AUTO\n",
+      "WILDBLAZE WIND 1\nthen auto\n0 30 W\n4 AUTO",  // cut short
   };
   for (const char* bad : kBad) {
     WindSchedule untouched = schedule;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -100,10 +101,11 @@ moves as the main loop would move it on a machine of that speed.
                         tanker order, no click, no key) and stops where the game stopped: at
                         --minutes, when the fire is out, or after the last pass that ended
                         within --running-micros of GO being taken. Its wind is the game's
-                        own: AUTO draws from the same generator, a MANUAL wind follows
-                        --wind-schedule. With --what-if its figures, acres by minute and
-                        burn scar fill the report's same-fire part; alone, its figures go to
-                        standard output (and its picture to --png)
+                        as --wind-schedule has it: at each minute the game's speed and
+                        direction, whatever AUTO drew, and the AUTO or MANUAL the player
+                        set, as the wind panel showed them. With --what-if its figures,
+                        acres by minute and burn scar fill the report's same-fire part;
+                        alone, its figures go to standard output (and its picture to --png)
   --same-fire-go U      the GO of REPLAY to start from, by the machine time in microseconds
                         at which the game took it, as its report keeps it (a replay holds a
                         game after every NEW); default: the first GO
@@ -770,10 +772,11 @@ struct SameFire {
   bool ran = false;
   std::string why;
   RunFigures figures;
-  IndexedImage atGo;                // the screen at the rest after GO
-  IndexedImage scar;                // and at the end
-  uint64_t runningMicros = 0;       // machine time from GO's press to the end
-  int windSpeed = 0, windFrom = 0;  // the wind there
+  IndexedImage atGo;                      // the screen at the rest after GO
+  IndexedImage scar;                      // and at the end
+  uint64_t runningMicros = 0;             // machine time from GO's press to the end
+  int windSpeed = 0, windFrom = 0;        // the wind there
+  std::vector<std::string> windByMinute;  // "12 SW AUTO" at GO and at each minute counted
 };
 
 // Heard from the game as the report hears it: which GO, and when.
@@ -799,9 +802,13 @@ class GoWatcher final : public GameListener {
     if (stopAtGo_) throw Found{};
   }
   void GroundMarked(int, bool) override {}
-  void MinutePassed() override {}
+  void MinutePassed() override {
+    if (onMinute_) onMinute_();
+  }
   std::string ProgramEnding() override { return ""; }
 
+  // Heard at each minute the status bar counts, after the game's own wind for it was drawn.
+  void OnMinute(std::function<void()> heard) { onMinute_ = std::move(heard); }
   bool Taken() const { return taken_; }
   uint64_t GoMicros() const { return goMicros_; }
   uint64_t GoPoint() const { return goPoint_; }
@@ -816,7 +823,49 @@ class GoWatcher final : public GameListener {
   uint64_t goPoint_ = 0;
   bool releaseOwed_ = false;
   int32_t acresAtGo_ = 0;
+  std::function<void()> onMinute_;
 };
+
+long SimulatedMinutes() {
+  return (game.simDay - 1) * 1440L + game.simHour * 60L + game.simMinute;
+}
+
+// The wind of a game blown into the same fire: at each minute the status bar counts, the wind
+// the game had in that minute and the panel's mode as its player set it, whatever AUTO drew.
+// Set just after the count's own draw and before the panel is brought up to date, so that the
+// panel shows it as the game did and AUTO draws from the generator as often as the game's did.
+class GamesWind {
+ public:
+  explicit GamesWind(const WindSchedule& schedule) : schedule_(schedule) {}
+
+  void Follow(long minute) {
+    const std::vector<WindChange>& changes = schedule_.changes;
+    while (next_ < changes.size() && changes[next_].minute <= minute) ++next_;
+    // Every minute, not only at a change: AUTO draws in between, where the game's did not.
+    if (next_ > 0) {
+      game.windSpeed = static_cast<int8_t>(changes[next_ - 1].speed);
+      game.windDirection = changes[next_ - 1].direction;
+    }
+    const std::vector<WindMode>& modes = schedule_.modes;
+    for (; nextMode_ < modes.size() && modes[nextMode_].minute <= minute; ++nextMode_) {
+      if (game.autoWind == modes[nextMode_].autoWind) continue;
+      game.autoWind = modes[nextMode_].autoWind;
+      // The switch draws the whole panel anew, its arrows and labels with it.
+      game.shownWindDirection = 8;
+      game.shownWindSpeed = 0;
+    }
+  }
+
+ private:
+  const WindSchedule& schedule_;
+  size_t next_ = 0;
+  size_t nextMode_ = 0;
+};
+
+std::string WindNow() {
+  return std::to_string(game.windSpeed) + " " + kWindFrom[game.windDirection & 7] +
+         (game.autoWind ? " AUTO" : " MANUAL");
+}
 
 constexpr uint64_t kDayMicros = 24ull * 3600 * 1000000;
 
@@ -909,12 +958,18 @@ SameFire BurnSameFireFrom(const Settings& settings, const Replay& whole) {
     same.why = "the game's replay does not reach GO a second time";
     return same;
   }
-  const bool autoAtGo = game.autoWind;
-  same.atGo = headless::CapturePicture();
-  const std::vector<WindChange>& wind = settings.windSchedule.changes;
-  size_t nextWind = 1;
+  // The game's screen alone, as the game's own scar is: the pointer is not the fire's.
+  same.atGo = CaptureScreen(PaletteId::Ega);
   std::vector<int32_t>& byMinute = same.figures.acresByMinute;
   byMinute.push_back(watcher.AcresAtGo());
+  std::vector<std::string>& windByMinute = same.windByMinute;
+  GamesWind gamesWind(settings.windSchedule);
+  if (!settings.windSchedulePath.empty()) {
+    // What the player set before the first minute was counted is blown from GO on.
+    gamesWind.Follow(0);
+    watcher.OnMinute([&] { gamesWind.Follow(SimulatedMinutes()); });
+  }
+  windByMinute.push_back(WindNow());
   // The game at a rest, kept while the next pass may be the one past the running time.
   struct Moment {
     int32_t acres = 0, structures = 0;
@@ -929,14 +984,15 @@ SameFire BurnSameFireFrom(const Settings& settings, const Replay& whole) {
   bool keptLastRest = false;
   const auto now = [&](long minutes) {
     return Moment{
-        game.acresBurned, game.structuresLost,        minutes,
-        byMinute.size(),  headless::CapturePicture(), MachineMicros() - watcher.GoMicros(),
+        game.acresBurned, game.structuresLost,           minutes,
+        byMinute.size(),  CaptureScreen(PaletteId::Ega), MachineMicros() - watcher.GoMicros(),
         game.windSpeed,   game.windDirection & 7};
   };
   std::optional<Moment> end;
   for (;;) {
-    const long minutes = (game.simDay - 1) * 1440L + game.simHour * 60L + game.simMinute;
+    const long minutes = SimulatedMinutes();
     KeepMinute(byMinute, minutes, game.acresBurned);
+    while (windByMinute.size() < byMinute.size()) windByMinute.push_back(WindNow());
     const uint64_t running = MachineMicros() - watcher.GoMicros();
     if (settings.runningMicros >= 0) {
       const auto until = static_cast<uint64_t>(settings.runningMicros);
@@ -955,18 +1011,11 @@ SameFire BurnSameFireFrom(const Settings& settings, const Replay& whole) {
       end = now(minutes);
       break;
     }
-    if (!autoAtGo) {
-      // A MANUAL wind follows the game's, which only its player could change.
-      for (; nextWind < wind.size() && wind[nextWind].minute <= static_cast<uint32_t>(minutes);
-           ++nextWind) {
-        game.windSpeed = static_cast<int8_t>(wind[nextWind].speed);
-        game.windDirection = wind[nextWind].direction;
-      }
-      if (!wind.empty() && nextWind == wind.size()) game.autoWind = settings.windSchedule.thenAuto;
-    }
     MainLoopPass();
   }
   byMinute.resize(end->byMinute);
+  windByMinute.resize(end->byMinute);
+  watcher.OnMinute(nullptr);
   same.scar = std::move(end->screen);
   gameListener = nullptr;
   same.ran = true;
@@ -1069,6 +1118,8 @@ int SameFireRun(const Settings& settings) {
               kWindFrom[same.windFrom]);
   std::printf("same fire acres by minute:");
   for (const int32_t acres : same.figures.acresByMinute) std::printf(" %d", acres);
+  std::printf("\nsame fire wind by minute:");
+  for (const std::string& wind : same.windByMinute) std::printf(" %s,", wind.c_str());
   std::printf("\n");
   return 0;
 }

@@ -1,6 +1,7 @@
 // The record of one game, read from the game's state as its listener hears of it.
 #include "report/game_record.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "fire/simulation_clock.h"
@@ -112,8 +113,13 @@ MinuteRow GameRecord::Now() const {
 }
 
 void GameRecord::NoteRunning(bool running) {
+  NoteRunning(running, MachineMicros());
+}
+
+void GameRecord::NoteRunning(bool running, uint64_t atMicros) {
   if (!begun_ || running != paused_) return;
-  const uint64_t now = MachineMicros();
+  // Never before GO nor before the pause being ended: the running time cannot go back.
+  const uint64_t now = std::max(atMicros, paused_ ? pausedAt_ : goMicros_);
   if (running) {
     pausedMicros_ += now - pausedAt_;
   } else {

@@ -112,8 +112,10 @@ class GameRecord {
   uint8_t Humidity() const { return humidity_; }
   bool ProMode() const { return proMode_; }
   MinuteRow Now() const;  // the figures at this moment
-  // The simulation has run (running) or stands still (a pause) from this moment on.
+  // The simulation has run (running) or stands still (a pause) from this moment on, or from
+  // the machine time atMicros (no later than now).
   void NoteRunning(bool running);
+  void NoteRunning(bool running, uint64_t atMicros);
   // Machine time in microseconds the simulation has run since GO, its pauses left out: the
   // moment at which the what-if runs stop to be compared with a game left burning.
   uint64_t RunningMicros() const;

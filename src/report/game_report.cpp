@@ -167,8 +167,13 @@ void GameReports::ClickComing(int row) {
     sceneBeforeStop_ = CaptureScreen(palette_);
   }
   const uint8_t p = game.selectedPanel;
-  before_ = {game.awaitingTarget, game.dropStartPending, game.newConfirmPending, p,
-             static_cast<uint8_t>(p >= 1 && p <= kCrewCount ? game.roadHeading[p] : 0)};
+  before_ = {game.awaitingTarget,
+             game.dropStartPending,
+             game.newConfirmPending,
+             p,
+             static_cast<uint8_t>(p >= 1 && p <= kCrewCount ? game.roadHeading[p] : 0),
+             game.running,
+             MachineMicros()};
   // NEW draws a fresh map at once: the report of this game must see the old one first.
   if (row == kYesRow && game.newConfirmPending && game.simulationStarted && !reported_) {
     Finish(GameEnd::New);
@@ -196,7 +201,13 @@ void GameReports::ClickTaken(int row) {
     return;
   }
   if (!record_.Begun() || reported_) return;
-  record_.NoteRunning(game.running);
+  // The fire burned no more from the moment a press that stopped it came: its sound and the
+  // rest of its work take machine time in which no pass ran.
+  if (before_.running && !game.running) {
+    record_.NoteRunning(false, before_.micros);
+  } else {
+    record_.NoteRunning(game.running);
+  }
   const uint8_t u = before_.panel;
   const bool crew = u >= 1 && u <= kCrewCount;
   const bool tanker = u >= kFirstTanker && u <= kUnitCount;
@@ -329,9 +340,7 @@ bool GameReports::StartWhatIf(const GameReport& report, const std::string& html,
   why = "a page cannot start programs";
   return false;
 #else
-  WindSchedule schedule;
-  schedule.changes = report.record.Wind();
-  schedule.thenAuto = report.final.autoWind;
+  const WindSchedule schedule = RecordedWind(report.record, report.final.autoWind);
   const std::string windPath =
       RunsFolder() + "/" + std::filesystem::path(html).filename().string() + kWindSuffix;
   const std::string screenPath = windPath + kRunsScreenSuffix;

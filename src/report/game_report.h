@@ -51,6 +51,8 @@ class GameReports : public GameListener {
     bool newConfirmPending = false;
     uint8_t panel = 0;
     uint8_t roadHeading = 0;
+    bool running = false;
+    uint64_t micros = 0;  // machine time as the press came, before any of its work
   };
 
   void Finish(GameEnd end);

@@ -46,12 +46,30 @@ bool Direction(std::string_view text, uint8_t& direction) {
 
 }  // namespace
 
+WindSchedule RecordedWind(const GameRecord& record, bool thenAuto) {
+  WindSchedule schedule{record.Wind(), thenAuto, {}};
+  for (const Order& order : record.Orders()) {
+    if (order.kind != OrderKind::WindAuto && order.kind != OrderKind::WindManual) continue;
+    const WindMode mode{order.minute, order.kind == OrderKind::WindAuto};
+    // Switched twice within a minute: the fire of the minutes after blew in the later mode.
+    if (!schedule.modes.empty() && schedule.modes.back().minute == mode.minute) {
+      schedule.modes.back() = mode;
+    } else {
+      schedule.modes.push_back(mode);
+    }
+  }
+  return schedule;
+}
+
 std::string WriteWindSchedule(const WindSchedule& schedule) {
   std::string text(kScheduleMagic);
   text += schedule.thenAuto ? "\nthen auto\n" : "\nthen fixed\n";
   for (const WindChange& change : schedule.changes) {
     text += std::to_string(change.minute) + " " + std::to_string(change.speed) + " " +
             WindFromName(change.direction) + "\n";
+  }
+  for (const WindMode& mode : schedule.modes) {
+    text += std::to_string(mode.minute) + (mode.autoWind ? " AUTO\n" : " MANUAL\n");
   }
   return text;
 }
@@ -70,6 +88,30 @@ bool ReadWindSchedule(std::string_view text, WindSchedule& schedule, std::string
   read.thenAuto = line == "then auto";
   for (int number = 3; NextLine(text, line); ++number) {
     const size_t first = line.find(' ');
+    // A mode line: "MINUTE AUTO" or "MINUTE MANUAL", after the changes.
+    const std::string_view word =
+        first == std::string_view::npos ? std::string_view() : line.substr(first + 1);
+    if (word == "AUTO" || word == "MANUAL") {
+      long minute = 0;
+      if (!Number(line.substr(0, first), 0, 100'000'000, minute)) {
+        error = "line " + std::to_string(number) + " is not 'MINUTE AUTO' or 'MINUTE MANUAL'";
+        return false;
+      }
+      if (!read.modes.empty() && minute <= static_cast<long>(read.modes.back().minute)) {
+        error = "line " + std::to_string(number) + ": the modes' minutes rise";
+        return false;
+      }
+      if (read.modes.size() == kMostWindModes) {
+        error = "more than " + std::to_string(kMostWindModes) + " changes of the wind's mode";
+        return false;
+      }
+      read.modes.push_back({static_cast<uint32_t>(minute), word == "AUTO"});
+      continue;
+    }
+    if (!read.modes.empty()) {
+      error = "line " + std::to_string(number) + ": the changes come before the modes";
+      return false;
+    }
     const size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
     long minute = 0, speed = 0;
     uint8_t direction = 0;
@@ -195,8 +237,8 @@ Verdict JudgeGame(const std::vector<int32_t>& runsAcres, int32_t playedAcres, bo
     verdict.why = "the same fire without your orders could not be burned";
   } else if (lowest && playedAcres < sameFireAcres) {
     // How much: against the runs' median, what the fire does without orders on most draws.
-    // The same fire is one draw, and its wind after GO may go its own way once no order
-    // changes what the game draws: it only has to agree.
+    // The same fire is one draw: without the orders its own spread draws another way from
+    // the generator than the game's did, so it only has to agree.
     verdict.kind = Verdict::Saved;
     verdict.acres = static_cast<int64_t>(RangeOf(runsAcres).median) - playedAcres;
   } else if (highest && playedAcres > sameFireAcres) {
@@ -251,8 +293,12 @@ std::string RuleText(const Verdict& v) {
   return "<p class=\"rule\">The rule: the fire's own chance, its random draws, makes one game "
          "burn more than another with no order at all, so a game is compared with " +
          std::to_string(kLeastRunsForAVerdict) +
-         " runs or more of other draws, and with the same fire burned with its own draws and no "
-         "order. Your crews and tankers are said to have saved acres only when at most a "
+         " runs or more of other draws, and with the same fire. The same fire is your game "
+         "without your crews and tankers: your own recording played to GO (the same map, the "
+         "same starts, the same random draws up to then), then left to burn with no order at "
+         "all, in your game's own wind minute by minute as its wind panel showed it (AUTO or "
+         "MANUAL, the speed and the direction), until the moment your game stopped. Your crews and "
+         "tankers are said to have saved acres only when at most a "
          "twentieth of the runs (5%, rounded down: " +
          Plural(v.few, "run", "runs") + " of " + std::to_string(v.runs) +
          ") burned as much as your game or less, and the same fire without your orders burned "

@@ -14,16 +14,31 @@
 #include "report/game_record.h"
 #include "session/png_image.h"
 
+// The player switched the wind to AUTO or MANUAL in this minute since GO.
+struct WindMode {
+  uint32_t minute = 0;
+  bool autoWind = false;
+  bool operator==(const WindMode&) const = default;
+};
+
 struct WindSchedule {
   std::vector<WindChange> changes;  // in order of their minutes, the first at minute 0
   bool thenAuto = false;  // after the last change the wind changes by itself, as AUTO does
+  // The panel's mode as the player set it after GO, the last of each minute, in order of their
+  // minutes: the same fire shows and blows it as the game did (the runs blow the changes only).
+  std::vector<WindMode> modes;
 };
+
+// The wind a game's record kept, as its runs and its same fire are to blow it.
+WindSchedule RecordedWind(const GameRecord& record, bool thenAuto);
 
 // A schedule longer than a game's record keeps is no game's.
 constexpr size_t kMostWindChanges = GameRecord::kMostWindChanges;
 // The longest file of that many changes: its two head lines ("then fixed" the longer), then
-// lines of at most "100000000 60 SE\n", 16 bytes; 161,308 bytes in all.
-constexpr size_t kMostWindScheduleBytes = 17 + 11 + kMostWindChanges * 16;
+// lines of at most "100000000 60 SE\n", 16 bytes, and a mode line for each order a record
+// keeps, at most "100000000 MANUAL\n", 17 bytes; 246,308 bytes in all.
+constexpr size_t kMostWindModes = GameRecord::kMostOrders;
+constexpr size_t kMostWindScheduleBytes = 17 + 11 + kMostWindChanges * 16 + kMostWindModes * 17;
 // A report as the game writes it: two screens of at most 300 kB each as base64, a chart of
 // 1440 rows, 5000 orders of about 200 bytes and the what-if part come to under 3 MB; a reader
 // takes up to 16 MB of it.

@@ -488,8 +488,8 @@ TEST_F(EnsembleTest, EachReaderRefusesAFileLongerThanItsFormatCanBe) {
   } kCases[] = {
       // A map is 37,120 bytes.
       {"map", "LONG" + burn, 37'121},
-      // A schedule: a week of changes, 161,308 bytes.
-      {"schedule", island + burn + " --wind-schedule LONG", 200'000},
+      // A schedule: a week of changes and a mode switch for each order kept, 246,308 bytes.
+      {"schedule", island + burn + " --wind-schedule LONG", 246'309},
       // A screen: 640 x 350 pixels stored uncompressed are under 240 kB.
       {"screen", island + burn + " --screen LONG", 1'100'000},
       // A mask: 4096 x 4096 pixels, its head and a week of acres by minute, 2,216,235 bytes.

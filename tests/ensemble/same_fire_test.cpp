@@ -73,6 +73,8 @@ class Probe final : public GameListener {
     if (lastRest == 0) lastRest = MachineMicros();
     if (takenAt == 0) takenAt = lastRest;
     screen = headless::CapturePicture();
+    drawn = CaptureScreen(PaletteId::Ega);
+    pointer = {game.pointerX, game.pointerY};
     endAcres = game.acresBurned;
     endStructures = game.structuresLost;
     return "";
@@ -81,7 +83,9 @@ class Probe final : public GameListener {
   uint64_t goMicros = 0;
   uint64_t takenAt = 0;   // the press that stopped it taken, its own work done
   uint64_t lastRest = 0;  // the rest from which the fire burned no more
-  IndexedImage screen;    // at the end
+  IndexedImage screen;    // at the end, as the window shows it
+  IndexedImage drawn;     // and as the game drew it, without the mouse pointer
+  Point pointer{};        // where the pointer stood
   std::vector<uint64_t> gos;
   std::vector<int32_t> acres;  // at GO, then at each minute
   WindSchedule wind;           // as the report keeps it
@@ -216,6 +220,7 @@ TEST_F(SameFireTest, AGameWithNoOrdersIsItsOwnSameFire) {
     std::function<void()> leave;
     uint64_t goHeld = 50 * kMilli;
     bool soundCard = false;
+    bool byPress = false;  // STOP's pause panel and EXIT's question are over the column
   } kGames[] = {
       {"by Ctrl-Q", {}, [] {}},
       {"by Ctrl-Q, GO held down a while", {}, [] {}, 1500 * kMilli},
@@ -225,7 +230,10 @@ TEST_F(SameFireTest, AGameWithNoOrdersIsItsOwnSameFire) {
          Game::Click(kStop);
          Game::Click(At(Control::Exit));
          Game::Click(kYes);
-       }},
+       },
+       50 * kMilli,
+       false,
+       true},
       {"by STOP, EXIT and YES, with a sound card, whose sounds take their time",
        {},
        [] {
@@ -234,6 +242,7 @@ TEST_F(SameFireTest, AGameWithNoOrdersIsItsOwnSameFire) {
          Game::Click(kYes);
        },
        50 * kMilli,
+       true,
        true},
       {"by Ctrl-Q on a slower machine of the afternoon",
        {.timeOfDayMicros = 13ull * 3600 * kSecond + 37 * kSecond, .microsPerClockRead = 50},
@@ -297,6 +306,21 @@ TEST_F(SameFireTest, AGameWithNoOrdersIsItsOwnSameFire) {
         }
       }
       EXPECT_EQ(differ, 0);
+      // Under the pointer (still where GO was pressed) the scar is what the game drew there,
+      // without the pointer. Left by a key, the game's control column is as the same fire's.
+      if (!g.byPress) {
+        int underPointer = 0, pointerShown = 0;
+        for (int y = probe.pointer.y; y < probe.pointer.y + 20 && y < scar.height; ++y) {
+          for (int x = probe.pointer.x; x < probe.pointer.x + 14 && x < scar.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * scar.width + x;
+            const uint32_t drawn = probe.drawn.colours[probe.drawn.pixels[i]];
+            underPointer += scar.colours[scar.pixels[i]] != drawn;
+            pointerShown += probe.screen.colours[probe.screen.pixels[i]] != drawn;
+          }
+        }
+        ASSERT_GT(pointerShown, 20) << "the window's picture must show the pointer there";
+        EXPECT_EQ(underPointer, 0) << "the pointer is drawn on the scar";
+      }
       // Minute by minute as the status bar counted them.
       std::string expected;
       for (const int32_t acres : byMinute) expected += " " + std::to_string(acres);
@@ -306,18 +330,20 @@ TEST_F(SameFireTest, AGameWithNoOrdersIsItsOwnSameFire) {
 }
 
 // A game with orders burns again as the same game would have burned without them: the game
-// played to the same GO and left alone. Its own AUTO wind, which the orders changed through the
-// fire's draws, is not blown into it.
+// played to the same GO, in the same wind, and left alone. (In a MANUAL wind the orders cannot
+// change the wind through AUTO's draws, so the game left alone had the very same wind.)
 TEST_F(SameFireTest, AGameWithOrdersBurnsAgainAsTheSameGameLeftAlone) {
   constexpr long kMinute = 45;
   Figures alone, played;
   Record("alone.wbreplay", [&] {
+    Game::Click(kManualWind);
     Game::RandomFires(2);
     ToMinute(kMinute);
     alone = {std::to_string(game.acresBurned), std::to_string(game.structuresLost)};
   });
   const WindSchedule aloneWind = probe.wind;
   Record("played.wbreplay", [&] {
+    Game::Click(kManualWind);
     Game::RandomFires(2);
     Game::Wait(3 * kSecond);
     const Point fire = {game.fireStarts[1].x, game.fireStarts[1].y};
@@ -329,8 +355,8 @@ TEST_F(SameFireTest, AGameWithOrdersBurnsAgainAsTheSameGameLeftAlone) {
     played = {std::to_string(game.acresBurned), std::to_string(game.structuresLost)};
   });
   ASSERT_NE(played, alone) << "the orders must have changed the fire";
-  ASSERT_NE(probe.wind.changes.size(), aloneWind.changes.size())
-      << "nor would the wind tell the games apart";
+  ASSERT_EQ(WriteWindSchedule(probe.wind), WriteWindSchedule(aloneWind))
+      << "only the orders may tell the games apart";
 
   EXPECT_EQ(SameFire("--same-fire " + In("played.wbreplay") + Wind("played.wind") + " --minutes " +
                      std::to_string(kMinute)),
@@ -364,9 +390,8 @@ TEST_F(SameFireTest, TheGoOfTheGameAsked) {
   EXPECT_EQ(none.out, "");
 }
 
-// The same fire's wind is the game's own: an AUTO wind at GO changes by itself from the same
-// draws, whatever the schedule says; a MANUAL one is set as the schedule sets it, minute by
-// minute, and changes by itself after it only if the game's did.
+// The same fire's wind is the game's own as the schedule gives it, minute by minute, whatever
+// AUTO draws on the way, and the panel's AUTO or MANUAL as the schedule's modes set it.
 TEST_F(SameFireTest, ItsWindIsTheGamesOwn) {
   constexpr long kMinute = 30;
   const auto schedule = [&](const std::string& name, const std::string& text) {
@@ -374,6 +399,16 @@ TEST_F(SameFireTest, ItsWindIsTheGamesOwn) {
     return " --wind-schedule " + In(name);
   };
   const std::string minutes = " --minutes " + std::to_string(kMinute);
+  // The runner's own wind at each minute since GO.
+  const auto windByMinute = [](const Result& run) {
+    std::vector<std::string> winds;
+    std::istringstream words(run.Figure("same fire wind by minute"));
+    for (std::string wind; std::getline(words, wind, ',');) {
+      if (wind.starts_with(" ")) wind.erase(0, 1);
+      if (!wind.empty()) winds.push_back(wind);
+    }
+    return winds;
+  };
 
   Figures automatic;
   Record("auto.wbreplay", [&] {
@@ -384,10 +419,16 @@ TEST_F(SameFireTest, ItsWindIsTheGamesOwn) {
   const WindChange atGo = probe.wind.changes.front();
   const std::string goWind =
       std::to_string(atGo.speed) + " " + std::string(kFrom[atGo.direction]) + "\n";
-  EXPECT_EQ(
-      SameFire("--same-fire " + In("auto.wbreplay") + minutes +
-               schedule("alien.wind", "WILDBLAZE WIND 1\nthen fixed\n0 " + goWind + "5 60 E\n")),
-      automatic);
+  EXPECT_EQ(SameFire("--same-fire " + In("auto.wbreplay") + minutes + Wind("own.wind")), automatic);
+  // Another wind than the game's is blown as given, held through AUTO's draws.
+  const Result alien =
+      Run("--same-fire " + In("auto.wbreplay") + minutes +
+          schedule("alien.wind", "WILDBLAZE WIND 1\nthen fixed\n0 " + goWind + "5 60 E\n"));
+  ASSERT_EQ(alien.exitCode, 0) << alien.err;
+  EXPECT_NE(alien.Figure("same fire acres burned"), automatic.acres);
+  const std::vector<std::string> alienWind = windByMinute(alien);
+  ASSERT_EQ(alienWind.size(), static_cast<size_t>(kMinute) + 1) << alien.out;
+  for (long m = 5; m <= kMinute; ++m) EXPECT_EQ(alienWind[m], "60 E AUTO") << "at minute " << m;
 
   Figures manual;
   std::string windAtEnd;
@@ -400,23 +441,29 @@ TEST_F(SameFireTest, ItsWindIsTheGamesOwn) {
   });
   const WindChange manualAtGo = probe.wind.changes.front();
   const std::string manualWind =
-      std::to_string(manualAtGo.speed) + " " + std::string(kFrom[manualAtGo.direction]) + "\n";
+      std::to_string(manualAtGo.speed) + " " + std::string(kFrom[manualAtGo.direction]);
   const std::string replay = "--same-fire " + In("manual.wbreplay") + minutes;
   const Result kept =
-      Run(replay + schedule("kept.wind", "WILDBLAZE WIND 1\nthen fixed\n0 " + manualWind));
+      Run(replay + schedule("kept.wind", "WILDBLAZE WIND 1\nthen fixed\n0 " + manualWind + "\n"));
   EXPECT_EQ(
       (Figures{kept.Figure("same fire acres burned"), kept.Figure("same fire structures lost")}),
       manual);
   EXPECT_EQ(kept.Figure("same fire wind at the end"), windAtEnd);
   const Result set = Run(replay + schedule("set.wind", "WILDBLAZE WIND 1\nthen fixed\n0 " +
-                                                           manualWind + "10 45 SE\n"));
+                                                           manualWind + "\n10 45 SE\n"));
   ASSERT_EQ(set.exitCode, 0) << set.err;
   EXPECT_EQ(set.Figure("same fire wind at the end"), "45 knots from SE");
   EXPECT_NE(set.Figure("same fire acres burned"), manual.acres);
+  // AUTO again from minute 12, as the player set it: the panel says so, and the wind is still
+  // the game's, never one AUTO drew.
   const Result thenAuto = Run(replay + schedule("auto.wind", "WILDBLAZE WIND 1\nthen auto\n0 " +
-                                                                 manualWind + "1 " + manualWind));
+                                                                 manualWind + "\n12 AUTO\n"));
   ASSERT_EQ(thenAuto.exitCode, 0) << thenAuto.err;
-  EXPECT_NE(thenAuto.Figure("same fire wind at the end"), windAtEnd);
+  const std::vector<std::string> modeWind = windByMinute(thenAuto);
+  ASSERT_EQ(modeWind.size(), static_cast<size_t>(kMinute) + 1) << thenAuto.out;
+  for (long m = 0; m <= kMinute; ++m) {
+    EXPECT_EQ(modeWind[m], manualWind + (m < 12 ? " MANUAL" : " AUTO")) << "at minute " << m;
+  }
 }
 
 // A replay that cannot give the same fire is said in one line and nothing is burned; among the
