@@ -371,6 +371,33 @@ TEST_F(GameMovesTest, AGameLeftInAnyWayIsContinuedWhereItWasLeftAndItsNewReplayP
   }
 }
 
+// With --record FILE, the game a save is loaded over keeps FILE as it was left, and the loaded
+// game is recorded beside it, FILE-2: a load never writes over the game it left.
+TEST_F(GameMovesTest, AGameLoadedOverOneRecordedIntoAFileAskedForGoesBesideIt) {
+  const std::string asked = files / "asked.wbreplay", beside = files / "asked-2.wbreplay";
+  SeedRandom(1);
+  {
+    Game playing(asked);
+    LaunchSettings settings;
+    settings.saveFolder = files / "saves";
+    settings.recordPath = asked;
+    UseVirtualSettings(settings);
+    StartAFire();
+    SaveToSlot(1);
+    ProgramAtRest();
+    Game::Wait(8 * kSecond);
+    LoadFromSlot(1);
+    ProgramAtRest();
+    PlayOn();
+    Game::Quit();
+  }
+  const Replay left = ReadBack(asked);
+  EXPECT_TRUE(left.cut) << "the game left is kept as it stood";
+  EXPECT_TRUE(left.startState.empty()) << "FILE holds the game played from its start";
+  const Replay loaded = ReadBack(beside);
+  EXPECT_FALSE(loaded.startState.empty()) << "the loaded game starts from its save";
+}
+
 // A game saved into a slot and loaded back later is where it was saved, and goes on as it did:
 // the machine, the game, and the input point its replay counts by.
 TEST_F(GameMovesTest, AGameSavedAndLoadedBackGoesOnAsIfItHadNeverBeenLeft) {

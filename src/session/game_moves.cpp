@@ -107,6 +107,10 @@ struct Moves {
   bool wasContinued = false;
   GameClock handedOverAt;
 
+  // The files this run's earlier games were recorded into: a game loaded over one is never
+  // recorded over its file.
+  std::vector<std::string> recordedBefore;
+
   // The title's offer, looked for once.
   bool offerLooked = false;
   ContinueOffer offer;
@@ -199,7 +203,16 @@ void RecordOnFrom(const Replay* begun, uint64_t point, const std::vector<uint8_t
   std::string path = Backend().RecordingFromPath();
   if (path.empty()) path = settings.recordPath;
   bool started = false;
-  if (!path.empty()) {
+  const bool taken = std::find(moves.recordedBefore.begin(), moves.recordedBefore.end(), path) !=
+                     moves.recordedBefore.end();
+  if (!path.empty() && taken) {
+    // --record FILE holds the game left: this one goes beside it, FILE-2 ...
+    const std::filesystem::path asked(path);
+    const std::string folder = asked.has_parent_path() ? asked.parent_path().string() : ".";
+    const std::string stem = asked.stem().string();
+    started = begun != nullptr ? StartRecordingFromNew(*begun, point, folder, stem, error)
+                               : StartRecordingFromStateNew(*state, folder, stem, error);
+  } else if (!path.empty()) {
     started = begun != nullptr ? StartRecordingFrom(*begun, point, path, error)
                                : StartRecordingFromState(*state, path, error);
   } else {
@@ -303,6 +316,7 @@ void LoadAtRest() {
   }
   std::string ignored;
   RestoreMachineState(before, ignored);
+  if (Recording()) moves.recordedBefore.push_back(RecordingPath());
   LeaveRecording();
   if (Replaying()) {
     StopReplay();
