@@ -409,6 +409,8 @@ TEST(CommandLineTest, RelativeFolderVariablesAreIgnoredForTheDefaultsUnderHome) 
   ASSERT_TRUE(Parse({"--replay", "game.wbreplay"}, settings, error)) << error;
   EXPECT_EQ(settings.replayFolder, "") << "a replay watched is not recorded again";
   EXPECT_EQ(settings.reportFolder, "") << "nor reported again";
+  EXPECT_EQ(settings.takenOverReportFolder, "/xdg/data/wildblaze/reports")
+      << "but a game taken over from it is";
   for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_PICTURES_DIR"}) unsetenv(name);
   setenv("HOME", savedHome.c_str(), 1);
   fs::remove_all(home);

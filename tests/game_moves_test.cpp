@@ -19,6 +19,7 @@
 #include "machine/machine_state.h"
 #include "machine/machine_time.h"
 #include "replay_minutes.h"
+#include "report/game_report.h"
 #include "session/host_session.h"
 #include "session/output_file.h"
 #include "session/port.h"
@@ -730,6 +731,51 @@ TEST_F(GameMovesTest, AReplayTakenOverIsRecordedWithItsPartAndPlaysToTheSameEnd)
   EXPECT_EQ(replay.screenDigest, ended.screen);
   SeedRandom(1);
   EXPECT_EQ(PlayBack(replay), RecordedEnd(replay));
+}
+
+// A replay only watched is a game already reported: it writes none. Taken over, it is the
+// player's game from there on, and its end is reported, saying where it was taken over.
+TEST_F(GameMovesTest, AReplayTakenOverIsReportedAndOneOnlyWatchedIsNot) {
+  const std::string path = files / "long.wbreplay", reports = files / "reports";
+  RecordALongGame(path);
+  for (const bool takeOver : {false, true}) {
+    SCOPED_TRACE(takeOver ? "taken over" : "only watched");
+    std::filesystem::remove_all(reports);
+    LaunchSettings settings;
+    settings.replayPath = path;
+    settings.seekAt = true;
+    settings.seekMinute = 7;
+    settings.takenOverReportFolder = reports;
+    settings.takenOverFolder = files / "replays";
+    GameReports listener(settings, [](const std::string& line) { ADD_FAILURE() << line; });
+    gameListener = &listener;
+    atMove = [&](GameMove move) {
+      if (move == GameMove::Sought) {
+        if (takeOver) {
+          TakeOver();
+        } else {
+          PauseReplay(false);
+        }
+      }
+      if (move == GameMove::TakenOver) {
+        headless::TypeKey(headless::Now() + 10 * kSecond, kCtrlQ);
+      }
+    };
+    const harness::ProgramRun run = RunWith(settings);
+    gameListener = nullptr;
+    ASSERT_TRUE(run.ended) << run.why;
+    const std::set<std::string> written = std::filesystem::exists(reports)
+                                              ? testing_support::Names(reports)
+                                              : std::set<std::string>{};
+    if (!takeOver) {
+      EXPECT_TRUE(written.empty()) << *written.begin();
+      continue;
+    }
+    ASSERT_EQ(written.size(), 1u);
+    const std::string html = testing_support::Contents(reports + "/" + *written.begin());
+    EXPECT_NE(html.find("0:07"), std::string::npos) << "where it was taken over";
+    EXPECT_NE(run.end.output.find("report: " + reports), std::string::npos) << run.end.output;
+  }
 }
 
 // --replay FILE --headless --at H:MM plays to the minute and says the game's digest there, as

@@ -108,6 +108,7 @@ void RestoreReportPart(StateReader& in, bool apply) {
 
 GameReports::GameReports(const LaunchSettings& settings, SayFailure sayFailure)
     : folder_(settings.reportFolder),
+      takenOverFolder_(settings.takenOverReportFolder),
       whatIfProgram_(settings.whatIfProgram),
       palette_(settings.palette),
       sayFailure_(std::move(sayFailure)) {
@@ -293,6 +294,8 @@ void GameReports::Finish(GameEnd end) {
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
   report.when = when;
+  // A watched replay records nothing; one taken over is the player's game from there on.
+  if (folder_.empty() && Recording()) folder_ = takenOverFolder_;
   if (folder_.empty()) {
     lastText_ = ReportText(report, "");
     return;

@@ -65,6 +65,8 @@ class GameReports : public GameListener {
   std::string RunsFolder() const;
 
   std::string folder_;
+  // Where a game taken over from a replay being watched is reported: the replay is not.
+  std::string takenOverFolder_;
   std::string whatIfProgram_;
   PaletteId palette_ = PaletteId::Ega;  // the colours the game was started in
   SayFailure sayFailure_;

@@ -459,6 +459,8 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
   // A replay watched again is a game already reported.
   if (settings.replayPath.empty() && !home.empty())
     settings.reportFolder = home + "/wildblaze/reports";
+  if (!settings.replayPath.empty() && !home.empty())
+    settings.takenOverReportFolder = home + "/wildblaze/reports";
   if (std::find(given.begin(), given.end(), "--data") == given.end()) {
     settings.dataFolder = DefaultDataFolder();
   }

@@ -44,6 +44,9 @@ struct LaunchSettings {
   std::string blaster;
   // Where the report of each game is written; empty: no report.
   std::string reportFolder;
+  // The same folder for a game taken over from a replay being watched (the replay itself is a
+  // game already reported); empty when there is no home.
+  std::string takenOverReportFolder;
   // The program that burns a game's fire again without the player's orders for its report
   // (the fire runner beside the game's own program in the build, or in the installed
   // libexec/wildblaze); empty: the report has no what-if runs.
