@@ -16,21 +16,6 @@
 
 namespace {
 
-// What a windowless replay of path says, and its exit code last, as "exit N".
-std::string ReplayWindowless(const std::string& path) {
-  std::string said;
-  if (FILE* pipe = popen(("cd " WILDBLAZE_DATA_DIR " && " WILDBLAZE_EXECUTABLE " --replay " + path +
-                          " --headless 2>&1; echo \"exit $?\"")
-                             .c_str(),
-                         "r")) {
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, got);
-    pclose(pipe);
-  }
-  return said;
-}
-
 // The replay as its file holds it now; false while it cannot be read.
 bool ReadNow(const std::string& path, Replay& replay) {
   std::string error;
@@ -81,7 +66,7 @@ TEST(ContinueWindow, AGameKilledAfterGoIsContinuedAndItsWholeReplayPlaysToTheCon
   EXPECT_FALSE(whole.cut);
   EXPECT_TRUE(whole.takenOver);
   EXPECT_GE(whole.minutes.size(), left.minutes.size()) << "it holds the whole game";
-  const std::string said = ReplayWindowless(continued);
+  const std::string said = e2e::ReplayWindowless(continued);
   EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
   EXPECT_NE(said.find("digest: "), std::string::npos) << said;
 }
@@ -128,7 +113,7 @@ TEST(ContinueWindow, TheTitlesOfferTakenFromTheMenuStartsTheProgramAgainContinui
   Replay golden;
   ASSERT_TRUE(ReadNow(kept, golden));
   EXPECT_EQ(whole.inputs.front().point, golden.inputs.front().point);
-  const std::string said = ReplayWindowless(continued);
+  const std::string said = e2e::ReplayWindowless(continued);
   EXPECT_NE(said.find("exit " + std::to_string(128 + SIGTERM)), std::string::npos) << said;
 }
 

@@ -90,6 +90,11 @@ VirtualDisplay::~VirtualDisplay() {
   }
 }
 
+std::string ReplayWindowless(const std::string& path) {
+  return Capture("cd " WILDBLAZE_DATA_DIR " && " WILDBLAZE_EXECUTABLE " --replay " + path +
+                 " --headless 2>&1; echo \"exit $?\"");
+}
+
 std::string RunOnDisplay(const VirtualDisplay& display, const std::string& command) {
   return Capture("DISPLAY=" + display.Name() + " " + command + " 2>/dev/null");
 }

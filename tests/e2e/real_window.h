@@ -149,6 +149,10 @@ std::vector<uint32_t> TitleAsShown();
 // second minute; an empty string, or the step that never showed what it should.
 std::string StartOneRandomFireIntoItsSecondMinute(GameProcess& game);
 
+// What a windowless replay of path (played from the game's data folder) says on standard
+// output and standard error, and its exit code last, as "exit N".
+std::string ReplayWindowless(const std::string& path);
+
 // Runs a shell command with DISPLAY set; its standard output.
 std::string RunOnDisplay(const VirtualDisplay& display, const std::string& command);
 

@@ -19,21 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Picture;
 
-// What a windowless replay of path says, and its exit code last, as "exit N".
-std::string ReplayWindowless(const std::string& path) {
-  std::string said;
-  if (FILE* pipe = popen(("cd " WILDBLAZE_DATA_DIR " && " WILDBLAZE_EXECUTABLE " --replay " + path +
-                          " --headless 2>&1; echo \"exit $?\"")
-                             .c_str(),
-                         "r")) {
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, got);
-    pclose(pipe);
-  }
-  return said;
-}
-
 int ReportsIn(const fs::path& folder) {
   int reports = 0;
   std::error_code ignored;
@@ -81,7 +66,7 @@ TEST_P(SurvivalWindow, AGameEndedFromOutsideAfterGoLeavesAReplayThatPlays) {
       EXPECT_NE(game.Output().find("report: "), std::string::npos) << game.Output();
     }
   }
-  const std::string said = ReplayWindowless(replay);
+  const std::string said = e2e::ReplayWindowless(replay);
   switch (GetParam()) {
     case Ending::Terminate:
       EXPECT_EQ(exitCode, 128 + SIGTERM) << "ended by the signal itself";
