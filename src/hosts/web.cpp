@@ -70,7 +70,7 @@ bool recordingKeptFinished = false;
 void HandOverRecording(bool finished) {
   if (recordingKeptFinished) return;
   std::vector<uint8_t> bytes;
-  if (!ReadPageFile(kRecordPath, bytes)) return;
+  if (!ReadPageFile(web.recordPath, bytes)) return;
   recordingKeptFinished = finished;
   JsKeepRecording(bytes.data(), static_cast<int>(bytes.size()), finished ? 1 : 0);
 }
@@ -245,7 +245,8 @@ class WebBackend final : public HostBackend {
 
   void StartRecording(const LaunchSettings&) override {
     std::string error;
-    if (!MakeFolder(kRecordFolder, error) || !::StartRecording(kRecordPath, error)) {
+    web.recordPath = kRecordPath;
+    if (!MakeFolder(kRecordFolder, error) || !::StartRecording(web.recordPath, error)) {
       SayNotRecorded(error);
     }
     recordingKeptFinished = false;
@@ -375,12 +376,13 @@ class WebBackend final : public HostBackend {
     web_host::StartAgainContinuing(path);
   }
   // The game before, finished where it was left (a save loaded over it), is kept as it was
-  // before the next takes its file.
+  // left; the next is recorded into a file of its own.
   std::string RecordingFromPath() override {
     HandOverRecording(true);
     recordingKeptFinished = false;
     web.lastKeptAt = web_host::Now();
-    return RecordingFromFile();
+    web.recordPath = RecordingFromFile();
+    return web.recordPath;
   }
 
   [[noreturn]] void End(int exitCode, const std::string& output) override {

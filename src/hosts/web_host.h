@@ -15,7 +15,8 @@
 namespace web_host {
 
 constexpr uint64_t kRefreshMicros = 1000000 / 60;
-// The page's own file system, in memory: what the recorder writes goes to the page from here.
+// The page's own file system, in memory: what the recorder writes goes to the page from here,
+// each game from a file of its own (the first game's is kRecordPath).
 constexpr char kRecordFolder[] = "/replays";
 constexpr char kRecordPath[] = "/replays/current.wbreplay";
 
@@ -53,6 +54,7 @@ struct WebHost {
   std::string offerPath;
   uint64_t offerReadAt = 0;
   bool playedHere = false, continuing = false;
+  std::string recordPath = kRecordPath;  // the file the game recorded now is written to
   bool timelineShown = false;
   std::vector<std::string> said;  // what the layer has said, as the page was last told
   OverlayTimeline timeline;       // the layer's timeline and panel, as the page was last told
@@ -98,7 +100,8 @@ bool KeptGameToContinue(std::string& path, Replay& replay);
 bool TakeGivenContinue(Replay& replay, std::string& error);
 // Loads the page again on the kept game; a page that cannot says why, and plays on.
 void StartAgainContinuing(const std::string& path);
-// The one file the page records every game into.
+// A new file of the page's own for the recording of a game that goes on from another's or from
+// a loaded state (the one before keeps its file, which the session may name).
 std::string RecordingFromFile();
 // The page's CONTINUE and the timeline's presses, kept as the session has them.
 void ShowContinueOffer();

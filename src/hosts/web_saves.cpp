@@ -163,7 +163,8 @@ std::string RecordingFromFile() {
   std::string error;
   // A replay watched and taken over had no recording, nor its folder.
   if (!MakeFolder(kRecordFolder, error)) SayNotRecorded(error);
-  return kRecordPath;
+  static int games = 1;
+  return std::string(kRecordFolder) + "/game-" + std::to_string(++games) + ".wbreplay";
 }
 
 void ShowContinueOffer() {
