@@ -1413,6 +1413,23 @@ TEST(ReportPageTest, ThePageSaysTheFiresTheOrdersKeptAndNotAndTheLastMinute) {
   }
 }
 
+// The runs' schedule from a record: its wind changes, and the player's switches of the mode
+// after GO, the last of each minute (the fire of the minutes after blew in it).
+TEST(WindScheduleTest, TheModesAreThePlayersLastSwitchOfEachMinute) {
+  headless::Start();
+  GameRecord record;
+  record.Begin(CaptureScreen());
+  const auto order = [&](uint32_t minute, OrderKind kind) { record.AddOrder({minute, 0, kind}); };
+  order(2, OrderKind::WindManual);
+  order(2, OrderKind::WindSpeed);
+  order(3, OrderKind::WindAuto);
+  order(3, OrderKind::WindManual);
+  order(4, OrderKind::FireLine);
+  order(9, OrderKind::WindAuto);
+  const WindSchedule schedule = RecordedWind(record, false);
+  EXPECT_EQ(schedule.modes, (std::vector<WindMode>{{2, false}, {3, false}, {9, true}}));
+}
+
 TEST(WindScheduleTest, ReadsWhatTheGameWritesAndRefusesAnythingElse) {
   const WindSchedule schedule{{{0, 30, 3}, {7, 31, 3}, {12, 31, 0}}, true};
   const std::string text = WriteWindSchedule(schedule);

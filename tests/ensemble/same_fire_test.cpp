@@ -416,6 +416,7 @@ TEST_F(SameFireTest, ItsWindIsTheGamesOwn) {
     ToMinute(kMinute);
     automatic = {std::to_string(game.acresBurned), std::to_string(game.structuresLost)};
   });
+  const IndexedImage autoScreen = probe.drawn;
   const WindChange atGo = probe.wind.changes.front();
   const std::string goWind =
       std::to_string(atGo.speed) + " " + std::string(kFrom[atGo.direction]) + "\n";
@@ -456,14 +457,29 @@ TEST_F(SameFireTest, ItsWindIsTheGamesOwn) {
   EXPECT_NE(set.Figure("same fire acres burned"), manual.acres);
   // AUTO again from minute 12, as the player set it: the panel says so, and the wind is still
   // the game's, never one AUTO drew.
-  const Result thenAuto = Run(replay + schedule("auto.wind", "WILDBLAZE WIND 1\nthen auto\n0 " +
-                                                                 manualWind + "\n12 AUTO\n"));
+  const Result thenAuto =
+      Run(replay +
+          schedule("auto.wind", "WILDBLAZE WIND 1\nthen auto\n0 " + manualWind + "\n12 AUTO\n") +
+          " --png " + In("auto.png"));
   ASSERT_EQ(thenAuto.exitCode, 0) << thenAuto.err;
   const std::vector<std::string> modeWind = windByMinute(thenAuto);
   ASSERT_EQ(modeWind.size(), static_cast<size_t>(kMinute) + 1) << thenAuto.out;
   for (long m = 0; m <= kMinute; ++m) {
     EXPECT_EQ(modeWind[m], manualWind + (m < 12 ? " MANUAL" : " AUTO")) << "at minute " << m;
   }
+  // Its panel shows AUTO lit and MANUAL not, as a game in AUTO draws them: the wind speed box
+  // below its speed, the two mode buttons.
+  IndexedImage scar;
+  ASSERT_TRUE(ReadIndexedPng(In("auto.png"), scar));
+  ASSERT_EQ(scar.pixels.size(), autoScreen.pixels.size());
+  int differ = 0;
+  for (int y = 303; y <= 325; ++y) {
+    for (int x = 0; x <= 86; ++x) {
+      const size_t i = static_cast<size_t>(y) * scar.width + x;
+      differ += scar.colours[scar.pixels[i]] != autoScreen.colours[autoScreen.pixels[i]];
+    }
+  }
+  EXPECT_EQ(differ, 0) << "the panel does not show the mode the player set";
 }
 
 // A replay that cannot give the same fire is said in one line and nothing is burned; among the
