@@ -430,6 +430,15 @@ TEST_F(SameFireTest, ItsWindIsTheGamesOwn) {
   const std::vector<std::string> alienWind = windByMinute(alien);
   ASSERT_EQ(alienWind.size(), static_cast<size_t>(kMinute) + 1) << alien.out;
   for (long m = 5; m <= kMinute; ++m) EXPECT_EQ(alienWind[m], "60 E AUTO") << "at minute " << m;
+  // A switch in the minute of GO, before the status bar counted another, holds from GO on.
+  const Result fromGo =
+      Run("--same-fire " + In("auto.wbreplay") + minutes +
+          schedule("go.wind", "WILDBLAZE WIND 1\nthen fixed\n0 " + goWind + "0 MANUAL\n"));
+  ASSERT_EQ(fromGo.exitCode, 0) << fromGo.err;
+  const std::vector<std::string> fromGoWind = windByMinute(fromGo);
+  ASSERT_EQ(fromGoWind.size(), static_cast<size_t>(kMinute) + 1) << fromGo.out;
+  const std::string goManual = goWind.substr(0, goWind.size() - 1) + " MANUAL";
+  for (long m = 0; m <= kMinute; ++m) EXPECT_EQ(fromGoWind[m], goManual) << "at minute " << m;
 
   Figures manual;
   std::string windAtEnd;
