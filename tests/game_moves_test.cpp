@@ -20,6 +20,7 @@
 #include "machine/machine_time.h"
 #include "replay_minutes.h"
 #include "report/game_report.h"
+#include "session/checkpoint_cache.h"
 #include "session/host_session.h"
 #include "session/output_file.h"
 #include "session/port.h"
@@ -776,6 +777,58 @@ TEST_F(GameMovesTest, AReplayTakenOverIsReportedAndOneOnlyWatchedIsNot) {
     EXPECT_NE(html.find("0:07"), std::string::npos) << "where it was taken over";
     EXPECT_NE(run.end.output.find("report: " + reports), std::string::npos) << run.end.output;
   }
+}
+
+// A game recorded live keeps checkpoints as it goes, and hands them to the cache as it ends:
+// the first seek in its replay starts from one of them, and lands where playing straight there
+// does; a seek of any replay leaves its checkpoints for the next run too.
+TEST_F(GameMovesTest, CheckpointsKeptFromARunMakeTheNextRunsSeekStartNearItsMinute) {
+  const std::string path = files / "live.wbreplay", cache = files / "checkpoints";
+  uint32_t seekTo = 0;
+  SeedRandom(1);
+  {
+    Game recording(path);
+    LaunchSettings live;
+    live.checkpointFolder = cache;
+    UseVirtualSettings(live);
+    StartAFire();
+    // The program's own rests, where the live game keeps them, for a quarter of an hour more.
+    const int from = game.simHour * 60 + game.simMinute;
+    while (game.simHour * 60 + game.simMinute < from + 15) {
+      ProgramAtRest();
+      Game::Pass();
+    }
+    seekTo = static_cast<uint32_t>(from + 12);
+    Game::Quit();
+  }
+  const Replay replay = ReadBack(path);
+  const std::vector<CachedCheckpoint> kept = ReadCachedCheckpoints(cache, replay);
+  ASSERT_GE(kept.size(), 2u) << "kept while the game was recorded";
+  EXPECT_GE(kept.back().minute, seekTo - 5);
+  const Moment there = StraightTo(replay, seekTo);
+
+  // Watched with the cache: the marks of the kept checkpoints stand before the replay has
+  // played so far, and the minute sought is where playing straight there comes.
+  std::vector<uint32_t> marksAtFirst;
+  Moment arrived;
+  atMove = [&](GameMove move) {
+    if (move == GameMove::TakenOver) headless::TypeKey(headless::Now() + 10 * kSecond, kCtrlQ);
+    if (move != GameMove::Sought) return;
+    arrived = Now();
+    TakeOver();
+  };
+  LaunchSettings watch;
+  watch.replayPath = path;
+  watch.seekAt = true;
+  watch.seekMinute = seekTo;
+  watch.checkpointFolder = cache;
+  watch.takenOverFolder = files / "replays";
+  const harness::ProgramRun run = RunWith(watch, [&] { marksAtFirst = Timeline().marks; });
+  ASSERT_TRUE(run.ended) << run.why;
+  EXPECT_TRUE(std::any_of(marksAtFirst.begin(), marksAtFirst.end(), [&](uint32_t minute) {
+    return minute + 5 >= seekTo;
+  })) << "the cached checkpoints are the replay's from its start";
+  EXPECT_EQ(arrived, there);
 }
 
 // --replay FILE --headless --at H:MM plays to the minute and says the game's digest there, as

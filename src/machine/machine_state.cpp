@@ -111,6 +111,8 @@ double StateReader::F64() {
 
 bool StateReader::Bytes(void* data, size_t size) {
   if (!Ok()) return false;
+  // Nothing to read is never a copy (an empty buffer may have no memory at all).
+  if (size == 0) return true;
   if (Left() < size) {
     Fail("the state ends too soon");
     return false;

@@ -72,7 +72,10 @@ opens the port's menu; F5 plays at 1x, F6 2x, F7 4x, F8 8x, F9 16x real time; F1
 the next palette; F11 or Alt+Enter switches full screen; F12 saves the screen as a PNG
 picture in $XDG_PICTURES_DIR (else $XDG_DATA_HOME/wildblaze/screenshots); F3 opens the
 report of the last game in the desktop's browser. The menu saves and loads games in eight
-slots, kept in $XDG_DATA_HOME/wildblaze/saves; F2 saves into the first, F4 loads it.
+slots, kept in $XDG_DATA_HOME/wildblaze/saves; F2 saves into the first, F4 loads it. A game
+recorded, and a replay once sought in, leave checkpoints in
+$XDG_CACHE_HOME/wildblaze/checkpoints, so that the next --at or seek in it starts near its
+minute.
 )";
 
 std::string VersionText() {
@@ -93,6 +96,15 @@ std::string DataHome() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return xdg;
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
     return std::string(home) + "/.local/share";
+  }
+  return "";
+}
+
+// Where the program keeps what it can make again ($XDG_CACHE_HOME): checkpoints of replays.
+std::string CacheHome() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') return xdg;
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    return std::string(home) + "/.cache";
   }
   return "";
 }
@@ -468,6 +480,7 @@ bool ParseCommandLine(int argc, char** argv, LaunchSettings& settings, std::stri
   // The folder session/save_file.h names, without that file's readers and writers: the tools
   // that read only the usage text link no session.
   if (!home.empty()) settings.saveFolder = home + "/wildblaze/saves";
+  settings.checkpointFolder = CacheHome().empty() ? "" : CacheHome() + "/wildblaze/checkpoints";
   if (const char* browser = std::getenv("WILDBLAZE_BROWSER"); browser != nullptr) {
     settings.browserCommand = browser;
   }

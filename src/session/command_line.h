@@ -34,6 +34,10 @@ struct LaunchSettings {
   std::string loadPath;
   // Where the menu's save slots are kept; empty: no slots.
   std::string saveFolder;
+  // Where checkpoints of replays are kept between runs ($XDG_CACHE_HOME/wildblaze/checkpoints,
+  // session/checkpoint_cache.h); empty:
+  // none are kept.
+  std::string checkpointFolder;
   // The options as given (without the program's name): the program started again to continue
   // a game takes the same ones.
   std::vector<std::string> arguments;

@@ -29,6 +29,7 @@
 #include "machine/machine_state.h"
 #include "machine/machine_time.h"
 #include "machine/video.h"
+#include "session/checkpoint_cache.h"
 #include "session/host_session.h"
 #include "session/host_session_internal.h"
 #include "session/output_file.h"
@@ -78,6 +79,8 @@ struct Moves {
 
   // A replay watched: checkpoints, the hold, the seek.
   std::vector<Kept> checkpoints;
+  // Those kept for it by earlier runs (session/checkpoint_cache.h).
+  std::vector<Kept> cached;
   uint64_t dueCount = 0, duePoint = 0, dueStride = 1;
   uint32_t dueMinute = 0;
   bool paused = false;
@@ -117,6 +120,15 @@ struct Moves {
 };
 
 Moves moves;
+
+// Another game from here on (loaded, taken over, handed over): its points count from elsewhere.
+void ForgetCheckpoints() {
+  moves.checkpoints.clear();
+  moves.cached.clear();
+  moves.dueCount = moves.duePoint = 0;
+  moves.dueStride = 1;
+  moves.dueMinute = 0;
+}
 
 void Notify(GameMove move) {
   if (moves.watcher != nullptr) moves.watcher(move);
@@ -318,9 +330,9 @@ void LoadAtRest() {
   RestoreMachineState(before, ignored);
   if (Recording()) moves.recordedBefore.push_back(RecordingPath());
   LeaveRecording();
+  ForgetCheckpoints();
   if (Replaying()) {
     StopReplay();
-    moves.checkpoints.clear();
     moves.paused = moves.seeking = moves.seekAsked = false;
   }
   SetMode(SessionMode::Live);
@@ -336,8 +348,12 @@ void LoadAtRest() {
 // --- A replay watched: checkpoints, holding, seeking, taking over ---
 
 void KeepCheckpoint() {
-  // A replay played windowless is never sought back: its start is all it keeps.
-  if (HostSessionMode() == SessionMode::Windowless && !moves.checkpoints.empty()) return;
+  // A replay played windowless is never sought back: its start is all it keeps, unless they
+  // are kept for later runs.
+  if (HostSessionMode() == SessionMode::Windowless && !moves.checkpoints.empty() &&
+      Settings().checkpointFolder.empty()) {
+    return;
+  }
   const uint64_t point = InputPoint();
   const uint32_t minute = MinuteNow();
   // Due at the first rest and then every few minutes, each once: a seek back plays again past
@@ -388,12 +404,22 @@ void StartSeek() {
   }
   // The checkpoint at or before the minute, when going back or when it is nearer than here.
   const Kept* from = nullptr;
-  for (const Kept& checkpoint : moves.checkpoints) {
-    if (checkpoint.point <= target) from = &checkpoint;
+  for (const std::vector<Kept>* kept : {&moves.checkpoints, &moves.cached}) {
+    for (const Kept& checkpoint : *kept) {
+      if (checkpoint.point <= target && (from == nullptr || checkpoint.point > from->point)) {
+        from = &checkpoint;
+      }
+    }
   }
   if (from != nullptr && (target < InputPoint() || from->point > InputPoint())) {
     std::string why;
     if (!PutInPlace(from->state, why)) {
+      // One kept by an earlier run that no longer goes in place is only a cache's loss.
+      if (from >= moves.cached.data() && from < moves.cached.data() + moves.cached.size()) {
+        moves.cached.erase(moves.cached.begin() + (from - moves.cached.data()));
+        moves.seekAsked = true;
+        return StartSeek();
+      }
       SayOnScreen("cannot go to " + ClockText(ClockOf(moves.seekMinute)) + ": " + why);
       return;
     }
@@ -426,7 +452,22 @@ void StartSeek() {
   EndHere(0, "");
 }
 
+// The checkpoints made here, kept for the next run that seeks in this replay (or in the one
+// being recorded, as it is finished).
+void CacheCheckpoints(const Replay& replay) {
+  const std::string& folder = Settings().checkpointFolder;
+  if (folder.empty() || moves.checkpoints.empty()) return;
+  std::vector<CachedCheckpoint> kept;
+  for (const Kept& checkpoint : moves.checkpoints) {
+    kept.push_back({checkpoint.point, checkpoint.minute, checkpoint.state});
+  }
+  // A cache that cannot be written only makes the next seek slower.
+  std::string ignored;
+  WriteCachedCheckpoints(folder, replay, std::move(kept), ignored);
+}
+
 void Arrive() {
+  CacheCheckpoints(CurrentReplay());
   moves.seeking = false;
   moves.paused = moves.holdOnArrival;
   moves.holdOnArrival = true;
@@ -441,7 +482,7 @@ void TakeOverAtRest() {
   const Replay begun = CurrentReplay();
   const uint64_t point = InputPoint();
   StopReplay();
-  moves.checkpoints.clear();
+  ForgetCheckpoints();
   moves.paused = moves.seeking = moves.seekAsked = false;
   SetMode(SessionMode::Live);
   Backend().ShowTitle();
@@ -497,6 +538,7 @@ void LookAtDelivered() {
 
 void HandOver() {
   moves.returning = moves.finishAsked = false;
+  ForgetCheckpoints();
   const uint64_t point = InputPoint();
   StopReplay();
   SetMode(SessionMode::Live);
@@ -568,6 +610,8 @@ void AtRest() {
   if (moves.startsFromState) PutStartStateInPlace();
   if (moves.continuing) return ContinueAtRest();
   if (Replaying()) WatchAtRest();
+  // A game recorded live keeps checkpoints too, for the first seek in its replay.
+  if (!Replaying() && Recording() && !Settings().checkpointFolder.empty()) KeepCheckpoint();
   if (moves.loadSlot != 0) LoadAtRest();
   if (moves.saveSlot != 0) SaveAtRest();
 }
@@ -674,6 +718,10 @@ bool ReadStart(const LaunchSettings& settings, Replay& replay) {
   } else if (!settings.replayPath.empty()) {
     replay = LoadReplay(settings.replayPath);
     if (settings.seekAt) ParseMinute(replay, settings);
+    moves.cached.clear();
+    for (CachedCheckpoint& checkpoint : ReadCachedCheckpoints(settings.checkpointFolder, replay)) {
+      moves.cached.push_back({checkpoint.point, checkpoint.minute, 0, std::move(checkpoint.state)});
+    }
   } else if (!Backend().TakeGivenReplay(replay)) {
     Replay given;
     if (!Backend().TakeGivenContinue(given)) return false;
@@ -727,6 +775,10 @@ void FullSpeedTick(uint64_t now) {
 
 bool TakesReplayEnd() {
   return moves.continuing;
+}
+
+void CacheRecordedCheckpoints() {
+  if (!Replaying() && Recording()) CacheCheckpoints(RecordedSoFar());
 }
 
 void ResetGameMoves() {
@@ -791,6 +843,8 @@ ReplayTimeline Timeline() {
   timeline.minute = MinuteNow();
   timeline.lastMinute = LastMinuteOf(CurrentReplay());
   for (const Kept& checkpoint : moves.checkpoints) timeline.marks.push_back(checkpoint.minute);
+  for (const Kept& checkpoint : moves.cached) timeline.marks.push_back(checkpoint.minute);
+  std::sort(timeline.marks.begin(), timeline.marks.end());
   return timeline;
 }
 

@@ -648,6 +648,7 @@ void ReportWritten(const std::string& path) {
 }
 
 void Exit(int exitCode, const std::string& output) {
+  session_internal::CacheRecordedCheckpoints();
   const bool recorded = Recording();
   FinishRecording(exitCode);
   if (recorded) Backend().RecordingFinished();

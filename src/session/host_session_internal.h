@@ -47,6 +47,8 @@ void FullSpeedTick(uint64_t now);
 // Continuing: the replay's verdicts of its end (cut, past its end) are not said, since the
 // game is handed over there; true when the session takes the replay's end itself.
 bool TakesReplayEnd();
+// The program ends: the checkpoints kept while its game was recorded go to the cache.
+void CacheRecordedCheckpoints();
 // A fresh run: no move asked for, nothing kept (the clock and the watcher stay).
 void ResetGameMoves();
 

@@ -381,7 +381,9 @@ TEST_F(SdlGamepadTest, StartOpensTheMenuWhereThePadMovesAndChoosesAndTheGameSees
   argv.push_back(nullptr);
   const CommandLineAnswer answer = ReadCommandLine(static_cast<int>(args.size()), argv.data());
   if (!answer.start) std::_Exit(answer.exitCode);
-  const LaunchSettings& settings = answer.settings;
+  LaunchSettings settings = answer.settings;
+  // Nor are checkpoints kept for its replay, in the home's cache.
+  settings.checkpointFolder.clear();
   SetDataFolder(settings.dataFolder);
   SetDataFileInPlace(kMapFileName, settings.mapPath);
   if (settings.seeded) HoldDosTime(settings.seed);
