@@ -369,7 +369,8 @@ void KeepCheckpoint() {
   moves.checkpoints.push_back({point, minute, due, SaveMachineState()});
   // A recording of days of play would keep hundreds: one in two goes, evenly, so that they
   // never hold more than a few megabytes.
-  if (moves.checkpoints.size() > kMostCheckpoints) {
+  // A live game keeps only as many as the cache will: they are for later runs alone.
+  if (moves.checkpoints.size() > (Replaying() ? kMostCheckpoints : kMostCachedCheckpoints)) {
     moves.dueStride *= 2;
     std::vector<Kept> fewer;
     for (Kept& checkpoint : moves.checkpoints) {
