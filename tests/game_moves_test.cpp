@@ -279,6 +279,26 @@ class GameMovesTest : public ::testing::Test {
     Game::Wait(12 * kSecond);
   }
 
+  // A game recorded into playedInto, saved into slot 1, played on a while, then loaded back
+  // from the slot (recorded as --record recordPath asks) and played on to its end there.
+  Moment SaveThenLoadBack(const std::string& playedInto, const std::string& recordPath) {
+    SeedRandom(1);
+    Game playing(playedInto);
+    LaunchSettings settings;
+    settings.saveFolder = files / "saves";
+    settings.recordPath = recordPath;
+    UseVirtualSettings(settings);
+    StartAFire();
+    SaveToSlot(1);
+    ProgramAtRest();
+    Game::Wait(8 * kSecond);
+    LoadFromSlot(1);
+    ProgramAtRest();
+    PlayOn();
+    Game::Quit();
+    return Now();
+  }
+
   // A recording of a long game, to seek in: a fire burning for a quarter of an hour simulated.
   Replay RecordALongGame(const std::string& path) {
     SeedRandom(1);
@@ -377,22 +397,7 @@ TEST_F(GameMovesTest, AGameLeftInAnyWayIsContinuedWhereItWasLeftAndItsNewReplayP
 // game is recorded beside it, FILE-2: a load never writes over the game it left.
 TEST_F(GameMovesTest, AGameLoadedOverOneRecordedIntoAFileAskedForGoesBesideIt) {
   const std::string asked = files / "asked.wbreplay", beside = files / "asked-2.wbreplay";
-  SeedRandom(1);
-  {
-    Game playing(asked);
-    LaunchSettings settings;
-    settings.saveFolder = files / "saves";
-    settings.recordPath = asked;
-    UseVirtualSettings(settings);
-    StartAFire();
-    SaveToSlot(1);
-    ProgramAtRest();
-    Game::Wait(8 * kSecond);
-    LoadFromSlot(1);
-    ProgramAtRest();
-    PlayOn();
-    Game::Quit();
-  }
+  SaveThenLoadBack(asked, asked);
   const Replay left = ReadBack(asked);
   EXPECT_TRUE(left.cut) << "the game left is kept as it stood";
   EXPECT_TRUE(left.startState.empty()) << "FILE holds the game played from its start";
@@ -437,24 +442,7 @@ TEST_F(GameMovesTest, AGameSavedAndLoadedBackGoesOnAsIfItHadNeverBeenLeft) {
 // it, and is recorded from its state on: that replay plays from the state to the same end.
 TEST_F(GameMovesTest, ALoadedGameIsRecordedFromItsStateAndItsReplayPlaysToItsEnd) {
   const std::string first = files / "first.wbreplay", loaded = files / "loaded.wbreplay";
-  SeedRandom(1);
-  Moment ended;
-  {
-    Game playing(first);
-    LaunchSettings settings;
-    settings.saveFolder = files / "saves";
-    settings.recordPath = loaded;
-    UseVirtualSettings(settings);
-    StartAFire();
-    SaveToSlot(1);
-    ProgramAtRest();
-    Game::Wait(8 * kSecond);
-    LoadFromSlot(1);
-    ProgramAtRest();
-    PlayOn();
-    Game::Quit();
-    ended = Now();
-  }
+  const Moment ended = SaveThenLoadBack(first, loaded);
   const Replay left = ReadBack(first);
   EXPECT_TRUE(left.cut) << "the game left for the save is kept as a killed one is";
   const Replay replay = ReadBack(loaded);
