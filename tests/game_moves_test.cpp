@@ -279,6 +279,20 @@ class GameMovesTest : public ::testing::Test {
     Game::Wait(12 * kSecond);
   }
 
+  // A fresh game with a fire under way, not recorded, saved into slot (in files/saves) at a
+  // rest: the moment it was saved.
+  Moment SaveAFireInSlot(int slot) {
+    SeedRandom(1);
+    Game playing("");
+    LaunchSettings settings;
+    settings.saveFolder = files / "saves";
+    UseVirtualSettings(settings);
+    StartAFire();
+    SaveToSlot(slot);
+    ProgramAtRest();
+    return Now();
+  }
+
   // A game recorded into playedInto, saved into slot 1, played on a while, then loaded back
   // from the slot (recorded as --record recordPath asks) and played on to its end there.
   Moment SaveThenLoadBack(const std::string& playedInto, const std::string& recordPath) {
@@ -487,18 +501,7 @@ TEST_F(GameMovesTest, ALoadedGameIsRecordedFromItsStateAndItsReplayPlaysToItsEnd
 // --load FILE starts the program from the saved game, as loading it from the menu does; a file
 // that is no save of this game is refused in one line with 2, before anything starts.
 TEST_F(GameMovesTest, LoadAtTheStartPutsTheSaveInPlaceOrRefusesABadFile) {
-  SeedRandom(1);
-  Moment saved;
-  {
-    Game playing("");
-    LaunchSettings settings;
-    settings.saveFolder = files / "saves";
-    UseVirtualSettings(settings);
-    StartAFire();
-    SaveToSlot(2);
-    ProgramAtRest();
-    saved = Now();
-  }
+  const Moment saved = SaveAFireInSlot(2);
   const std::string path = SaveSlotPath(files / "saves", 2);
   LaunchSettings load;
   load.loadPath = path;
@@ -912,18 +915,7 @@ TEST_F(GameMovesTest, TheNewestGamePlayedAfterGoIsTheOneContinuedAndOffered) {
 TEST_F(GameMovesTest, ASaveLoadedWhileWatchingAReplayIsPlayedAndRecordedFromItsState) {
   const std::string path = files / "long.wbreplay";
   RecordALongGame(path);
-  SeedRandom(1);
-  Moment saved;
-  {
-    Game playing("");
-    LaunchSettings settings;
-    settings.saveFolder = files / "saves";
-    UseVirtualSettings(settings);
-    StartAFire();
-    SaveToSlot(5);
-    ProgramAtRest();
-    saved = Now();
-  }
+  const Moment saved = SaveAFireInSlot(5);
   seen = {};
   atMove = [&](GameMove move) {
     if (move == GameMove::Sought) LoadFromSlot(5);
